@@ -1,0 +1,560 @@
+#include "Dataset.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+
+#include "TextForm.h"
+#include "UserPort.h"
+
+namespace {
+
+char field_separator = ',';
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string ReadWholeFile(const std::string& file_name) {
+  std::ifstream in(file_name, std::ios::binary);
+  if (!in) throw EInOutError("Cannot open file \"" + file_name + "\": " + std::strerror(errno));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EInOutError("Cannot read file \"" + file_name + "\"");
+  return bytes;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+// UTF-16 text (after its byte-order mark) as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
+  std::string out;
+  out.reserve(bytes.size());
+  auto unit = [&](size_t at) -> uint32_t {
+    auto b0 = static_cast<unsigned char>(bytes[at]), b1 = static_cast<unsigned char>(bytes[at + 1]);
+    return big_endian ? (b0 << 8 | b1) : (b1 << 8 | b0);
+  };
+  for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    uint32_t code = unit(at);
+    if (code >= 0xD800 && code < 0xDC00 && at + 3 < bytes.size()) {
+      uint32_t low = unit(at + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        at += 2;
+      } else {
+        code = 0xFFFD;
+      }
+    } else if (code >= 0xD800 && code < 0xE000) {
+      code = 0xFFFD;
+    }
+    AppendUtf8(out, code);
+  }
+  return out;
+}
+
+// The text of a CSV file: a byte-order mark selects UTF-8 or UTF-16; otherwise the bytes are
+// taken as they are (the local code page).
+std::string DecodeText(const std::string& bytes) {
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+  if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0)
+    return Utf16ToUtf8(std::string_view(bytes).substr(2), false);
+  if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0)
+    return Utf16ToUtf8(std::string_view(bytes).substr(2), true);
+  return bytes;
+}
+
+// Reads a whole number (optional sign, digits) starting at `pos` after blanks.
+bool ReadWholeNumber(std::string_view line, size_t& pos, long long& value) {
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  size_t start = pos;
+  if (pos < line.size() && (line[pos] == '+' || line[pos] == '-')) ++pos;
+  size_t digits = pos;
+  value = 0;
+  while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
+    if (value < 1000000000000LL) value = value * 10 + (line[pos] - '0');
+    ++pos;
+  }
+  if (pos == digits) return false;
+  if (line[start] == '-') value = -value;
+  // The number must end at a blank or at the end of the line.
+  return pos == line.size() || line[pos] == ' ';
+}
+
+// Guards the allocation of a dataset read from a file against absurd dimensions.
+constexpr long long kMaxElements = INT32_MAX;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Names and text files
+
+int TNameList::IndexOf(std::string_view name) const {
+  for (size_t i = 0; i < size(); ++i) {
+    const std::string& item = (*this)[i];
+    if (item.size() != name.size()) continue;
+    bool same = true;
+    for (size_t c = 0; same && c < name.size(); ++c) same = UpperAscii(item[c]) == UpperAscii(name[c]);
+    if (same) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TNameList::Insert(int position, std::string name) {
+  if (position < 0) position = 0;
+  if (position > Count()) position = Count();
+  insert(begin() + position, std::move(name));
+}
+
+TTextWriter::TTextWriter(const std::string& file_name, TMode mode) : file_name_(file_name) {
+  file_ = std::fopen(file_name.c_str(), mode == TMode::kCreate ? "wb" : "ab");
+  if (file_ == nullptr)
+    throw EInOutError("Cannot create file \"" + file_name + "\": " + std::strerror(errno));
+  // Held while the file is written, so that FileInUse reports it; a file that another program
+  // locks is still written.
+  flock(fileno(file_), LOCK_EX | LOCK_NB);
+}
+
+TTextWriter::~TTextWriter() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void TTextWriter::Fail(const char* what) {
+  std::string reason = std::strerror(errno);
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  throw EInOutError(std::string(what) + " file \"" + file_name_ + "\": " + reason);
+}
+
+void TTextWriter::Write(std::string_view text) {
+  if (file_ == nullptr) throw EInOutError("File \"" + file_name_ + "\" is not open for writing");
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+    Fail("Cannot write");
+}
+
+void TTextWriter::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void TTextWriter::Close() {
+  if (file_ == nullptr) return;
+  bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+  if (!flushed) Fail("Cannot write");
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (std::fclose(file) != 0)
+    throw EInOutError("Cannot write file \"" + file_name_ + "\": " + std::strerror(errno));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Service routines
+
+char QuoteChar() { return '"'; }
+char FieldSeparator() { return field_separator; }
+void SetFieldSeparator(char separator) { field_separator = separator; }
+
+namespace {
+// Takes the field starting at `pos` (after its leading blanks) and moves `pos` past it.
+std::string NextField(std::string_view line, size_t& pos) {
+  const char separator = field_separator, quote = QuoteChar();
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  std::string field;
+  if (pos < line.size() && line[pos] == quote) {
+    size_t close = line.find(quote, pos + 1);
+    if (close == std::string_view::npos) {
+      field = line.substr(pos + 1);
+      pos = line.size();
+    } else {
+      field = line.substr(pos + 1, close - pos - 1);
+      size_t next = line.find(separator, close);
+      pos = next == std::string_view::npos ? line.size() : next + 1;
+    }
+  } else {
+    size_t next = line.find(separator, pos);
+    if (next == std::string_view::npos) {
+      field = line.substr(pos);
+      pos = line.size();
+    } else {
+      field = line.substr(pos, next - pos);
+      pos = next + 1;
+    }
+  }
+  TrimBlanks(field);
+  return field;
+}
+}  // namespace
+
+std::string ExtractField(int k, std::string_view Line) {
+  size_t pos = 0;
+  std::string field;
+  for (int f = 1; f <= k; ++f) {
+    if (pos >= Line.size()) return "";
+    field = NextField(Line, pos);
+  }
+  return field;
+}
+
+std::vector<std::string> ExtractFields(std::string_view Line) {
+  std::vector<std::string> fields;
+  size_t pos = 0;
+  while (pos < Line.size()) fields.push_back(NextField(Line, pos));
+  return fields;
+}
+
+void TrimBlanks(std::string& S) {
+  size_t begin = S.find_first_not_of(' ');
+  if (begin == std::string::npos) {
+    S.clear();
+    return;
+  }
+  size_t end = S.find_last_not_of(' ');
+  S = S.substr(begin, end - begin + 1);
+}
+
+std::string CopyChars(std::string_view Src, size_t Start, size_t Count) {
+  if (Start >= Src.size()) return "";
+  return std::string(Src.substr(Start, Count));
+}
+
+std::string FileBaseName(std::string_view FileName) {
+  size_t slash = FileName.find_last_of("/\\");
+  std::string_view base = slash == std::string_view::npos ? FileName : FileName.substr(slash + 1);
+  return std::string(base.substr(0, base.find('.')));
+}
+
+bool FileInUse(const std::string& FileName) {
+  struct stat info {};
+  if (stat(FileName.c_str(), &info) != 0) return false;
+  int fd = open(FileName.c_str(), O_RDWR);
+  if (fd < 0) return true;
+  bool in_use = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  if (!in_use) flock(fd, LOCK_UN);
+  close(fd);
+  return in_use;
+}
+
+std::vector<std::string> SplitCsvItems(std::string_view line) {
+  std::vector<std::string> items;
+  auto is_blank = [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 1 && u <= ' ';
+  };
+  // A NUL ends the line's text.
+  line = line.substr(0, line.find('\0'));
+  size_t p = 0;
+  while (p < line.size() && is_blank(line[p])) ++p;
+  while (p < line.size()) {
+    std::string item;
+    if (line[p] == '"') {
+      ++p;
+      while (p < line.size()) {
+        if (line[p] == '"') {
+          if (p + 1 < line.size() && line[p + 1] == '"') {
+            item.push_back('"');
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        item.push_back(line[p++]);
+      }
+    } else {
+      size_t start = p;
+      while (p < line.size() && !is_blank(line[p]) && line[p] != ',') ++p;
+      item.assign(line.substr(start, p - start));
+    }
+    items.push_back(std::move(item));
+    while (p < line.size() && is_blank(line[p])) ++p;
+    if (p < line.size() && line[p] == ',') {
+      if (p + 1 == line.size()) items.emplace_back();
+      do {
+        ++p;
+      } while (p < line.size() && is_blank(line[p]));
+    }
+  }
+  return items;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t p = 0; p < text.size(); ++p) {
+    if (text[p] == '\r' || text[p] == '\n') {
+      lines.emplace_back(text.substr(start, p - start));
+      if (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') ++p;
+      start = p + 1;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDataset: construction and readers
+
+void TDataset::Init(int32_t i, int32_t j) {
+  ReDim(i, j);
+  mNet = i;
+  Descriptives = true;
+  VarNames.clear();
+  CaseNames.clear();
+  Groups.clear();
+  GroupOf.ReDim(0, 0);
+}
+
+void TDataset::ReadData(const std::string& filen) {
+  std::string tail = filen.size() >= 3 ? filen.substr(filen.size() - 3) : filen;
+  for (char& c : tail) c = UpperAscii(c);
+  if (tail == "CSV")
+    ReadCSV(filen);
+  else
+    ReadPRN(filen);
+}
+
+void TDataset::ReadPRN(const std::string& filen) {
+  Init(0, 0);
+  SetFieldSeparator(' ');
+  const std::vector<std::string> lines = SplitLines(ReadWholeFile(filen));
+  TDataset read;
+  long long n = 0, m = 0;
+  size_t pos = 0;
+  if (lines.size() < 2 || !ReadWholeNumber(lines[1], pos, n) || !ReadWholeNumber(lines[1], pos, m) ||
+      n < 0 || m < 0)
+    throw EInOutError("Line 2 of file \"" + filen +
+                      "\" must hold the number of variables and the number of cases");
+  const long long case_lines = lines.size() > 3 ? static_cast<long long>(lines.size()) - 3 : 0;
+  if (m > case_lines)
+    throw EInOutError("File \"" + filen + "\" announces " + std::to_string(m) +
+                      " cases on line 2 but holds " + std::to_string(case_lines) + " case lines");
+  if (n > 0 && m > kMaxElements / n)
+    throw EInOutError("File \"" + filen + "\" announces too many values (" + std::to_string(n) +
+                      " variables by " + std::to_string(m) + " cases)");
+  try {
+    read.Init(static_cast<int32_t>(m), static_cast<int32_t>(n));
+  } catch (const std::bad_alloc&) {
+    throw EInOutError("Not enough memory for the " + std::to_string(n) + " variables by " +
+                      std::to_string(m) + " cases of file \"" + filen + "\"");
+  }
+  read.FileName = filen;
+  if (!lines.empty()) read.Name = lines[0];
+  std::vector<std::string> names = lines.size() > 2 ? ExtractFields(lines[2]) : std::vector<std::string>{};
+  for (long long j = 0; j < n; ++j)
+    read.VarNames.Add(j < static_cast<long long>(names.size()) ? names[j] : "");
+  for (int32_t i = 1; i <= m; ++i) {
+    std::vector<std::string> fields = ExtractFields(lines[2 + i]);
+    read.CaseNames.Add(fields.empty() ? "" : fields[0]);
+    for (int32_t j = 1; j <= n && j < static_cast<int32_t>(fields.size()); ++j) {
+      // An empty field reads as 0, like an absent one.
+      if (!fields[j].empty()) read.SetE(i, j, ParseNumber(fields[j], '.'));
+    }
+  }
+  *this = std::move(read);
+}
+
+void TDataset::ReadCSV(const std::string& filen) {
+  Init(0, 0);
+  const std::vector<std::string> lines = SplitLines(DecodeText(ReadWholeFile(filen)));
+  TDataset read;
+  std::vector<std::string> header = lines.size() > 1 ? SplitCsvItems(lines[1]) : std::vector<std::string>{};
+  const long long n = header.empty() ? 0 : static_cast<long long>(header.size()) - 1;
+  const long long m = lines.size() > 2 ? static_cast<long long>(lines.size()) - 2 : 0;
+  if (n > 0 && m > kMaxElements / n)
+    throw EInOutError("File \"" + filen + "\" holds too many values");
+  read.Init(static_cast<int32_t>(m), static_cast<int32_t>(n));
+  if (!lines.empty()) read.Name = lines[0];
+  for (long long j = 1; j <= n; ++j) read.VarNames.Add(header[j]);
+  const char mark = DecimalSeparator();
+  for (int32_t i = 1; i <= m; ++i) {
+    std::vector<std::string> items = SplitCsvItems(lines[1 + i]);
+    if (static_cast<long long>(items.size()) < n + 1)
+      throw EInOutError("Line " + std::to_string(i + 2) + " of file \"" + filen + "\" holds " +
+                        std::to_string(items.size()) + " items where a case name and " +
+                        std::to_string(n) + " values are expected");
+    read.CaseNames.Add(items[0]);
+    for (int32_t j = 1; j <= n; ++j) read.SetE(i, j, ParseNumber(items[j], mark));
+  }
+  *this = std::move(read);
+}
+
+void TDataset::PutCopy(const TArray& Arr) {
+  Assign(Arr);
+  const auto* source = dynamic_cast<const TDataset*>(&Arr);
+  if (source == nullptr) {
+    mNet = m();
+    return;
+  }
+  CaseNames = source->CaseNames;
+  VarNames = source->VarNames;
+  Groups = source->Groups;
+  if (source->Groups.Count() > 0)
+    GroupOf = source->GroupOf;
+  else
+    GroupOf.ReDim(0, 0);
+  Descriptives = source->Descriptives;
+  FileName = source->FileName;
+  IDName = source->IDName;
+  mNet = source->mNet;
+  Name = source->Name;
+}
+
+TDataset TDataset::CopyCreate(const TArray& Arr) {
+  TDataset copy;
+  copy.PutCopy(Arr);
+  return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writers
+
+void TDataset::AppendColumns(TTextWriter& F, int32_t first, int32_t last,
+                             const TDataset* descriptives) const {
+  auto var_name = [this](int32_t j) -> const std::string& {
+    if (j > VarNames.Count())
+      throw EInOutError("Dataset \"" + Name + "\" has no name for variable " + std::to_string(j));
+    return VarNames[j - 1];
+  };
+  F.WriteLine(Name);
+  std::string line;
+  for (int32_t j = first; j <= last; ++j) {
+    line += ',';
+    line += CsvCell(var_name(j));
+  }
+  F.WriteLine(line);
+  auto write_rows = [&](const TDataset& set) {
+    for (int32_t i = 1; i <= set.m(); ++i) {
+      if (i > set.CaseNames.Count())
+        throw EInOutError("Dataset \"" + Name + "\" has no name for case " + std::to_string(i));
+      line = CsvCell(set.CaseNames[i - 1]);
+      for (int32_t j = first; j <= last; ++j) {
+        line += ',';
+        line += CsvCell(FloatText(set.E(i, j)));
+      }
+      F.WriteLine(line);
+    }
+  };
+  write_rows(*this);
+  if (Descriptives && descriptives != nullptr) {
+    F.WriteLine();
+    write_rows(*descriptives);
+  }
+}
+
+void TDataset::AppendCSV(TTextWriter& F) const {
+  if (Descriptives) {
+    TDataset descriptives = DescriptivesSet();
+    AppendColumns(F, 1, n(), &descriptives);
+  } else {
+    AppendColumns(F, 1, n(), nullptr);
+  }
+}
+
+void TDataset::WriteCSV(const std::string& filen) const {
+  TTextWriter file(filen);
+  AppendCSV(file);
+  file.Close();
+}
+
+void TDataset::WriteBigCSV(const std::string& filen) const {
+  const int32_t chunks = n() <= kMaxCsvColumns ? 1 : (n() + kMaxCsvColumns - 1) / kMaxCsvColumns;
+  TDataset descriptives;
+  if (Descriptives) descriptives = DescriptivesSet();
+  // The name without its extension: everything before the last point of the file name part.
+  size_t slash = filen.find_last_of("/\\");
+  size_t point = filen.rfind('.');
+  std::string stem = (point != std::string::npos && (slash == std::string::npos || point > slash))
+                         ? filen.substr(0, point)
+                         : filen;
+  for (int32_t k = 1; k <= chunks; ++k) {
+    std::string name = chunks == 1 ? filen : stem + "_" + std::to_string(k) + ".csv";
+    TTextWriter file(name);
+    int32_t first = (k - 1) * kMaxCsvColumns + 1;
+    int32_t last = std::min(n(), k * kMaxCsvColumns);
+    AppendColumns(file, first, last, Descriptives ? &descriptives : nullptr);
+    file.Close();
+  }
+}
+
+std::string TDataset::DebugWrite() const {
+  std::string name = SafeFileName("DEBUG " + (FileName.empty() ? Name : FileName) + ".csv");
+  WriteCSV(name);
+  return name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Descriptive rows and average units
+
+TDataset TDataset::DescriptivesSet() const {
+  const int32_t groups = Groups.Count();
+  TDataset set(7 + 3 * groups, n());
+  set.VarNames = VarNames;
+  for (const char* row : {"Mean", "SD", "Count", "Median", "GeoMean", "Min", "Max"})
+    set.CaseNames.Add(row);
+  for (const std::string& label : Groups) {
+    set.CaseNames.Add("GroupMean_" + label);
+    set.CaseNames.Add("GroupSD_" + label);
+    set.CaseNames.Add("GroupCount_" + label);
+  }
+  for (int32_t j = 1; j <= n(); ++j) {
+    TDoubleVector v(mNet);
+    for (int32_t i = 1; i <= mNet; ++i) v.SetE1(i, E(i, j));
+    TDoubleVector w = v.ValidVector();
+    const long double stats[7] = {w.Mean(),    w.SD(),   static_cast<long double>(w.Count()),
+                                  w.Median(),  w.GeoMean(), w.MinE(), w.MaxE()};
+    for (int32_t r = 0; r < 7; ++r) set.SetE(r + 1, j, static_cast<double>(stats[r]));
+    for (int32_t g = 1; g <= groups; ++g) {
+      TDoubleVector group = v.PickVector(GroupOf, g).ValidVector();
+      set.SetE(8 + 3 * (g - 1), j, static_cast<double>(group.Mean()));
+      set.SetE(9 + 3 * (g - 1), j, static_cast<double>(group.SD()));
+      set.SetE(10 + 3 * (g - 1), j, static_cast<double>(group.Count()));
+    }
+  }
+  set.Name.clear();
+  return set;
+}
+
+double TDataset::ColumnMean(int32_t j, int32_t g) const {
+  long double sum = 0;
+  int64_t count = 0;
+  for (int32_t i = 1; i <= mNet; ++i) {
+    if (g != 0 && (i > GroupOf.m() || GroupOf.E1(i) != g)) continue;
+    double x = E(i, j);
+    if (std::isnan(x)) continue;
+    sum += x;
+    ++count;
+  }
+  return static_cast<double>(sum / static_cast<long double>(count));
+}
+
+void TDataset::AddAU(int32_t i) {
+  CaseNames.Insert(i - 1, "AU");
+  for (int32_t j = 1; j <= n(); ++j) SetE(i, j, ColumnMean(j, 0));
+}
+
+void TDataset::AddGroupAU(int32_t i) {
+  for (int32_t g = 1; g <= Groups.Count(); ++g) {
+    CaseNames.Insert(i + g - 2, "GAU_" + Groups[g - 1]);
+    for (int32_t j = 1; j <= n(); ++j) SetE(i + g - 1, j, ColumnMean(j, g));
+  }
+}
