@@ -182,7 +182,9 @@ long double TNumericArray::GeoMean() const {
   long double mu = Mean();
   long double p = 1;
   for (int64_t k = 1, L = Length(); k <= L; ++k) p = p * GetE1E(k) / mu;
-  if (p > 0) return mu * std::pow(p, 1.0L / static_cast<long double>(Count()));
+  // p^(1/Count) scales the mean: taken through logarithms, so a negative mean has no geometric
+  // mean either.
+  if (p > 0 && mu > 0) return mu * std::pow(p, 1.0L / static_cast<long double>(Count()));
   return NAN;
 }
 
