@@ -24,7 +24,7 @@ std::vector<std::string> Seeds() {
       "t\n2000000 2000\n",
       "t\n-1 -1\n",
       "t\n,a\n\"unterminated,1\n",
-      std::string("t\n,a,b\nu\0,1,2\n", 16),
+      std::string("t\n,a,b\nu\0,1,2\n", 15),
       "t\n1 1\n\"open quote\nu \"1\n",
       "t\n" + std::string(100000, 'x') + "\n",
       "t\n,a\nu," + std::string(5000, '9') + "\n",
