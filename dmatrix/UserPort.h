@@ -19,6 +19,18 @@ class TUserPort {
   virtual void ShowStatus(const std::string& text) { (void)text; }
   // Open the program's help at a topic (an empty topic opens the contents).
   virtual void ShowHelp(const std::string& topic) { (void)topic; }
+
+  // The progress display of long runs (a non-modal window, or a line on a terminal): shown and
+  // hidden by the run, with a model line, an iteration line and a bar.
+  virtual void ShowProgress(bool visible) { (void)visible; }
+  virtual void SetProgressModelLine(const std::string& text) { (void)text; }
+  virtual void SetProgressIterationLine(const std::string& text) { (void)text; }
+  virtual void SetProgressBar(int position, int maximum) {
+    (void)position;
+    (void)maximum;
+  }
+  // True once the user asked to cancel since the progress display was last shown.
+  virtual bool CancelRequested() { return false; }
 };
 
 // A port that shows nothing and keeps what it was given; the default until a front end installs
