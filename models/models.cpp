@@ -1,0 +1,583 @@
+#include "models.h"
+
+#include <cmath>
+#include <limits>
+
+#include "effsolve.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+static_assert(sizeof(TSparseDoubleRecord) == sizeof(EffsolveLambda) &&
+                  offsetof(TSparseDoubleRecord, k) == offsetof(EffsolveLambda, unit) &&
+                  offsetof(TSparseDoubleRecord, l) == offsetof(EffsolveLambda, ref_unit) &&
+                  offsetof(TSparseDoubleRecord, v) == offsetof(EffsolveLambda, weight),
+              "weight records must have the solver's layout");
+
+EffsolveLambda* Records(TLambda& lambda) {
+  return reinterpret_cast<EffsolveLambda*>(lambda.MA());
+}
+
+// The rows of `source` as a dataset with the given names.
+TDataset NamedSet(const TDoubleArray& source, const std::string& name, const TNameList& var_names,
+                  const TNameList& case_names, const std::string& file_name) {
+  TDataset set;
+  set.PutCopy(source);
+  set.mNet = set.m();
+  set.Name = name;
+  set.VarNames = var_names;
+  set.CaseNames = case_names;
+  set.FileName = file_name;
+  return set;
+}
+
+void AppendSet(TTextWriter& out, const TDataset& set) { set.AppendCSV(out); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TSolveModel
+
+TSolveModel::TSolveModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+    : n_inp(nn_inp), fStype(st) {
+  Obs_Data.Dim(nn_obs, nn_inp + nn_outp);
+  const int64_t work = (static_cast<int64_t>(n_var() + n_inp + 2) * (n_obs() + 1)) / 10 + 1;
+  mem = work <= 4000 ? 4000 : static_cast<int32_t>(std::min<int64_t>(work, INT32_MAX));
+}
+
+void TSolveModel::SetupFrom(TSorient so, const TDataset& DataSet, const TDataset* PriceSet,
+                            bool CalcAU) {
+  AUIncluded = CalcAU;
+  Title = DataSet.Name;
+  VarNames = DataSet.VarNames;
+  CaseNames = DataSet.CaseNames;
+  fSorient = so;
+  const int32_t n = DataSet.m();
+  if (!CalcAU) {
+    Obs_Data.Assign(DataSet);
+  } else {
+    CaseNames.Add("AU");
+    for (int32_t j = 1; j <= n_var(); ++j) {
+      long double sum = 0;
+      for (int32_t i = 1; i <= n; ++i) {
+        Obs_Data.SetE(i, j, DataSet.E(i, j));
+        sum += DataSet.E(i, j);
+      }
+      Obs_Data.SetE(n + 1, j, static_cast<double>(sum / n));
+    }
+  }
+  if (so == cost) SetupPrices(DataSet, PriceSet, CalcAU);
+}
+
+void TSolveModel::ClearResults() { Efficient.ReDim(0, 0); }
+
+void TSolveModel::InitResults() {
+  ClearResults();
+  ResultCode = -1;
+  Efficient.ReDim(n_obs(), 1);
+}
+
+std::string TSolveModel::WriteResults(const std::string& OutName, bool UseSuffix) const {
+  const std::string file_name =
+      UseSuffix ? OutName + " " + Stype() + " " + Sorient() + " results.csv" : OutName;
+  TTextWriter out(file_name);
+  out.WriteLine(Title);
+  out.WriteLine("ScaleType: ," + Stype());
+  out.WriteLine("Orient: ," + Sorient());
+  std::string inputs = "Inputs: ", outputs = "Outputs: ";
+  for (int32_t j = 1; j <= n_var(); ++j) {
+    const std::string cell = "," + CsvCell(j <= VarNames.Count() ? VarNames[j - 1] : "");
+    (j <= n_inp ? inputs : outputs) += cell;
+  }
+  out.WriteLine(inputs);
+  out.WriteLine(outputs);
+  WriteSpecificResults(out);
+  out.Close();
+  return file_name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TParetoModel
+
+TParetoModel::TParetoModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+    : TSolveModel(st, nn_inp, nn_outp, nn_obs) {
+  fSorient = add;
+}
+
+void TParetoModel::ClearResults() {
+  TSolveModel::ClearResults();
+  punits.ReDim(0, 0);
+  n_refp = 0;
+}
+
+void TParetoModel::InitResults() {
+  TSolveModel::InitResults();
+  punits.ReDim(n_obs(), 1);
+  n_refp = 0;
+}
+
+int32_t TParetoModel::Solve() {
+  InitResults();
+  if (fStype != fdh) {
+    ResultCode = pareto(hWnd, mem, Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(),
+                        &n_refp, punits.MA());
+  } else {
+    ResultCode = FDHParetoFilter(n_inp, Obs_Data, n_refp, punits);
+  }
+  for (int32_t k = 1; k <= n_refp && k <= punits.m(); ++k) Efficient.SetE1(punits.E1(k) + 1, true);
+  return ResultCode;
+}
+
+TDataset TParetoModel::ParetoSet() const {
+  int32_t rows = 0;
+  for (int32_t i = 1; i <= Efficient.m(); ++i) rows += Efficient.E1(i) ? 1 : 0;
+  TDataset set(rows, n_var());
+  set.Name = "Pareto-efficient units";
+  set.VarNames = VarNames;
+  set.FileName = "np_add.csv";
+  int32_t row = 0;
+  for (int32_t i = 1; i <= Efficient.m(); ++i) {
+    if (!Efficient.E1(i)) continue;
+    set.AssignRow(++row, Obs_Data, i);
+    set.CaseNames.Add(CaseNames[i - 1]);
+  }
+  return set;
+}
+
+void TParetoModel::WriteSpecificResults(TTextWriter& out) const { AppendSet(out, ParetoSet()); }
+
+int32_t FDHParetoFilter(int32_t n_inp, const TDoubleMatrix& Obs_Data, int32_t& n_refp,
+                        TLongVector& punits) {
+  const int32_t n_obs = Obs_Data.m(), n_var = Obs_Data.n();
+  const double* data = Obs_Data.MA();
+  // Listed unit a dominates candidate b: no more of any input, no less of any output, and the
+  // rows differ (every unit meets itself in the list).
+  auto dominates = [&](int32_t a, int32_t b) {
+    const double* ra = data + static_cast<int64_t>(a) * n_var;
+    const double* rb = data + static_cast<int64_t>(b) * n_var;
+    bool differ = false;
+    for (int32_t v = 0; v < n_var; ++v) {
+      if (v < n_inp ? ra[v] > rb[v] : ra[v] < rb[v]) return false;
+      differ = differ || ra[v] != rb[v];
+    }
+    return differ;
+  };
+  std::vector<int32_t> list(static_cast<size_t>(n_obs));
+  for (int32_t p = 0; p < n_obs; ++p) list[p] = p;
+  int32_t count = n_obs;
+  int32_t pos = 0;
+  for (int32_t j = 0; j < n_obs; ++j) {
+    bool dominated = false;
+    for (int32_t q = 0; q < count && !dominated; ++q) dominated = dominates(list[q], j);
+    if (!dominated) {
+      ++pos;
+    } else {
+      list.erase(list.begin() + pos);
+      --count;
+    }
+  }
+  n_refp = count;
+  for (int32_t p = 0; p < count; ++p) punits.SetE1(p + 1, list[p]);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TEfficiencyModel
+
+bool TEfficiencyModel::InReferenceSet(int32_t i) const {
+  if (RefCaseNames.Count() > 0) return RefCaseNames.IndexOf(CaseNames[i - 1]) >= 0;
+  return Efficient.E1(i);
+}
+
+void TEfficiencyModel::InitResults() {
+  TSolveModel::InitResults();
+  E.ReDim(n_obs(), 1);
+  if (ReportLambda || ReportTorgersen || CalcBigLambda) {
+    const int64_t capacity = static_cast<int64_t>(n_obs()) * (n_var() + 1);
+    Lambda.Dim(n_obs(), n_ref() > 0 ? n_ref() : n_obs(),
+               static_cast<int32_t>(std::min<int64_t>(capacity, INT32_MAX / 16)));
+  } else {
+    Lambda.Dim(0, 0, 0);
+  }
+  if (ReportSlacks || ReportTorgersen)
+    Slacks.ReDim(n_obs(), n_var() + 1);
+  else
+    Slacks.ReDim(0, 0);
+  if (ReportShadow || CalcShadow)
+    Shadow.ReDim(n_obs(), n_var() + 1);
+  else
+    Shadow.ReDim(0, 0);
+}
+
+void TEfficiencyModel::ClearResults() {
+  TSolveModel::ClearResults();
+  E.ReDim(0, 0);
+  Lambda.Dim(0, 0, 0);
+  Slacks.ReDim(0, 0);
+  Shadow.ReDim(0, 0);
+}
+
+void TEfficiencyModel::ReportAllResults() {
+  ReportLambda = ReportSlacks = ReportShadow = ReportTorgersen = ReportSuper = true;
+}
+
+void TEfficiencyModel::Normalise() {
+  const bool from_weights = ReportLambda && n_ref() == 0;
+  for (int32_t i = 1; i <= n_obs(); ++i) {
+    if (!(E.E1(i) >= 0)) E.SetE1(i, kNaN);
+    if (!from_weights) Efficient.SetE1(i, E.E1(i) >= 1);
+  }
+  if (from_weights) Lambda.SetEfficient(Efficient);
+}
+
+TDataset TEfficiencyModel::EfficiencySet() const {
+  TDataset set = NamedSet(E, "Efficiency", {"E"}, CaseNames, "np_eff.csv");
+  set.mNet = NetUnits();
+  return set;
+}
+
+std::optional<TDataset> TEfficiencyModel::LambdaSet() const {
+  if (Lambda.PostN() == 0) return std::nullopt;
+  TDataset set;
+  if (n_ref() > 0) {
+    set = Lambda.Square();
+    set.VarNames = RefCaseNames;
+  } else {
+    set = Lambda.TransformLambda(Efficient);
+    for (int32_t i = 1; i <= Efficient.m(); ++i)
+      if (Efficient.E1(i)) set.VarNames.Add(CaseNames[i - 1]);
+  }
+  set.Name = "Lambda";
+  set.CaseNames = CaseNames;
+  set.FileName = "np_lambd.csv";
+  set.mNet = NetUnits();
+  return set;
+}
+
+TDataset TEfficiencyModel::VariableColumnsSet(const TDoubleMatrix& source) const {
+  const bool with_scale = fStype != crs;
+  TNameList names = VarNames;
+  names.resize(static_cast<size_t>(n_var()));
+  if (with_scale) names.Add("Scale");
+  TDataset set =
+      NamedSet(with_scale ? static_cast<const TDoubleArray&>(source)
+                          : source.SubMatrix(1, 1, source.m(), n_var()),
+               "", names, CaseNames, "");
+  set.mNet = NetUnits();
+  return set;
+}
+
+std::optional<TDataset> TEfficiencyModel::SlackSet() const {
+  if (Slacks.Length() == 0) return std::nullopt;
+  TDataset set = VariableColumnsSet(Slacks);
+  set.Name = "Slacks";
+  set.FileName = "np_slack.csv";
+  return set;
+}
+
+std::optional<TDataset> TEfficiencyModel::ShadowSet() const {
+  if (Shadow.Length() == 0) return std::nullopt;
+  TDataset set = VariableColumnsSet(Shadow);
+  set.Name = "Shadows";
+  set.FileName = "np_Shado.csv";
+  return set;
+}
+
+TDataset TEfficiencyModel::SuperSet() const {
+  TDataset set = NamedSet(E, "SuperEfficiency", {"SE"}, CaseNames, "np_sup.csv");
+  set.mNet = NetUnits();
+  const int32_t N = NetUnits();
+  const int32_t c = N - 1;
+  std::unique_ptr<TSolveModel> base = CreateLike(fStype, n_inp, n_outp(), 1);
+  auto& aux = static_cast<TEfficiencyModel&>(*base);
+  aux.fSorient = fSorient;
+  aux.Ref_Data.ReDim(c > 0 ? c : 0, n_var());
+  for (int32_t r = 1; r <= c; ++r) aux.Ref_Data.AssignRow(r, Obs_Data, r);
+  const auto* cost_model = dynamic_cast<const TCostModel*>(this);
+  for (int32_t k = 1; k <= N; ++k) {
+    if (!InReferenceSet(k)) continue;
+    if (c == 0) {
+      // A lone unit has no other units to be measured against.
+      set.SetE(k, 1, kNaN);
+      continue;
+    }
+    aux.Obs_Data.AssignRow(1, Obs_Data, k);
+    if (k <= c) aux.Ref_Data.AssignRow(k, Obs_Data, N);
+    if (cost_model != nullptr)
+      static_cast<TCostModel&>(aux).Prices.AssignRow(1, cost_model->Prices, k);
+    aux.Solve();
+    set.SetE(k, 1, aux.E.E1(1));
+    if (k <= c) aux.Ref_Data.AssignRow(k, Obs_Data, k);
+  }
+  return set;
+}
+
+TDataset TEfficiencyModel::FrontMappedSet() const {
+  const int32_t rows = NetUnits();
+  TDataset set(rows, n_var());
+  set.Name = "FrontMappedSet all observations mapped to the frontier";
+  set.VarNames = VarNames;
+  set.CaseNames = CaseNames;
+  set.CaseNames.resize(static_cast<size_t>(rows));
+  set.FileName = "np_sup.csv";
+  if (fSorient == add) return set;
+  for (int32_t i = 1; i <= rows; ++i) {
+    for (int32_t v = 1; v <= n_var(); ++v) {
+      double x = Obs_Data.E(i, v);
+      const bool input = v <= n_inp;
+      if (!IsFixed(v)) {
+        if ((fSorient == inp || fSorient == cost) && input) x *= E.E1(i);
+        if (fSorient == outp && !input) x /= E.E1(i);
+      }
+      set.SetE(i, v, x);
+    }
+  }
+  return set;
+}
+
+void TEfficiencyModel::WriteSpecificResults(TTextWriter& out) const {
+  std::string line = "Fixed: ";
+  for (int32_t v = 1; v <= fixed.m() && v <= n_var(); ++v)
+    if (fixed.E1(v) == 1) line += "," + CsvCell(VarNames[v - 1]);
+  out.WriteLine(line);
+  AppendSet(out, EfficiencySet());
+  auto append_if = [&out](bool wanted, const std::optional<TDataset>& set) {
+    if (wanted && set) AppendSet(out, *set);
+  };
+  if (ReportLambda) append_if(true, LambdaSet());
+  if (ReportShadow) append_if(true, ShadowSet());
+  if (ReportSlacks) append_if(true, SlackSet());
+  if (ReportTorgersen) append_if(true, TorgersenSet());
+  if (ReportSuper) AppendSet(out, SuperSet());
+}
+
+TEfficiencyModel::TReferenceColumns TEfficiencyModel::ReferenceColumns() const {
+  TReferenceColumns ref;
+  ref.evaluated = NetUnits();
+  if (n_ref() > 0) {
+    for (int32_t r = 1; r <= n_ref(); ++r) {
+      ref.columns.push_back(r);
+      ref.names.Add(r <= RefCaseNames.Count() ? RefCaseNames[r - 1] : "");
+    }
+  } else {
+    for (int32_t i = 1; i <= ref.evaluated; ++i) {
+      if (!Efficient.E1(i)) continue;
+      ref.columns.push_back(i);
+      ref.names.Add(CaseNames[i - 1]);
+    }
+  }
+  ref.weight_sum.assign(static_cast<size_t>(ref.evaluated) + 1, 1.0);
+  if (fStype != vrs) {
+    for (int32_t i = 1; i <= ref.evaluated; ++i) {
+      double sum = 0;
+      for (int32_t r : ref.columns) sum += Lambda.GetE(i, r);
+      ref.weight_sum[i] = sum;
+    }
+  }
+  return ref;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQuantityModel
+
+int32_t TQuantityModel::Solve() {
+  InitResults();
+  if (fStype != fdh) {
+    ResultCode = dea(hWnd, mem, Stype().c_str(), Sorient().c_str(), n_inp, n_outp(), n_obs(),
+                     Obs_Data.MA(), n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr, FixedOrNull(),
+                     E.MA(), Lambda.CountAddress(), Records(Lambda), Slacks.MA(), Shadow.MA());
+  } else {
+    ResultCode =
+        FDHEfficiency(fSorient, n_inp, Obs_Data, Ref_Data, fixed, E, Lambda, Slacks, Shadow);
+  }
+  Normalise();
+  return ResultCode;
+}
+
+void TQuantityModel::InitResults() {
+  TEfficiencyModel::InitResults();
+  if ((ReportAdjusted || ReportTorgersen) && Slacks.Length() == 0)
+    Slacks.ReDim(n_obs(), n_var() + 1);
+}
+
+void TQuantityModel::ReportAllResults() {
+  TEfficiencyModel::ReportAllResults();
+  ReportAdjusted = true;
+}
+
+void TQuantityModel::WriteSpecificResults(TTextWriter& out) const {
+  TEfficiencyModel::WriteSpecificResults(out);
+  if (ReportAdjusted) {
+    if (std::optional<TDataset> set = AdjustedSet()) AppendSet(out, *set);
+  }
+}
+
+std::optional<TDataset> TQuantityModel::AdjustedSet() const {
+  if (Slacks.Length() == 0) return std::nullopt;
+  const bool input = fSorient != outp;
+  const int32_t first = input ? 1 : n_inp + 1;
+  const int32_t columns = input ? n_inp : n_outp();
+  const int32_t N = NetUnits();
+  TDataset set(n_obs() + 1, columns);
+  set.Name = "Slack adjusted efficiency";
+  set.CaseNames = CaseNames;
+  set.CaseNames.resize(static_cast<size_t>(n_obs()));
+  set.CaseNames.Add("Industry");
+  for (int32_t c = 0; c < columns; ++c) set.VarNames.Add(VarNames[first + c - 1]);
+  set.mNet = AUIncluded ? n_obs() - 1 : n_obs();
+  for (int32_t c = 1; c <= columns; ++c) {
+    const int32_t v = first + c - 1;
+    double sum_observed = 0, sum_target = 0;
+    for (int32_t i = 1; i <= n_obs(); ++i) {
+      const double observed = Obs_Data.E(i, v);
+      const double s = Slacks.E(i, v);
+      double target, value;
+      if (input) {
+        target = E.E1(i) * observed - s;
+        value = observed == 0 ? 1 : target / observed;
+      } else {
+        target = observed / E.E1(i) + s;
+        value = target == 0 ? 1 : observed / target;
+      }
+      set.SetE(i, c, value);
+      if (i <= N) {
+        sum_observed += observed;
+        sum_target += target;
+      }
+    }
+    set.SetE(n_obs() + 1, c, input ? sum_target / sum_observed : sum_observed / sum_target);
+  }
+  return set;
+}
+
+std::optional<TDataset> TQuantityModel::TorgersenSet() const {
+  if (Lambda.PostN() == 0 || Slacks.Length() == 0) return std::nullopt;
+  const bool input = fSorient != outp;
+  const int32_t first = input ? 1 : n_inp + 1;
+  const int32_t columns = input ? n_inp : n_outp();
+  const TReferenceColumns ref = ReferenceColumns();
+  TDataset set(static_cast<int32_t>(ref.columns.size()), columns);
+  set.Name = input ? "Input saving potential referencing shares (Torgersen's rho)"
+                   : "Output increasing potential referencing shares (Torgersen's rho)";
+  set.CaseNames = ref.names;
+  for (int32_t c = 0; c < columns; ++c) set.VarNames.Add(VarNames[first + c - 1]);
+  set.FileName = "np_torg.csv";
+  for (int32_t c = 1; c <= columns; ++c) {
+    const int32_t v = first + c - 1;
+    std::vector<double> entry(ref.columns.size(), 0.0);
+    double total = 0;
+    for (int32_t i = 1; i <= ref.evaluated; ++i) {
+      const double e = E.E1(i), x = Obs_Data.E(i, v), s = Slacks.E(i, v);
+      double potential;
+      if (input)
+        potential = (1 - e) * x + s;
+      else
+        potential = e != 0 ? (1 - e) * x / e + s : s;
+      total += potential;
+      for (size_t r = 0; r < ref.columns.size(); ++r)
+        entry[r] += Lambda.GetE(i, ref.columns[r]) * potential / ref.weight_sum[i];
+    }
+    for (size_t r = 0; r < ref.columns.size(); ++r)
+      set.SetE(static_cast<int32_t>(r) + 1, c, entry[r] / total);
+  }
+  return set;
+}
+
+int32_t FDHEfficiency(TSorient orientation, int32_t n_inp, const TDoubleMatrix& Obs_Data,
+                      const TDoubleMatrix& Ref_Data, const TLongVector& fixed, TDoubleVector& E,
+                      TLambda& Lambda, TDoubleMatrix& Slacks, TDoubleMatrix& Shadow) {
+  // The solver enumerates the free disposal hull without a programme.
+  return dea(-2, 4000, "fdh", orientation == outp ? "outputincreasing" : "inputsaving", n_inp,
+             Obs_Data.n() - n_inp, Obs_Data.m(), Obs_Data.MA(), Ref_Data.m(),
+             Ref_Data.m() > 0 ? Ref_Data.MA() : nullptr, fixed.m() > 0 ? fixed.MA() : nullptr,
+             E.MA(), Lambda.CountAddress(), Records(Lambda), Slacks.MA(), Shadow.MA());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCostModel
+
+TCostModel::TCostModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+    : TEfficiencyModel(st, nn_inp, nn_outp, nn_obs) {
+  fSorient = cost;
+  Prices.Dim(nn_obs, nn_inp);
+}
+
+void TCostModel::SetupPrices(const TDataset& DataSet, const TDataset* PriceSet, bool CalcAU) {
+  if (PriceSet == nullptr) return;
+  if (!CalcAU) {
+    Prices.Assign(*PriceSet);
+    return;
+  }
+  const int32_t n = DataSet.m();
+  for (int32_t j = 1; j <= n_inp; ++j) {
+    long double spent = 0, quantity = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+      Prices.SetE(i, j, PriceSet->E(i, j));
+      spent += static_cast<long double>(PriceSet->E(i, j)) * DataSet.E(i, j);
+      quantity += DataSet.E(i, j);
+    }
+    // The cost-weighted mean price: spending over n times the mean quantity.
+    Prices.SetE(n + 1, j, static_cast<double>(spent / (n * (quantity / n))));
+  }
+}
+
+int32_t TCostModel::Solve() {
+  InitResults();
+  ResultCode = deacost(hWnd, mem, Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(),
+                       Prices.MA(), n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr, FixedOrNull(),
+                       E.MA(), Lambda.CountAddress(), Records(Lambda), Slacks.MA(), Shadow.MA(),
+                       solx.MA());
+  Normalise();
+  return ResultCode;
+}
+
+void TCostModel::InitResults() {
+  TEfficiencyModel::InitResults();
+  solx.ReDim(n_obs(), n_inp);
+}
+
+void TCostModel::ClearResults() {
+  TEfficiencyModel::ClearResults();
+  solx.ReDim(0, 0);
+}
+
+void TCostModel::ReportAllResults() {
+  TEfficiencyModel::ReportAllResults();
+  ReportSolx = true;
+}
+
+void TCostModel::WriteSpecificResults(TTextWriter& out) const {
+  TEfficiencyModel::WriteSpecificResults(out);
+  if (ReportSolx) AppendSet(out, OptimalXSet());
+}
+
+std::optional<TDataset> TCostModel::TorgersenSet() const {
+  if (Lambda.PostN() == 0) return std::nullopt;
+  const TReferenceColumns ref = ReferenceColumns();
+  TDataset set(static_cast<int32_t>(ref.columns.size()), 1);
+  set.Name = "Cost saving potential referencing shares (Torgersen's rho)";
+  set.CaseNames = ref.names;
+  set.VarNames = {"CostRho"};
+  set.FileName = "np_torg.csv";
+  std::vector<double> entry(ref.columns.size(), 0.0);
+  double total = 0;
+  for (int32_t i = 1; i <= ref.evaluated; ++i) {
+    double observed_cost = 0;
+    for (int32_t j = 1; j <= n_inp; ++j) observed_cost += Obs_Data.E(i, j) * Prices.E(i, j);
+    const double potential = (1 - E.E1(i)) * observed_cost;
+    total += potential;
+    for (size_t r = 0; r < ref.columns.size(); ++r)
+      entry[r] += Lambda.GetE(i, ref.columns[r]) * potential / ref.weight_sum[i];
+  }
+  for (size_t r = 0; r < ref.columns.size(); ++r)
+    set.SetE(static_cast<int32_t>(r) + 1, 1, entry[r] / total);
+  return set;
+}
+
+TDataset TCostModel::OptimalXSet() const {
+  TNameList inputs(VarNames.begin(), VarNames.begin() + std::min(n_inp, VarNames.Count()));
+  TDataset set = NamedSet(solx, "Optimal Input Quantities", inputs, CaseNames, "np_solx.csv");
+  set.mNet = NetUnits();
+  return set;
+}

@@ -1,0 +1,234 @@
+// The efficiency models: one scale type and one orientation applied to one observation matrix,
+// solved through the solver library, with the result sets that go into a model's results file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DeaLP.h"
+#include "Dmatrix.h"
+
+class TBootFront;
+
+// The common base of all models: a copy of the data (optionally with an appended average unit),
+// the quantities passed to the solver, the per-unit flags, and the results file with its header.
+class TSolveModel {
+ public:
+  // An empty model of nn_obs units with nn_inp inputs and nn_outp outputs.
+  TSolveModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs);
+  virtual ~TSolveModel() = default;
+  TSolveModel(const TSolveModel&) = delete;
+  TSolveModel& operator=(const TSolveModel&) = delete;
+
+  // The virtual constructor: an empty model of this model's own class.
+  virtual std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                                  int32_t nn_obs) const = 0;
+
+  // The constructor every caller uses: a model of class Model over the rows of DataSet, whose
+  // first nn_inp columns are inputs. PriceSet is read only for the cost orientation. With CalcAU
+  // an average unit "AU" is appended as the last row.
+  template <class Model>
+  static std::unique_ptr<Model> Setup(TStype st, TSorient so, int32_t nn_inp,
+                                      const TDataset& DataSet, const TDataset* PriceSet,
+                                      bool CalcAU) {
+    auto model =
+        std::make_unique<Model>(st, nn_inp, DataSet.n() - nn_inp, DataSet.m() + (CalcAU ? 1 : 0));
+    model->SetupFrom(so, DataSet, PriceSet, CalcAU);
+    return model;
+  }
+
+  // Solves every unit; returns the solver's result code (also kept in ResultCode).
+  virtual int32_t Solve() = 0;
+  // Appends the model's own result blocks to its results file.
+  virtual void WriteSpecificResults(TTextWriter& out) const = 0;
+  // Switches on every report of the model.
+  virtual void ReportAllResults() {}
+  virtual void ClearResults();
+  // Releases and renews the result arrays: ResultCode -1, all units not efficient.
+  virtual void InitResults();
+
+  std::string Stype() const { return StypeString(fStype); }
+  std::string Sorient() const { return SorientString(fSorient); }
+  TStype StypeValue() const { return fStype; }
+  TSorient SorientValue() const { return fSorient; }
+  int32_t n_obs() const { return Obs_Data.m(); }
+  int32_t n_var() const { return Obs_Data.n(); }
+  int32_t n_outp() const { return n_var() - n_inp; }
+
+  // Writes the results file: OutName, or with UseSuffix OutName + " " + Stype + " " + Sorient +
+  // " results.csv". Returns the name written; raises EInOutError when it cannot be written.
+  std::string WriteResults(const std::string& OutName, bool UseSuffix) const;
+
+  std::string Title;
+  TNameList VarNames;
+  TNameList CaseNames;
+  int32_t hWnd = -2;
+  int32_t mem = 4000;
+  bool AUIncluded = false;
+  int32_t n_inp = 0;
+  TDoubleMatrix Obs_Data;
+  int32_t ResultCode = -1;
+  TBooleanVector Efficient;
+  TDoubleVector E;
+
+ protected:
+  // Fills the model from DataSet (the second half of Setup).
+  void SetupFrom(TSorient so, const TDataset& DataSet, const TDataset* PriceSet, bool CalcAU);
+  // Takes the input prices of a cost model; other models have none.
+  virtual void SetupPrices(const TDataset& DataSet, const TDataset* PriceSet, bool CalcAU) {
+    (void)DataSet;
+    (void)PriceSet;
+    (void)CalcAU;
+  }
+  // The descriptive-statistics row count of a per-unit result set: the average unit is not a
+  // net unit.
+  int32_t NetUnits() const { return AUIncluded ? n_obs() - 1 : n_obs(); }
+
+  TStype fStype;
+  TSorient fSorient = inp;
+};
+
+// Screens units for efficiency in the additive (Pareto) sense.
+class TParetoModel : public TSolveModel {
+ public:
+  TParetoModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs);
+  std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                          int32_t nn_obs) const override {
+    return std::make_unique<TParetoModel>(st, nn_inp, nn_outp, nn_obs);
+  }
+  int32_t Solve() override;
+  void WriteSpecificResults(TTextWriter& out) const override;
+  void ClearResults() override;
+  void InitResults() override;
+
+  // The rows of the Pareto-efficient units, in unit order.
+  TDataset ParetoSet() const;
+
+  // The first n_refp entries hold the zero-based indices of the efficient units.
+  TLongVector punits;
+  int32_t n_refp = 0;
+};
+
+// Free-disposal screening: removes from the list every unit that a listed unit dominates (no more
+// of any input, no less of any output, the rows not equal). Returns 1.
+int32_t FDHParetoFilter(int32_t n_inp, const TDoubleMatrix& Obs_Data, int32_t& n_refp,
+                        TLongVector& punits);
+
+// The base of the radial and cost models: reference set, fixed variables, report switches and
+// the result arrays that the solver fills, with their result sets.
+class TEfficiencyModel : public TSolveModel {
+ public:
+  TEfficiencyModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+      : TSolveModel(st, nn_inp, nn_outp, nn_obs) {}
+
+  int32_t n_ref() const { return Ref_Data.m(); }
+  // Unit i is a reference unit: named in RefCaseNames when names are given, else efficient.
+  bool InReferenceSet(int32_t i) const;
+
+  void InitResults() override;
+  void ClearResults() override;
+  void ReportAllResults() override;
+  void WriteSpecificResults(TTextWriter& out) const override;
+
+  // Result sets; nothing when the array behind a set was not computed.
+  TDataset EfficiencySet() const;
+  std::optional<TDataset> LambdaSet() const;
+  std::optional<TDataset> SlackSet() const;
+  std::optional<TDataset> ShadowSet() const;
+  // Each unit of the reference set measured against every other unit.
+  TDataset SuperSet() const;
+  TDataset FrontMappedSet() const;
+  // Torgersen's rho: the share of the evaluated units' saving or increase potential attributed
+  // to each reference unit.
+  virtual std::optional<TDataset> TorgersenSet() const = 0;
+
+  TNameList RefCaseNames;
+  TDataset Original_Ref_Data;
+  TDoubleMatrix Ref_Data;
+  TLongVector fixed;
+  TLambda Lambda;
+  TDoubleMatrix Slacks;
+  TDoubleMatrix Shadow;
+  TBootFront* BootFront = nullptr;  // not owned
+  bool ReportSlacks = false;
+  bool ReportShadow = false;
+  bool CalcShadow = false;
+  bool ReportTorgersen = false;
+  bool ReportSuper = false;
+  bool ReportLambda = false;
+  bool CalcBigLambda = false;
+  bool ReportBoot = false;
+
+ protected:
+  // After a solve: a negative or not-a-number efficiency becomes not-a-number, and the efficient
+  // flags are set from the weights or from E >= 1.
+  void Normalise();
+  // The reference columns of the Torgersen sets (unit indices, or reference rows when n_ref > 0),
+  // their names, and each evaluated unit's weight sum L_i.
+  struct TReferenceColumns {
+    std::vector<int32_t> columns;
+    TNameList names;
+    std::vector<double> weight_sum;  // L_i, i = 1..N (index 0 unused)
+    int32_t evaluated = 0;           // N
+  };
+  TReferenceColumns ReferenceColumns() const;
+  // The slack or shadow set of `source`: the variable columns, and the scale column "Scale"
+  // except under crs.
+  TDataset VariableColumnsSet(const TDoubleMatrix& source) const;
+  const int32_t* FixedOrNull() const { return fixed.m() > 0 ? fixed.MA() : nullptr; }
+  bool IsFixed(int32_t variable) const {
+    return variable <= fixed.m() && fixed.E1(variable) == 1;
+  }
+};
+
+// Radial technical efficiency in input or output orientation.
+class TQuantityModel : public TEfficiencyModel {
+ public:
+  using TEfficiencyModel::TEfficiencyModel;
+  std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                          int32_t nn_obs) const override {
+    return std::make_unique<TQuantityModel>(st, nn_inp, nn_outp, nn_obs);
+  }
+  int32_t Solve() override;
+  void InitResults() override;
+  void ReportAllResults() override;
+  void WriteSpecificResults(TTextWriter& out) const override;
+  std::optional<TDataset> TorgersenSet() const override;
+  // Slack-adjusted efficiencies per input (or output), with an "Industry" row.
+  std::optional<TDataset> AdjustedSet() const;
+
+  bool ReportAdjusted = false;
+};
+
+// The free disposal hull's radial efficiency, with the meanings the solver's radial results have.
+// Any array but E may be empty (not wanted).
+int32_t FDHEfficiency(TSorient orientation, int32_t n_inp, const TDoubleMatrix& Obs_Data,
+                      const TDoubleMatrix& Ref_Data, const TLongVector& fixed, TDoubleVector& E,
+                      TLambda& Lambda, TDoubleMatrix& Slacks, TDoubleMatrix& Shadow);
+
+// Cost efficiency against each unit's input prices.
+class TCostModel : public TEfficiencyModel {
+ public:
+  TCostModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs);
+  std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                          int32_t nn_obs) const override {
+    return std::make_unique<TCostModel>(st, nn_inp, nn_outp, nn_obs);
+  }
+  int32_t Solve() override;
+  void InitResults() override;
+  void ClearResults() override;
+  void ReportAllResults() override;
+  void WriteSpecificResults(TTextWriter& out) const override;
+  std::optional<TDataset> TorgersenSet() const override;
+  // The cost-minimising input quantities.
+  TDataset OptimalXSet() const;
+
+  TDoubleMatrix Prices;
+  TDoubleMatrix solx;
+  bool ReportSolx = false;
+
+ protected:
+  void SetupPrices(const TDataset& DataSet, const TDataset* PriceSet, bool CalcAU) override;
+};
