@@ -200,7 +200,7 @@ void TEfficiencyModel::InitResults() {
   } else {
     Lambda.Dim(0, 0, 0);
   }
-  if (ReportSlacks || ReportTorgersen)
+  if (ReportSlacks || ReportTorgersen || CalcSlacks)
     Slacks.ReDim(n_obs(), n_var() + 1);
   else
     Slacks.ReDim(0, 0);

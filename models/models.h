@@ -153,6 +153,8 @@ class TEfficiencyModel : public TSolveModel {
   TDoubleMatrix Shadow;
   TBootFront* BootFront = nullptr;  // not owned
   bool ReportSlacks = false;
+  // Compute slacks even when they are not reported (the additive slack measure).
+  bool CalcSlacks = false;
   bool ReportShadow = false;
   bool CalcShadow = false;
   bool ReportTorgersen = false;

@@ -1,0 +1,250 @@
+#include "RunBatch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "maindea.h"
+
+namespace {
+
+const char* const kUsage = R"USAGE(Usage: effscope run DATAFILE [options]
+       effscope --help
+
+Measures the efficiency of the units in DATAFILE (a .csv file, or a blank-separated .prn/.dat
+file) and writes the results files of every model, and the summary file, into the current folder.
+
+Options (window caption and default in brackets):
+  --obs FILE           observations measured against DATAFILE ["Observations"; none: the units
+                       of DATAFILE themselves]
+  --prices FILE        input prices, one column per input named like it ["Input Prices"; none]
+  --input NAME         make variable NAME an input (repeatable)
+  --output NAME        make variable NAME an output (repeatable)
+  --exclude NAME       leave variable NAME out (repeatable)
+                       [roles by default: a name ending in "-" is an input, in "+" an output;
+                       otherwise the first variable is an input and the others are outputs]
+  --fixed NAME         mark variable NAME as fixed, not scaled radially ["Fixed"; none]
+  --group-by NAME      group the units by the integer part of NAME ["Group by"; none]
+  --dgp SCALE:ORIENT   data generating process: SCALE fdh, vrs, nirs or crs, ORIENT inp or outp
+                       ["DGP"; vrs:inp]
+  --measures LIST      comma-separated measures ["Measures (if applicable)"; E1]:
+                         E1    E1 Input technical efficiency
+                         E2    E2 Output technical efficiency
+                         E3    E3 Technical productivity
+                         E4    E4 Input scale efficiency
+                         E5    E5 Output scale efficiency
+                         EC    EC Cost efficiency (needs --prices)
+                         EA    EA Allocative efficiency (needs --prices)
+                         EO    EO Overall efficiency/Cost productivity (needs --prices)
+                         LA    Lambda scale indicator
+                         Slack S Additive slacks
+                         Eps1  Eps1 Scale elasticity at input efficient
+                         Eps2  Eps2 Scale elasticity at output efficient
+                         Eps3  Eps3 Scale elasticity as lnE2/lnE1
+  --report LIST        comma-separated reports ["Reports (if applicable)"; none]:
+                         reference  Reference Sets     torgersen  Torgersens Rho
+                         adjusted   Slack Adjusted     slacks     Slacks
+                         super      Superefficiencies  shadow     Shadow Prices
+                         optimal    Optimal Values     lambda     Reference Weights
+  --average-unit       add the average unit and the group average units ["Average unit"; off]
+
+Variable names are matched without regard to letter case. Names of the files written go to
+standard output; status texts and warnings to standard error.
+Exit codes: 0 the summary was written; 1 a check of the data failed; 2 a usage error;
+3 a file could not be read or written, or a fatal error.
+)USAGE";
+
+// Messages and status texts on stderr; progress as one rewritten line on a terminal.
+class TStderrPort : public TUserPort {
+ public:
+  explicit TStderrPort(std::ostream& err) : err_(err), terminal_(isatty(STDERR_FILENO) != 0) {}
+  void ShowMessage(const std::string& text) override { Line("effscope: " + text); }
+  void ShowStatus(const std::string& text) override { Line(text); }
+  void SetProgressIterationLine(const std::string& text) override {
+    if (terminal_) err_ << '\r' << text << "\x1b[K" << std::flush;
+  }
+  void ShowProgress(bool visible) override {
+    if (terminal_ && !visible) err_ << "\r\x1b[K" << std::flush;
+  }
+
+ private:
+  void Line(const std::string& text) { err_ << text << '\n' << std::flush; }
+  std::ostream& err_;
+  bool terminal_;
+};
+
+struct TUsageError {
+  std::string message;
+};
+
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> items;
+  std::stringstream stream(list);
+  std::string item;
+  while (std::getline(stream, item, ',')) {
+    if (!item.empty()) items.push_back(item);
+  }
+  return items;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  return TNameList{a}.IndexOf(b) == 0;
+}
+
+MeasureType ParseMeasure(const std::string& name) {
+  static const std::map<std::string, MeasureType> kNames = {
+      {"E1", MeasureType::E1},     {"E2", MeasureType::E2},       {"E3", MeasureType::E3},
+      {"E4", MeasureType::E4},     {"E5", MeasureType::E5},       {"EC", MeasureType::EC},
+      {"EA", MeasureType::EA},     {"EO", MeasureType::EO},       {"LA", MeasureType::LA},
+      {"Slack", MeasureType::Slack}, {"Eps1", MeasureType::Eps1}, {"Eps2", MeasureType::Eps2},
+      {"Eps3", MeasureType::Eps3}};
+  for (const auto& [text, MT] : kNames)
+    if (SameText(text, name)) return MT;
+  throw TUsageError{"unknown measure '" + name + "'"};
+}
+
+void ApplyReport(TRunSettings& settings, const std::string& word) {
+  const std::map<std::string, bool TRunSettings::*> kReports = {
+      {"reference", &TRunSettings::ReportReference}, {"adjusted", &TRunSettings::ReportAdjusted},
+      {"super", &TRunSettings::ReportSuper},         {"torgersen", &TRunSettings::ReportTorgersen},
+      {"slacks", &TRunSettings::ReportSlacks},       {"shadow", &TRunSettings::ReportShadow},
+      {"optimal", &TRunSettings::ReportSolx},        {"lambda", &TRunSettings::ReportLambda}};
+  for (const auto& [text, field] : kReports) {
+    if (SameText(text, word)) {
+      settings.*field = true;
+      return;
+    }
+  }
+  throw TUsageError{"unknown report '" + word + "'"};
+}
+
+TDGP ParseDGP(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) throw TUsageError{"--dgp takes SCALE:ORIENT, not '" + text + "'"};
+  const std::string scale = text.substr(0, colon), orient = text.substr(colon + 1);
+  TDGP dgp;
+  bool scale_ok = false;
+  for (TStype s : {fdh, vrs, nirs, crs}) {
+    if (SameText(StypeString(s), scale)) {
+      dgp.SType = s;
+      scale_ok = true;
+    }
+  }
+  if (!scale_ok) throw TUsageError{"unknown scale type '" + scale + "' (fdh, vrs, nirs, crs)"};
+  if (SameText(orient, "inp"))
+    dgp.SRadial = inp;
+  else if (SameText(orient, "outp"))
+    dgp.SRadial = outp;
+  else
+    throw TUsageError{"unknown orientation '" + orient + "' (inp, outp)"};
+  return dgp;
+}
+
+// The role and mark changes of the command line, applied after the data file is read.
+struct TVariableChoice {
+  std::string option;
+  std::string name;
+};
+
+struct TCommand {
+  std::string data_file;
+  std::string obs_file;
+  std::string price_file;
+  std::vector<TVariableChoice> choices;
+  TDGP dgp;
+  TRunSettings settings;
+};
+
+TCommand ParseRun(const std::vector<std::string>& args) {
+  TCommand command;
+  for (size_t a = 1; a < args.size(); ++a) {
+    const std::string& arg = args[a];
+    auto value = [&]() -> const std::string& {
+      if (a + 1 >= args.size()) throw TUsageError{arg + " needs a value"};
+      return args[++a];
+    };
+    if (arg == "--obs") {
+      command.obs_file = value();
+    } else if (arg == "--prices") {
+      command.price_file = value();
+    } else if (arg == "--input" || arg == "--output" || arg == "--exclude" || arg == "--fixed" ||
+               arg == "--group-by") {
+      command.choices.push_back({arg, value()});
+    } else if (arg == "--dgp") {
+      command.dgp = ParseDGP(value());
+    } else if (arg == "--measures") {
+      command.settings.Include.clear();
+      for (const std::string& name : SplitList(value()))
+        command.settings.Include.insert(ParseMeasure(name));
+    } else if (arg == "--report") {
+      for (const std::string& word : SplitList(value())) ApplyReport(command.settings, word);
+    } else if (arg == "--average-unit") {
+      command.settings.AverageUnit = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw TUsageError{"unknown option " + arg};
+    } else if (command.data_file.empty()) {
+      command.data_file = arg;
+    } else {
+      throw TUsageError{"more than one data file: " + command.data_file + " and " + arg};
+    }
+  }
+  if (command.data_file.empty()) throw TUsageError{"run needs a DATAFILE"};
+  return command;
+}
+
+void ApplyChoices(TDeaProgram& program, const std::vector<TVariableChoice>& choices) {
+  std::vector<TVariables>& rows = program.MainModel.VarArray;
+  for (const TVariableChoice& choice : choices) {
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const TVariables& v) { return SameText(v.Name, choice.name); });
+    if (row == rows.end())
+      throw TUsageError{choice.option + ": the data file has no variable named '" + choice.name +
+                        "'"};
+    if (choice.option == "--input") row->Role = TRole::Input;
+    if (choice.option == "--output") row->Role = TRole::Output;
+    if (choice.option == "--exclude") row->Role = TRole::Excluded;
+    if (choice.option == "--fixed") row->Fixed = true;
+    if (choice.option == "--group-by") row->GroupBy = true;
+  }
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  TStderrPort port(err);
+  TScopedUserPort scope(&port);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    (args.empty() ? err : out) << kUsage;
+    return args.empty() ? kExitUsage : kExitFinished;
+  }
+  TCommand command;
+  try {
+    if (args[0] != "run") throw TUsageError{"unknown command '" + args[0] + "'"};
+    command = ParseRun(args);
+  } catch (const TUsageError& e) {
+    err << "effscope: " << e.message << "\nTry 'effscope --help'.\n";
+    return kExitUsage;
+  }
+  TDeaProgram program;
+  try {
+    const std::string warning = program.MainModel.OpenDataFile(command.data_file);
+    if (!warning.empty()) ShowWarning(warning);
+    if (!command.obs_file.empty()) program.OpenObservationFile(command.obs_file);
+    if (!command.price_file.empty()) program.OpenPriceFile(command.price_file);
+    ApplyChoices(program, command.choices);
+    program.MainModel.SetDGP(command.dgp);
+    program.Settings = command.settings;
+    const TRunOutcome outcome = program.RunButtonClick();
+    for (const std::string& file : program.FilesWritten()) out << file << '\n';
+    return outcome == TRunOutcome::kFinished ? kExitFinished : kExitChecksFailed;
+  } catch (const TUsageError& e) {
+    err << "effscope: " << e.message << "\nTry 'effscope --help'.\n";
+    return kExitUsage;
+  } catch (const EPlatformError& e) {
+    err << "effscope: " << e.what() << '\n';
+    return kExitFileError;
+  }
+}

@@ -1,0 +1,160 @@
+/*
+ * effsolve: the efficiency solver library.
+ *
+ * Solves the linear programmes of data envelopment analysis (DEA) and free disposal hull (FDH)
+ * efficiency models for a whole set of units in one call. Plain C interface; the caller allocates
+ * and owns every array. No function throws or aborts: each returns a result code (below) and marks
+ * units it could not solve with a not-a-number efficiency.
+ *
+ * Conventions shared by all functions
+ *  - Data matrices are row-major doubles, one unit per row, the n_inp inputs first, then the
+ *    n_outp outputs (n_var = n_inp + n_outp columns).
+ *  - Indices written back are 0-based.
+ *  - A null output pointer means that output is not wanted (and is not computed).
+ *  - Stype: "fdh", "vrs", "nirs" or "crs" (free disposal hull; variable, non-increasing and
+ *    constant returns to scale). Sorient: "inputsaving" or "outputincreasing". Letter case is
+ *    ignored.
+ *  - hWnd and mem are accepted for compatibility with existing callers and ignored: the library
+ *    shows no windows and sizes its own work space.
+ *  - Results do not depend on the units of measurement: every variable is scaled internally by its
+ *    mean absolute value over the reference units, and the tolerances below apply to scaled values.
+ *  - Results are deterministic: the same input always gives the same output, whatever the thread
+ *    setting.
+ *
+ * Result codes: 0 is success. A positive code is a bit set describing units with a special
+ * outcome (the call itself completed); a negative code means the call did nothing useful.
+ */
+#ifndef EFFSOLVE_H_
+#define EFFSOLVE_H_
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(EFFSOLVE_BUILDING)
+#define EFFSOLVE_API __declspec(dllexport)
+#else
+#define EFFSOLVE_API __declspec(dllimport)
+#endif
+#else
+#define EFFSOLVE_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum EffsolveResult {
+  EFFSOLVE_OK = 0,
+  /* Some unit's programme is infeasible (possible only for a unit outside its reference set, e.g.
+     super-efficiency under vrs): its E is not-a-number, its slack and shadow rows not-a-number, and
+     it has no weights. */
+  EFFSOLVE_INFEASIBLE_UNITS = 1,
+  /* The solver could not certify an optimum for some unit even after its recovery steps
+     (refactorisation, restart from a slack basis, stricter pivoting): E is not-a-number. */
+  EFFSOLVE_FAILED_UNITS = 2,
+  /* The Lambda capacity given on entry was too small: records stop at the capacity. */
+  EFFSOLVE_LAMBDA_TRUNCATED = 4,
+  /* A data or price value is not finite (or a price is negative): the observed unit concerned gets
+     a not-a-number E; a reference unit concerned is left out of the reference set. */
+  EFFSOLVE_INVALID_DATA = 8,
+  /* The radial value of some unit is valid but its second stage (maximum slacks) failed: its slack
+     row is not-a-number and it has no weights. */
+  EFFSOLVE_SECOND_STAGE_FAILED = 16,
+  /* A required pointer is null, a count is negative, or Stype/Sorient is not recognised. */
+  EFFSOLVE_INVALID_ARGUMENT = -1,
+  EFFSOLVE_OUT_OF_MEMORY = -2,
+  EFFSOLVE_INTERNAL_ERROR = -3
+};
+
+/* One reference weight: unit `unit` uses reference unit `ref_unit` with weight `weight` > 0. */
+typedef struct EffsolveLambda {
+  int32_t unit;
+  int32_t ref_unit;
+  double weight;
+} EffsolveLambda;
+
+/*
+ * Pareto screening by the additive model: unit o is efficient when
+ *   max sum_j s-_j / scale_j + sum_k s+_k / scale_k
+ *   s.t. sum_r lambda_r x_r + s- = x_o, sum_r lambda_r y_r - s+ = y_o, lambda, s >= 0,
+ *        sum lambda = 1 (vrs), <= 1 (nirs), free (crs)
+ * is at most 1e-9 per variable (an unbounded programme means inefficient). The units are screened
+ * against each other (Obs_Data is also the reference set). "fdh" screens by dominance alone.
+ * On return *n_refp is the number of efficient units and punits[0..*n_refp-1] their indices in
+ * ascending order. punits must hold n_obs entries.
+ */
+EFFSOLVE_API int32_t pareto(int32_t hWnd, int32_t mem, const char* Stype, int32_t n_inp,
+                            int32_t n_outp, int32_t n_obs, const double* Obs_Data, int32_t* n_refp,
+                            int32_t* punits);
+
+/*
+ * Radial efficiency of the n_obs units of Obs_Data against the n_ref units of Ref_Data
+ * (n_ref = 0, Ref_Data null: against the observed units themselves).
+ *
+ * Input orientation: E = min theta s.t. sum lambda x_r <= theta x_o (non-fixed inputs),
+ *   <= x_o (fixed inputs), sum lambda y_r >= y_o, convexity (vrs: sum lambda = 1, nirs: <= 1,
+ *   crs: none). Output orientation: phi = max phi s.t. sum lambda x_r <= x_o,
+ *   sum lambda y_r >= phi y_o (non-fixed outputs), >= y_o (fixed outputs), convexity; E = 1/phi.
+ * E <= 1 for a unit of the reference set; above 1 is possible outside it; not-a-number when the
+ * programme is infeasible. A value within 1e-10 (relative) of 1 is returned as exactly 1.
+ * A unit whose radial variables are all zero gets E = 0 (theta = 0 is optimal, or phi is
+ * unbounded); its slack and shadow rows are then not-a-number when phi is unbounded.
+ * "fdh" enumerates the reference units instead of solving a programme.
+ *
+ * fixed:    n_var flags, 1 = fixed (non-discretionary) variable, not scaled radially; null: none.
+ * E:        n_obs efficiencies (required).
+ * n_lambda, Lambda: *n_lambda is the capacity of Lambda in records on entry and the number
+ *           written on return. Records hold the positive weights of the second stage, at most
+ *           n_var + 1 per unit, ascending by unit and then by reference unit. Reference indices
+ *           are rows of Ref_Data (of Obs_Data when n_ref = 0).
+ * Slacks:   n_obs x (n_var + 1). Columns 0..n_var-1: the slacks of a second stage that maximises
+ *           the total scaled slack of the non-fixed variables with the radial value held at its
+ *           optimum. Targets: input orientation E x - s (inputs), y + s (outputs); output
+ *           orientation x - s, y / E + s (fixed variables: x - s, y + s). Column n_var: the scale
+ *           slack 1 - sum lambda under nirs, 0 under vrs and crs. FDH: the slacks to the chosen
+ *           dominating unit, scale slack 0.
+ * Shadow:   n_obs x (n_var + 1). Columns 0..n_var-1: the optimal duals of the variable rows of
+ *           the radial programme as non-negative multipliers (v for inputs, mu for outputs),
+ *           normalised by v.x_o = 1 over the non-fixed inputs (input orientation) or
+ *           mu.y_o = 1 over the non-fixed outputs (output orientation). Column n_var: u, the change
+ *           of the minimised objective (theta, or -phi) per unit increase of the convexity
+ *           right-hand side (0 under crs). Scale elasticities: input E / (E - u), output 1 + u E.
+ *           FDH: not-a-number.
+ */
+EFFSOLVE_API int32_t dea(int32_t hWnd, int32_t mem, const char* Stype, const char* Sorient,
+                         int32_t n_inp, int32_t n_outp, int32_t n_obs, const double* Obs_Data,
+                         int32_t n_ref, const double* Ref_Data, const int32_t* fixed, double* E,
+                         int32_t* n_lambda, EffsolveLambda* Lambda, double* Slacks, double* Shadow);
+
+/*
+ * Cost efficiency at each unit's own input prices (Prices: n_obs x n_inp, non-negative):
+ *   C = min sum_j w_oj x_j over the non-fixed inputs, s.t. sum lambda x_r <= x (non-fixed),
+ *       sum lambda x_rj <= x_oj (fixed inputs), sum lambda y_r >= y_o, convexity;
+ *   E = C / (observed cost sum_j w_oj x_oj) (1 when both are 0). "fdh": the cheapest reference
+ *   unit with y_r >= y_o (and fixed inputs no larger than x_o).
+ * solx:   n_obs x n_inp cost-minimising inputs (fixed inputs: the observed quantities).
+ * Lambda: the optimal weights (at most n_var + 1 per unit; FDH: the cheapest unit, weight 1).
+ * Slacks: columns of the inputs: 0 for non-fixed inputs, x_o - sum lambda x_r for fixed ones;
+ *         outputs: sum lambda y_r - y_o; column n_var: 1 - sum lambda under nirs, else 0.
+ * Shadow: the optimal duals divided by the observed cost: w_o / cost for non-fixed inputs, the
+ *         duals of the fixed-input and output rows, and u = dE / d(convexity right-hand side)
+ *         (0 under crs); not-a-number for FDH or a zero observed cost.
+ */
+EFFSOLVE_API int32_t deacost(int32_t hWnd, int32_t mem, const char* Stype, int32_t n_inp,
+                             int32_t n_outp, int32_t n_obs, const double* Obs_Data,
+                             const double* Prices, int32_t n_ref, const double* Ref_Data,
+                             const int32_t* fixed, double* E, int32_t* n_lambda,
+                             EffsolveLambda* Lambda, double* Slacks, double* Shadow, double* solx);
+
+/*
+ * Sets the number of threads later calls may use (0 = all cores) and returns the number that will
+ * be used, or EFFSOLVE_INVALID_ARGUMENT for a negative n. Results never depend on it. The current
+ * solver works on one thread whatever the setting.
+ */
+EFFSOLVE_API int32_t effsolve_set_threads(int32_t n);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* EFFSOLVE_H_ */
