@@ -1,0 +1,179 @@
+#include "bootreport.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The percentile levels of the 13 interval columns, ascending.
+constexpr std::array<long double, 13> kLevels = {0.005L, 0.01L, 0.025L, 0.05L,  0.1L,  0.25L, 0.5L,
+                                                 0.75L,  0.9L,  0.95L,  0.975L, 0.99L, 0.995L};
+// The first interval column (one-based) and the columns after the intervals.
+constexpr int32_t kFirstIntervalColumn = 5;
+constexpr int32_t kMseCorrEstColumn = 18;
+constexpr int32_t kMseEstColumn = 19;
+constexpr int32_t kDifColumn = 20;
+
+const double kMissing = std::numeric_limits<double>::quiet_NaN();
+
+// A bootstrap value in single precision. Magnitudes beyond the single range become infinities,
+// as rounding to the nearest single does.
+float ToSingle(double value) {
+  if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
+    return value > 0 ? std::numeric_limits<float>::infinity()
+                     : -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
+TBootReport::TBootReport(int32_t n_obs, int32_t n_AU, const TBootParameters& params,
+                         const TNameList& RepCasenames, const TNameList& RepGroups,
+                         const TLongVector& Grouper, const std::string& reportfile,
+                         const std::string& shortname) {
+  InitSize(n_obs, n_AU, params, RepCasenames, RepGroups, Grouper, reportfile, shortname);
+}
+
+void TBootReport::InitSize(int32_t n_obs, int32_t n_AU, const TBootParameters& params,
+                           const TNameList& RepCasenames, const TNameList& RepGroups,
+                           const TLongVector& Grouper, const std::string& reportfile,
+                           const std::string& shortname) {
+  if (n_obs < 0 || n_AU < 0 || RepCasenames.Count() != n_obs + n_AU)
+    ArrayError("InitSize needs n_obs + n_AU case names: n_obs= " + std::to_string(n_obs) +
+               " n_AU= " + std::to_string(n_AU) +
+               " names= " + std::to_string(RepCasenames.Count()));
+  const int32_t groups = RepGroups.Count();
+  const int32_t rows = n_obs + n_AU + kSummaryRows + groups;
+  Init(rows, kColumns);
+  mNet = n_obs;
+  for (const char* column : kBootColumnNames) VarNames.Add(column);
+  CaseNames = RepCasenames;
+  for (const char* row : kSummaryRowNames) CaseNames.Add(row);
+  for (const std::string& label : RepGroups) CaseNames.Add("GroupMean_" + label);
+  Groups = RepGroups;
+  if (groups > 0) GroupOf = Grouper;
+
+  FullBootReport = params.FullReport;
+  fIterations = params.Iterations;
+  Adjust = true;
+  FileName = shortname;
+  Name = reportfile + shortname + " Bootstrap estimates with " + std::to_string(fIterations) +
+         " iterations";
+
+  fEst.ReDim1(rows);
+  fBootEst.clear();
+  if (fIterations > 0)
+    fBootEst.assign(static_cast<size_t>(fIterations), std::vector<float>(rows, 0.0f));
+}
+
+void TBootReport::CheckValueIndex(int32_t iter, int32_t i) const {
+  if (iter < 0 || iter > fIterations || i < 1 || i > m())
+    ArrayError("Illegal bootstrap value: iter= " + std::to_string(iter) +
+               " i= " + std::to_string(i) + " iterations= " + std::to_string(fIterations) +
+               " rows= " + std::to_string(m()));
+}
+
+void TBootReport::PutValue(int32_t iter, int32_t i, double V) {
+  CheckValueIndex(iter, i);
+  if (iter == 0)
+    fEst.SetE1(i, V);
+  else
+    fBootEst[iter - 1][i - 1] = ToSingle(V);
+}
+
+double TBootReport::GetValue(int32_t iter, int32_t i) const {
+  CheckValueIndex(iter, i);
+  if (iter == 0) return fEst.E1(i);
+  return fBootEst[iter - 1][i - 1];
+}
+
+std::vector<long double> TBootReport::UnitSummaries(const TDoubleVector& units) const {
+  const TDoubleVector valid = units.ValidVector();
+  std::vector<long double> summaries = {static_cast<long double>(valid.Count()),
+                                        valid.SD(),
+                                        valid.Mean(),
+                                        valid.Median(),
+                                        valid.GeoMean(),
+                                        valid.MinE(),
+                                        valid.MaxE()};
+  for (int32_t g = 1; g <= Groups.Count(); ++g)
+    summaries.push_back(units.PickVector(GroupOf, g).ValidVector().Mean());
+  return summaries;
+}
+
+void TBootReport::CalcBootDescriptives() {
+  // The last unit or average-unit row; the summary rows follow it.
+  const int32_t b = m() - kSummaryRows - Groups.Count();
+
+  TDoubleVector units(mNet);
+  for (int32_t i = 1; i <= mNet; ++i) units.SetE1(i, fEst.E1(i));
+  std::vector<long double> summaries = UnitSummaries(units);
+  for (size_t r = 0; r < summaries.size(); ++r)
+    fEst.SetE1(b + 1 + static_cast<int32_t>(r), static_cast<double>(summaries[r]));
+
+  for (std::vector<float>& iteration : fBootEst) {
+    for (int32_t i = 1; i <= mNet; ++i) units.SetE1(i, iteration[i - 1]);
+    summaries = UnitSummaries(units);
+    for (size_t r = 0; r < summaries.size(); ++r)
+      iteration[b + r] = ToSingle(static_cast<double>(summaries[r]));
+  }
+
+  for (int32_t i = 1; i <= m(); ++i) CalcRowColumns(i);
+}
+
+void TBootReport::CalcRowColumns(int32_t i) {
+  // A fresh vector per row, so that its percentiles come from its own sort index.
+  TDoubleVector series(fIterations > 0 ? fIterations : 0);
+  for (int32_t k = 1; k <= fIterations; ++k) series.SetE1(k, fBootEst[k - 1][i - 1]);
+  if (series.Count() < series.Length()) series = series.ValidVector();
+
+  const long double estimate = fEst.E1(i);
+  const long double mean = series.Mean();
+  const long double variance = series.Variance();
+  const long double bias = Adjust ? mean - estimate : estimate - mean;
+  auto put = [&](int32_t column, long double value) {
+    SetE(i, column, static_cast<double>(value));
+  };
+  put(1, estimate);
+  put(2, estimate - bias);
+  put(3, bias);
+  put(4, series.SD());
+  const int32_t levels = static_cast<int32_t>(kLevels.size());
+  for (int32_t c = 0; c < levels; ++c) {
+    if (Adjust)
+      put(kFirstIntervalColumn + c, 2 * estimate - series.Percentile(kLevels[levels - 1 - c]));
+    else
+      put(kFirstIntervalColumn + c, series.Percentile(kLevels[c]));
+  }
+  put(kMseCorrEstColumn, 4 * variance);
+  put(kMseEstColumn, Adjust ? variance + bias * bias : kMissing);
+  put(kDifColumn, Adjust ? 3 * variance - bias * bias : kMissing);
+}
+
+std::string TBootReport::Write() {
+  CalcBootDescriptives();
+  const std::string file_name = SafeFileName(FileName + " Boot.csv");
+  WriteCSV(file_name);
+  if (FullBootReport) WriteFull();
+  return file_name;
+}
+
+std::string TBootReport::WriteFull() const {
+  const int32_t iterations = fIterations > 0 ? fIterations : 0;
+  TDataset full(iterations, m());
+  full.VarNames = CaseNames;
+  for (int32_t k = 1; k <= iterations; ++k) {
+    full.CaseNames.Add("iter" + std::to_string(k));
+    for (int32_t i = 1; i <= m(); ++i) full.SetE(k, i, fBootEst[k - 1][i - 1]);
+  }
+  const std::string file_name = SafeFileName(FileName + " FullBootest.csv");
+  full.WriteBigCSV(file_name);
+  return file_name;
+}
+
+void TBootReport::Append(TTextWriter& F) {
+  F.WriteLine();
+  CalcBootDescriptives();
+  AppendCSV(F);
+}

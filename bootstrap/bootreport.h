@@ -1,0 +1,110 @@
+// The bootstrap report: the store of one bootstrapped quantity (an efficiency measure, a test
+// statistic, an index) with its estimates on the observed data and its value in every bootstrap
+// iteration, and the table of bias-corrected estimates, standard errors, percentile intervals and
+// mean squared errors built from them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BootForm.h"
+#include "Dmatrix.h"
+
+// The report is itself the result table: one row per unit and average unit, seven summary rows
+// ("Count", "SD", "Mean", "Median", "GeoMean", "Min", "Max") and one "GroupMean_" row per group;
+// the 20 columns of kBootColumnNames. The summary rows are bootstrapped like units: in every
+// iteration they are recomputed from that iteration's unit values.
+//
+// With Adjust (bias correction), for a row with estimate E and bootstrap values B of mean m,
+// sample variance v and percentiles P(q):
+//   Bias d = m - E, CorrEst = E - d, StErrCorrEst = sd(B),
+//   Lo<a> = 2E - P(1 - a), Median = 2E - P(0.5), Up<a> = 2E - P(a),
+//   MSE_CorrEst = 4v, MSE_Est = v + d^2, Dif = 3v - d^2.
+// Without Adjust the plain bootstrap distribution is reported:
+//   d = E - m, CorrEst = E - d = m, Lo<a> = P(a), Median = P(0.5), Up<a> = P(1 - a),
+//   MSE_CorrEst = 4v, MSE_Est and Dif missing.
+// Missing values (NaN) are left out of the summaries and of each row's bootstrap distribution.
+class TBootReport : public TDataset {
+ public:
+  static constexpr int32_t kColumns = 20;
+  static constexpr int32_t kSummaryRows = 7;
+  static constexpr std::array<const char*, kColumns> kBootColumnNames = {
+      "Estimate", "CorrEst", "Bias",    "StErrCorrEst", "Lo0.005", "Lo0.01", "Lo0.025",
+      "Lo0.05",   "Lo0.1",   "Lo0.25",  "Median",       "Up0.25",  "Up0.1",  "Up0.05",
+      "Up0.025",  "Up0.01",  "Up0.005", "MSE_CorrEst",  "MSE_Est", "Dif"};
+  static constexpr std::array<const char*, kSummaryRows> kSummaryRowNames = {
+      "Count", "SD", "Mean", "Median", "GeoMean", "Min", "Max"};
+
+  // An empty report (no rows, no iterations); InitSize gives it its shape.
+  TBootReport() = default;
+  // As InitSize.
+  TBootReport(int32_t n_obs, int32_t n_AU, const TBootParameters& params,
+              const TNameList& RepCasenames, const TNameList& RepGroups, const TLongVector& Grouper,
+              const std::string& reportfile, const std::string& shortname);
+  const char* ClassName() const override { return "TBootReport"; }
+
+  // Shapes the report for n_obs units and n_AU average units: RepCasenames names them and must
+  // hold exactly n_obs + n_AU names; RepGroups are the group labels and Grouper holds each unit's
+  // group number, one per unit, at most n_obs entries (taken only when there is at least one
+  // group). Takes FullBootReport and Iterations
+  // from `params` (a copy: later changes of the settings do not reach the report), sets Adjust,
+  // and zeroes the estimates and the Iterations x rows bootstrap values (none when Iterations
+  // <= 0). The title is reportfile + shortname + " Bootstrap estimates with <Iterations>
+  // iterations"; shortname is the base of the file names.
+  void InitSize(int32_t n_obs, int32_t n_AU, const TBootParameters& params,
+                const TNameList& RepCasenames, const TNameList& RepGroups,
+                const TLongVector& Grouper, const std::string& reportfile,
+                const std::string& shortname);
+
+  // iter = 0 stores the estimate on the observed data of row i; iter = 1..Iterations stores row
+  // i's value in that iteration, rounded to single precision. Callers fill the unit and
+  // average-unit rows; the summary rows are computed. An index outside the report is a
+  // programming error and ends the program.
+  void PutValue(int32_t iter, int32_t i, double V);
+  // The value PutValue stored (or CalcBootDescriptives computed, for the summary rows).
+  double GetValue(int32_t iter, int32_t i) const;
+
+  // Fills the summary rows of the estimates and of every iteration, then all 20 columns of every
+  // row.
+  void CalcBootDescriptives();
+  // CalcBootDescriptives, then the table to FileName + " Boot.csv" and, with FullBootReport, the
+  // per-iteration file (WriteFull). Returns the name of the table file. Raises EInOutError when a
+  // file cannot be written.
+  std::string Write();
+  // The per-iteration file FileName + " FullBootest.csv" (split into numbered files beyond 16383
+  // columns): one row "iter1", "iter2", ... per iteration, one column per report row, an empty
+  // title and the descriptive rows. Call it after CalcBootDescriptives so that the summary
+  // columns are filled. Returns the file name.
+  std::string WriteFull() const;
+  // Writes an empty line to F, runs CalcBootDescriptives and appends the table to F.
+  void Append(TTextWriter& F);
+
+  // Also write the per-iteration file.
+  bool FullBootReport = false;
+  // Bias-correct (true after InitSize) or report the plain bootstrap distribution.
+  bool Adjust = true;
+
+  int32_t Iterations() const { return fIterations; }
+  // The estimates on the observed data, one per row.
+  const TDoubleVector& Est() const { return fEst; }
+  // The bootstrap values: iteration k, row i at BootEst()[k - 1][i - 1].
+  const std::vector<std::vector<float>>& BootEst() const { return fBootEst; }
+
+ protected:
+  std::unique_ptr<TArray> Clone() const override { return std::make_unique<TBootReport>(*this); }
+
+ private:
+  // Ends the program when (iter, i) is outside the report.
+  void CheckValueIndex(int32_t iter, int32_t i) const;
+  // The summary rows of one set of unit values (rows 1..mNet of the estimates or of one
+  // iteration), in row order: the seven statistics of the valid values, then one mean per group.
+  std::vector<long double> UnitSummaries(const TDoubleVector& units) const;
+  // Row i's 20 columns from its estimate and its bootstrap values.
+  void CalcRowColumns(int32_t i);
+
+  int32_t fIterations = 0;
+  TDoubleVector fEst;
+  std::vector<std::vector<float>> fBootEst;
+};
