@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cfenv>
 #include <cmath>
 
 #include "fixtures.h"
@@ -174,6 +175,24 @@ TEST_F(Run, ReferenceSetsAndNoMeasures) {
   EXPECT_THAT(program_.FilesWritten(), ElementsAre("farms Summary vrs inputsaving results.csv"));
   EXPECT_THAT(Read("farms Summary vrs inputsaving results.csv"),
               ::testing::HasSubstr("\r\nu1,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"));
+}
+
+// A division by zero inside the run must give a missing value, not a trap, even when the caller
+// runs with traps enabled; the caller's setting is back afterwards.
+TEST_F(Run, FloatingPointTrapsAreMaskedForTheRunOnly) {
+  Write("zero.csv", "t\n,x-,y+\nu1,0,0\nu2,1,1\n");
+  program_.MainModel.OpenDataFile("zero.csv");
+  program_.Settings.Include = {M::E4};
+  feenableexcept(FE_DIVBYZERO | FE_INVALID);
+  const TRunOutcome outcome = program_.RunButtonClick();
+  const int enabled = fegetexcept();
+  fedisableexcept(FE_ALL_EXCEPT);
+  ASSERT_EQ(outcome, TRunOutcome::kFinished);
+  EXPECT_EQ(enabled, FE_DIVBYZERO | FE_INVALID);
+  std::vector<std::string> lines = SplitLines(Read("zero Summary vrs inputsaving results.csv"));
+  std::vector<std::string> u1 = SplitCsvItems(lines[8]);
+  EXPECT_EQ(u1[0], "u1");
+  EXPECT_EQ(u1[4], "");  // E4 = E3 / E1 = 0 / 0 is missing
 }
 
 TEST_F(Run, FailedChecksWriteNoSummary) {

@@ -1,0 +1,34 @@
+// The batch command line of the comparison tool: `effcompare run FILE` reads the data file, runs
+// "Go" and writes the same table file as the window program; messages go to the error stream, one
+// line each, and nothing waits for the user.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "UserPort.h"
+
+// Exit codes of the command line.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // the file could not be read or "Go" failed
+inline constexpr int kExitUsage = 2;   // the command line itself is wrong
+
+// A message port that writes every message as one line to a stream: the lines of a message
+// (the routine and the problem) are joined by ": ".
+class TStreamPort : public TUserPort {
+ public:
+  explicit TStreamPort(std::ostream& out) : out_(out) {}
+  void ShowMessage(const std::string& text) override;
+
+ private:
+  std::ostream& out_;
+};
+
+// Runs the command line `args` (the arguments after the program name) with normal output to
+// `out` and messages to `err`; returns the exit code.
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The program's entry: takes the decimal mark from the user's locale and runs the arguments
+// with the standard streams.
+int RunBatch(int argc, char** argv);

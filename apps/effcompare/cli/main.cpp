@@ -1,0 +1,3 @@
+#include "RunBatch.h"
+
+int main(int argc, char** argv) { return RunBatch(argc, argv); }

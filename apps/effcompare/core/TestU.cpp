@@ -1,0 +1,162 @@
+#include "TestU.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "FloatFaults.h"
+#include "distributions.h"
+
+namespace {
+
+struct TLevel {
+  double p;
+  const char* label;
+};
+constexpr TLevel kLevels[] = {{0.9, "0.90"}, {0.95, "0.950"}, {0.99, "0.990"}};
+
+constexpr const char* kHeader[] = {"H0", "HAlt", "DiffE", "FH",    "P(FH)", "FE",  "P(FE)",
+                                   "D",  "P(D)", "D+",    "P(D+)", "T",     "P(T)"};
+
+// Runs one step of the table and, when it meets a floating-point fault, raises it again with the
+// step named, so that the user learns where the fault arose.
+template <typename Step>
+void InStep(const std::string& step, Step&& run) {
+  try {
+    run();
+  } catch (const EMathError& fault) {
+    throw EMathError(std::string(fault.what()) + " in " + step);
+  }
+}
+
+// A score column and the statistics of it and of its inefficiency transform u = 1/x - 1.
+struct TScoreColumn {
+  std::vector<double> scores;
+  long double mean = 0;
+  long double variance_p = 0;    // population variance, divisor n
+  long double ineff_sum_sq = 0;  // sum of u^2
+  long double ineff_mean = 0;    // mean of u
+};
+
+TScoreColumn ScoreColumn(const TDataset& data, int32_t j, const TFloatFaultScope& faults) {
+  TScoreColumn column;
+  const TDoubleVector x = data.Column(j);
+  TDoubleVector u(x.m());
+  column.scores.reserve(static_cast<size_t>(x.m()));
+  for (int32_t i = 1; i <= x.m(); ++i) {
+    column.scores.push_back(x.E1(i));
+    // A score of 0 divides by zero; a score above 1 gives a negative transform, used as it is.
+    u.SetE1(i, faults.Check(1.0 / x.E1(i) - 1.0));
+  }
+  column.mean = x.Mean();
+  column.variance_p = x.VarianceP();
+  column.ineff_sum_sq = u.SumSquares();
+  column.ineff_mean = u.Mean();
+  faults.CheckNow();
+  return column;
+}
+
+}  // namespace
+
+std::vector<TTableFields> BuildTestTable(const TDataset& data, const std::string& caption) {
+  TFloatFaultScope faults;
+  auto number = [&faults](long double value) {
+    return FloatText(faults.Check(static_cast<double>(value)));
+  };
+  const int32_t n = data.m();
+  const int32_t k = data.n();
+  const double en = n;
+  // Scale of the Kolmogorov-Smirnov statistics for two samples of n: sqrt(n n / (n + n)).
+  const double s = std::sqrt(en / 2.0);
+  const double t_df = 2.0 * en - 2.0;
+
+  std::vector<TTableFields> table;
+  table.push_back({caption});
+  table.emplace_back(std::begin(kHeader), std::end(kHeader));
+
+  for (const TLevel& level : kLevels) {
+    InStep(std::string("the critical values at level ") + level.label, [&] {
+      const double fh = FCRIT(en, en, level.p);
+      const double fe = FCRIT(2 * en, 2 * en, level.p);
+      const double d = KSCRIT(s, level.p);
+      const double d_plus = KSPLUSCRIT(s, level.p);
+      const double t = TCRIT(t_df, level.p);
+      table.push_back({"Critical", level.label, " ", number(fh), number(1.0 - FDIST(en, en, fh)),
+                       number(fe), number(1.0 - FDIST(2 * en, 2 * en, fe)), number(d),
+                       number(1.0 - KSDIST(d, s)), number(d_plus),
+                       number(1.0 - KSPLUSDIST(d_plus, s)), number(t),
+                       number(1.0 - TDIST(t_df, t))});
+    });
+  }
+
+  InStep("the degrees of freedom", [&] {
+    const std::string n_text = std::to_string(n);
+    const std::string two_n_text = std::to_string(2 * n);
+    table.push_back({"adj/d.f.", " ", " ", n_text + "," + n_text, " ",
+                     two_n_text + "," + two_n_text, " ", number(s), " ", number(s), " ",
+                     std::to_string(2 * n - 2), " "});
+  });
+
+  for (int32_t i = 1; i < k; ++i) {
+    for (int32_t j = i + 1; j <= k; ++j) {
+      const std::string& h0 = data.VarNames.at(static_cast<size_t>(i - 1));
+      const std::string& alt = data.VarNames.at(static_cast<size_t>(j - 1));
+      InStep("the test of " + h0 + " against " + alt, [&] {
+        const TScoreColumn x = ScoreColumn(data, i, faults);
+        const TScoreColumn y = ScoreColumn(data, j, faults);
+        const long double diff = y.mean - x.mean;
+        // Half-normal inefficiency: F with n and n degrees of freedom.
+        const double fh = faults.Check(static_cast<double>(x.ineff_sum_sq / y.ineff_sum_sq));
+        // Exponential inefficiency: F with 2n and 2n degrees of freedom.
+        const double fe = faults.Check(static_cast<double>(x.ineff_mean / y.ineff_mean));
+        const double d = KSTWO(x.scores, y.scores);
+        const double d_plus = KSPLUS(x.scores, y.scores);
+        // SDP^2 is the population variance; taking it directly spares the square root of a
+        // variance that rounding left a hair below zero for a constant column.
+        const double t = faults.Check(
+            static_cast<double>(diff / std::sqrt((x.variance_p + y.variance_p) / (en - 1.0))));
+        table.push_back({h0, alt, number(diff), number(fh), number(1.0 - FDIST(en, en, fh)),
+                         number(fe), number(1.0 - FDIST(2 * en, 2 * en, fe)), number(d),
+                         number(1.0 - KSDIST(d, s)), number(d_plus),
+                         number(1.0 - KSPLUSDIST(d_plus, s)), number(t),
+                         number(1.0 - TDIST(t_df, t))});
+      });
+    }
+  }
+  return table;
+}
+
+std::string TableLine(const TTableFields& fields) {
+  if (fields.size() == 1 && fields.front().empty()) return "\"\"";
+  std::string line;
+  for (size_t f = 0; f < fields.size(); ++f) {
+    if (f > 0) line.push_back(',');
+    line += CsvCell(fields[f]);
+  }
+  return line;
+}
+
+std::string TestFileName(const std::string& base_name) {
+  return "Test " + SafeFileName(base_name) + ".csv";
+}
+
+void TTestTool::OpenFile(const std::string& path) {
+  data_.reset();
+  file_name_text_ = path;
+  auto data = std::make_unique<TDataset>();
+  data->ReadData(path);
+  data_ = std::move(data);
+  base_name_ = FileBaseName(path);
+  caption_ = "Quorel DEA Test - " + base_name_ + " -  N = " + std::to_string(data_->m());
+}
+
+bool TTestTool::Go() {
+  if (!data_) return false;
+  // The whole table is computed before the file is opened, so that a fault leaves no file.
+  const std::vector<TTableFields> table = BuildTestTable(*data_, caption_);
+  TTextWriter file(TestFileName(base_name_));
+  for (const TTableFields& fields : table) file.WriteLine(TableLine(fields));
+  file.Close();
+  caption_ = std::string(kTestTitle) + " - " + base_name_ + " Finished";
+  return true;
+}

@@ -1,0 +1,69 @@
+// The comparison tool's program state and actions, independent of any window toolkit.
+//
+// The tool reads a data file whose columns are efficiency scores of the same units (one column
+// per model or group of estimates, one row per unit) and, on "Go", tests every pair of columns
+// for equal distribution with two F tests of the inefficiency ratios (half-normal and exponential
+// inefficiency), the two-sided and one-sided two-sample Kolmogorov-Smirnov statistics and a
+// two-sample t test. It writes one comma-separated table, "Test " + base name + ".csv", to the
+// current folder.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dmatrix.h"
+
+inline constexpr const char* kTestTitle = "Quorel Test";
+inline constexpr const char* kTestHelpFile = "RodivoVIDIdavi.hlp";
+// The file name preset in the open dialog.
+inline constexpr const char* kTestFilePattern = "*.csv";
+
+// One line of the table: its fields in order.
+using TTableFields = std::vector<std::string>;
+
+// The table for `data` (n rows of k score columns) whose first line is `caption`:
+//   the caption; the header; three critical-value lines (levels 0.90, 0.95, 0.99); the
+//   degrees-of-freedom line; one line per pair of columns (i, j), i < j, in the order
+//   (1,2), (1,3), ..., (2,3), ... with column i as the null hypothesis.
+// A floating-point fault (a score of 0, a single row, ...) raises EMathError naming the fault
+// and the line it arose in; messages of the distribution functions go to the user port.
+std::vector<TTableFields> BuildTestTable(const TDataset& data, const std::string& caption);
+
+// One text line of the table: each field as a CSV cell (quoted when it holds a comma, a quote or
+// a character from code 1 to the blank), joined by commas; a line of a single empty field is
+// written as two double quotes.
+std::string TableLine(const TTableFields& fields);
+
+// The table file written for a data set with base name `base_name`: "Test " + base name + ".csv"
+// in the current folder, with the base name made a safe file name.
+std::string TestFileName(const std::string& base_name);
+
+// The program state behind the main window: the loaded data set, the path in the file name box,
+// the base name and the window caption.
+class TTestTool {
+ public:
+  // Releases the previous data set, shows `path` in the file name box and reads the data file
+  // (CSV when the name ends in "CSV" in any case, else PRN); then derives the base name and sets
+  // the caption to "Quorel DEA Test - " + base name + " -  N = " + rows. A file that cannot be
+  // read raises EInOutError or EConvertError; no data set is loaded then and the caption stays.
+  void OpenFile(const std::string& path);
+
+  // Computes the table from the loaded data set, writes it to TestFileName(BaseName()) with
+  // CR LF line ends and sets the caption to "Quorel Test - " + base name + " Finished". Returns
+  // false, doing nothing, when no data set is loaded. A floating-point fault raises EMathError
+  // and a failed write EInOutError; the caption keeps its text then, and a fault writes no file.
+  bool Go();
+
+  const std::string& Caption() const { return caption_; }
+  const std::string& FileNameText() const { return file_name_text_; }
+  const std::string& BaseName() const { return base_name_; }
+  // The loaded data set, or nullptr.
+  const TDataset* Data() const { return data_.get(); }
+
+ private:
+  std::unique_ptr<TDataset> data_;
+  std::string file_name_text_;
+  std::string base_name_;
+  std::string caption_ = kTestTitle;
+};

@@ -1,0 +1,121 @@
+// Tests of the batch command line: called in-process as a function, compared with a direct call
+// of the core, and once as the built program to see its exit code.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RunBatch.h"
+#include "TestU.h"
+#include "scratch_folder.h"
+
+namespace {
+
+const char kScores[] =
+    "scores\r\nunit,vrs,crs,fdh\r\nu1,0.5,0.4,1\r\nu2,0.8,0.7,0.9\r\nu3,1,0.9,1\r\n"
+    "u4,0.6,0.55,0.8\r\n";
+
+class BatchTest : public ScratchFolderTest {
+ protected:
+  int Run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    return RunBatch(args, out_, err_);
+  }
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(BatchTest, HelpPrintsUsage) {
+  EXPECT_EQ(Run({"--help"}), kExitOk);
+  EXPECT_NE(out_.str().find("Usage: effcompare run FILE"), std::string::npos);
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(BatchTest, WrongCommandLinesPrintUsageToStderr) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"run"}, {"go", "scores.csv"}, {"run", "a.csv", "b.csv"}, {"--help", "x"}};
+  for (const auto& args : cases) {
+    EXPECT_EQ(Run(args), kExitUsage) << args.size() << " arguments";
+    EXPECT_NE(err_.str().find("Usage: effcompare run FILE"), std::string::npos);
+    EXPECT_EQ(out_.str(), "");
+  }
+}
+
+// The command line writes the very file the core writes for the same data set.
+TEST_F(BatchTest, RunWritesTheCoresTable) {
+  WriteFile("farms.csv", kScores);
+  ASSERT_EQ(Run({"run", "farms.csv"}), kExitOk) << err_.str();
+  EXPECT_EQ(out_.str(), "Test farms.csv\n");
+  EXPECT_EQ(err_.str(), "");
+  const std::string from_batch = ReadFile("Test farms.csv");
+  std::filesystem::remove("Test farms.csv");
+
+  TTestTool tool;
+  tool.OpenFile("farms.csv");
+  ASSERT_TRUE(tool.Go());
+  EXPECT_EQ(ReadFile("Test farms.csv"), from_batch);
+  EXPECT_EQ(CrLfLines(from_batch).size(), 9u);
+}
+
+// Failures: a message naming the problem on stderr, a non-zero exit code, and no table file.
+TEST_F(BatchTest, FailuresExitNonZero) {
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: no file
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing.csv", nullptr, "effcompare: cannot read missing.csv: "},
+      {"words.csv", "t\r\nunit,a,b\r\nu1,0.5,high\r\n",
+       "effcompare: cannot read words.csv: 'high' is not a valid floating point value"},
+      {"zero.csv", "t\r\nunit,a,b\r\nu1,0.5,0\r\nu2,0.8,0.7\r\n",
+       "effcompare: Go failed: Floating point division by zero in the test of a against b"},
+      {"one.csv", "t\r\nunit,a,b\r\nu1,0.5,0.6\r\n",
+       "effcompare: Go failed: Invalid floating point operation"},
+  };
+  for (const Case& c : cases) {
+    if (c.content != nullptr) WriteFile(c.name, c.content);
+    EXPECT_EQ(Run({"run", c.name}), kExitFailed) << c.name;
+    EXPECT_EQ(err_.str().rfind(c.message, 0), 0u) << c.name << ": " << err_.str();
+    EXPECT_EQ(out_.str(), "") << c.name;
+    const std::string base = std::string(c.name).substr(0, std::string(c.name).find('.'));
+    EXPECT_FALSE(FileExists("Test " + base + ".csv")) << c.name;
+  }
+}
+
+// A message of several lines (routine and problem) becomes one line on the error stream.
+TEST(StreamPortTest, OneLinePerMessage) {
+  std::ostringstream err;
+  TStreamPort port(err);
+  port.ShowMessage("pause in routine ZBRENT\nroot must be bracketed");
+  port.ShowMessage("pause in routine BETAI");
+  EXPECT_EQ(err.str(), "pause in routine ZBRENT: root must be bracketed\npause in routine BETAI\n");
+}
+
+// The built program returns RunBatch's exit codes to the shell and is not killed by a
+// floating-point fault.
+TEST_F(BatchTest, ProgramExitCodes) {
+  WriteFile("farms.csv", kScores);
+  WriteFile("one.csv", "t\r\nunit,a,b\r\nu1,0.5,0.6\r\n");
+  auto exit_code = [](const std::string& args) {
+    const std::string command =
+        std::string("'") + EFFCOMPARE_EXECUTABLE + "' " + args + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status)) << command;
+    return WEXITSTATUS(status);
+  };
+  EXPECT_EQ(exit_code("run farms.csv"), kExitOk);
+  EXPECT_TRUE(FileExists("Test farms.csv"));
+  EXPECT_EQ(exit_code("run one.csv"), kExitFailed);
+  EXPECT_NE(ReadFile("err.txt").find("Invalid floating point operation"), std::string::npos);
+  EXPECT_FALSE(FileExists("Test one.csv"));
+  EXPECT_EQ(exit_code("--help"), kExitOk);
+  EXPECT_EQ(exit_code("bogus"), kExitUsage);
+}
+
+}  // namespace
