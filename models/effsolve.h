@@ -57,8 +57,9 @@ enum EffsolveResult {
   /* A data or price value is not finite (or a price is negative): the observed unit concerned gets
      a not-a-number E; a reference unit concerned is left out of the reference set. */
   EFFSOLVE_INVALID_DATA = 8,
-  /* The radial value of some unit is valid but its second stage (maximum slacks) failed: its slack
-     row is not-a-number and it has no weights. */
+  /* The radial value of some unit is valid but its second stage (maximum slacks) failed or has no
+     maximum (under crs, a reference unit that produces without inputs): its slack row is
+     not-a-number and it has no weights. */
   EFFSOLVE_SECOND_STAGE_FAILED = 16,
   /* A required pointer is null, a count is negative, or Stype/Sorient is not recognised. */
   EFFSOLVE_INVALID_ARGUMENT = -1,
@@ -98,7 +99,9 @@ EFFSOLVE_API int32_t pareto(int32_t hWnd, int32_t mem, const char* Stype, int32_
  * E <= 1 for a unit of the reference set; above 1 is possible outside it; not-a-number when the
  * programme is infeasible. A value within 1e-10 (relative) of 1 is returned as exactly 1.
  * A unit whose radial variables are all zero gets E = 0 (theta = 0 is optimal, or phi is
- * unbounded); its slack and shadow rows are then not-a-number when phi is unbounded.
+ * unbounded); its slack and shadow rows are then not-a-number when phi is unbounded. Output
+ * orientation with phi = 0 (no reference unit within the unit's inputs produces any of its radial
+ * outputs) gives E = +infinity.
  * "fdh" enumerates the reference units instead of solving a programme.
  *
  * fixed:    n_var flags, 1 = fixed (non-discretionary) variable, not scaled radially; null: none.

@@ -1,0 +1,147 @@
+// The C entry points: argument checks, dispatch to the model solvers, and the guarantee that no
+// exception leaves the library.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <thread>
+
+#include "effsolve.h"
+#include "problem.h"
+
+namespace effsolve {
+namespace {
+
+std::atomic<int32_t> g_threads{0};
+
+template <typename Body>
+int32_t Guarded(Body body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return EFFSOLVE_OUT_OF_MEMORY;
+  } catch (...) {
+    return EFFSOLVE_INTERNAL_ERROR;
+  }
+}
+
+// Common checks of the sizes and the data of dea and deacost; fills the problem view.
+bool SetUpProblem(const char* stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                  const double* obs, int32_t n_ref, const double* ref, Problem* p) {
+  if (!ParseScaleType(stype, &p->stype)) return false;
+  if (n_inp < 0 || n_outp < 0 || n_obs < 0 || n_ref < 0) return false;
+  if (static_cast<int64_t>(n_inp) + n_outp < 1 ||
+      static_cast<int64_t>(n_inp) + n_outp >= std::numeric_limits<int32_t>::max()) {
+    return false;
+  }
+  if (n_obs > 0 && obs == nullptr) return false;
+  if (n_ref > 0 && ref == nullptr) return false;
+  p->n_inp = n_inp;
+  p->n_out = n_outp;
+  p->n_var = n_inp + n_outp;
+  p->n_obs = n_obs;
+  p->obs = obs;
+  p->n_ref = n_ref > 0 ? n_ref : n_obs;
+  p->ref = n_ref > 0 ? ref : obs;
+  return true;
+}
+
+void SetUpOutputs(double* e, int32_t* n_lambda, EffsolveLambda* lambda, double* slacks,
+                  double* shadow, double* solx, Outputs* out) {
+  out->e = e;
+  out->n_lambda = n_lambda;
+  out->lambda = lambda;
+  out->slacks = slacks;
+  out->shadow = shadow;
+  out->solx = solx;
+  out->capacity = (n_lambda != nullptr && lambda != nullptr) ? std::max(*n_lambda, 0) : 0;
+}
+
+}  // namespace
+}  // namespace effsolve
+
+using effsolve::Guarded;
+using effsolve::Outputs;
+using effsolve::Problem;
+
+extern "C" {
+
+int32_t pareto(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t n_inp, int32_t n_outp,
+               int32_t n_obs, const double* Obs_Data, int32_t* n_refp, int32_t* punits) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, 0, nullptr, &p)) {
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    if (n_refp == nullptr || (n_obs > 0 && punits == nullptr)) return EFFSOLVE_INVALID_ARGUMENT;
+    *n_refp = 0;
+    p.Prepare(nullptr);  // non-finite units are reported by the screening itself
+    int32_t code = 0;
+    const std::vector<int32_t> efficient = effsolve::ParetoScreen(p, &code);
+    std::copy(efficient.begin(), efficient.end(), punits);
+    *n_refp = static_cast<int32_t>(efficient.size());
+    return code;
+  });
+}
+
+int32_t dea(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, const char* Sorient,
+            int32_t n_inp, int32_t n_outp, int32_t n_obs, const double* Obs_Data, int32_t n_ref,
+            const double* Ref_Data, const int32_t* fixed, double* E, int32_t* n_lambda,
+            EffsolveLambda* Lambda, double* Slacks, double* Shadow) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
+        !effsolve::ParseOrientation(Sorient, &p.orient) || (n_obs > 0 && E == nullptr)) {
+      if (n_lambda != nullptr) *n_lambda = 0;
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    Outputs out;
+    effsolve::SetUpOutputs(E, n_lambda, Lambda, Slacks, Shadow, nullptr, &out);
+    if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
+    if (p.stype == effsolve::ScaleType::kFdh) {
+      effsolve::SolveRadialFdh(p, out);
+    } else {
+      effsolve::SolveRadialLp(p, out);
+    }
+    out.Finish();
+    return out.code;
+  });
+}
+
+int32_t deacost(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t n_inp, int32_t n_outp,
+                int32_t n_obs, const double* Obs_Data, const double* Prices, int32_t n_ref,
+                const double* Ref_Data, const int32_t* fixed, double* E, int32_t* n_lambda,
+                EffsolveLambda* Lambda, double* Slacks, double* Shadow, double* solx) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
+        (n_obs > 0 && (E == nullptr || (n_inp > 0 && Prices == nullptr)))) {
+      if (n_lambda != nullptr) *n_lambda = 0;
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    p.prices = Prices;
+    Outputs out;
+    effsolve::SetUpOutputs(E, n_lambda, Lambda, Slacks, Shadow, solx, &out);
+    if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
+    if (p.stype == effsolve::ScaleType::kFdh) {
+      effsolve::SolveCostFdh(p, out);
+    } else {
+      effsolve::SolveCostLp(p, out);
+    }
+    out.Finish();
+    return out.code;
+  });
+}
+
+int32_t effsolve_set_threads(int32_t n) {
+  return Guarded([&]() -> int32_t {
+    if (n < 0) return EFFSOLVE_INVALID_ARGUMENT;
+    effsolve::g_threads.store(n);
+    if (n > 0) return n;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int32_t>(cores) : 1;
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,200 @@
+// Cost efficiency: minimum cost at the unit's own prices over the technology, by the dense simplex
+// or, for the free disposal hull, by enumeration.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "problem.h"
+#include "simplex.h"
+
+namespace effsolve {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Cost of reference unit r's non-fixed inputs at unit o's prices.
+double CostAt(const Problem& p, int o, const double* x) {
+  double c = 0.0;
+  for (int j = 0; j < p.n_inp; ++j) {
+    if (!p.fixed[j]) c += p.Price(o, j) * x[j];
+  }
+  return c;
+}
+
+// E = minimum cost / observed cost; with nothing to spend (observed cost 0) a unit is efficient
+// when the minimum is 0 too (`min_is_zero`: within the solver's tolerance).
+double CostEfficiency(double min_cost, double observed, bool min_is_zero) {
+  if (observed > 0.0) return SnapToOne(min_cost / observed);
+  return min_is_zero ? 1.0 : kInf;
+}
+
+// Because prices are non-negative, the cost-minimising non-fixed inputs equal sum lambda x_r, so
+// the programme needs only the weights:
+//   min sum_r lambda_r c_r,  c_r = w_o . x_r (non-fixed inputs)
+//   s.t. sum lambda y_r - s = y_o (outputs), sum lambda x_r + s = x_o (fixed inputs),
+//        convexity (vrs: sum lambda = 1, nirs: sum lambda + s = 1).
+// Rows are in scaled units; costs are divided by their mean over the reference units.
+class CostLp {
+ public:
+  explicit CostLp(const Problem& p) : p_(p) {
+    for (int j = 0; j < p.n_var; ++j) {
+      if (!p.IsInput(j) || p.fixed[j]) rows_.push_back(j);
+    }
+    const bool convex = p.stype == ScaleType::kVrs || p.stype == ScaleType::kNirs;
+    conv_row_ = convex ? static_cast<int>(rows_.size()) : -1;
+    m_ = static_cast<int>(rows_.size()) + (convex ? 1 : 0);
+    for (int r = 0; r < p.n_ref; ++r) {
+      if (p.ref_usable[r]) columns_.push_back(r);
+    }
+    n_ = static_cast<int>(columns_.size());
+    matrix_.assign(static_cast<size_t>(m_) * n_, 0.0);
+    for (int c = 0; c < n_; ++c) {
+      double* col = &matrix_[static_cast<size_t>(c) * m_];
+      for (size_t i = 0; i < rows_.size(); ++i) {
+        col[i] = p.Ref(columns_[c], rows_[i]) / p.scale[rows_[i]];
+      }
+      if (conv_row_ >= 0) col[conv_row_] = 1.0;
+    }
+    lp_.Resize(m_, n_);
+    lp_.matrix = matrix_.data();
+    for (size_t i = 0; i < rows_.size(); ++i) lp_.slack_sign[i] = p.IsInput(rows_[i]) ? 1 : -1;
+    if (conv_row_ >= 0) lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
+  }
+
+  void Solve(int o, UnitResult& out) {
+    const Problem& p = p_;
+    double cost_scale = 0.0;
+    for (int c = 0; c < n_; ++c) {
+      const double cr = CostAt(p, o, &p.ref[static_cast<size_t>(columns_[c]) * p.n_var]);
+      lp_.cost[c] = cr;
+      cost_scale += std::fabs(cr);
+    }
+    cost_scale = n_ > 0 ? cost_scale / n_ : 0.0;
+    if (!(cost_scale > 0.0) || !std::isfinite(cost_scale)) cost_scale = 1.0;
+    for (int c = 0; c < n_; ++c) lp_.cost[c] /= cost_scale;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      lp_.rhs[i] = p.Obs(o, rows_[i]) / p.scale[rows_[i]];
+    }
+    if (conv_row_ >= 0) lp_.rhs[conv_row_] = 1.0;
+
+    const LpStatus status = simplex_.Solve(lp_);
+    if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
+    if (status != LpStatus::kOptimal) return out.MarkFailed(EFFSOLVE_FAILED_UNITS);
+
+    const double observed = CostAt(p, o, &p.obs[static_cast<size_t>(o) * p.n_var]);
+    const double min_cost = simplex_.Objective() * cost_scale;
+    out.e = CostEfficiency(std::max(min_cost, 0.0), observed,
+                           simplex_.Objective() <= simplex_.Tolerances().primal_check);
+
+    for (int j = 0; j < p.n_inp; ++j) out.solx[j] = p.fixed[j] ? p.Obs(o, j) : 0.0;
+    for (int pos = 0; pos < m_; ++pos) {
+      const int c = simplex_.BasicVariable(pos);
+      if (c >= n_) continue;
+      const double w = simplex_.Value(c);
+      if (!(w > kZeroValue)) continue;
+      out.lambda.emplace_back(columns_[c], w);
+      for (int j = 0; j < p.n_inp; ++j) {
+        if (!p.fixed[j]) out.solx[j] += w * p.Ref(columns_[c], j);
+      }
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const double s = simplex_.Value(n_ + static_cast<int>(i));
+      out.slacks[rows_[i]] = s > kZeroValue ? s * p.scale[rows_[i]] : 0.0;
+    }
+    if (p.stype == ScaleType::kNirs) {
+      const double s = simplex_.Value(n_ + conv_row_);
+      out.slacks[p.n_var] = s > kZeroValue ? s : 0.0;
+    }
+    // Duals relative to the observed cost, so that they are derivatives of E.
+    const double to_e = observed > 0.0 ? cost_scale / observed : kNaN;
+    for (int j = 0; j < p.n_inp; ++j) {
+      if (!p.fixed[j]) out.shadow[j] = observed > 0.0 ? p.Price(o, j) / observed : kNaN;
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const int j = rows_[i];
+      const double y = simplex_.RowDual(static_cast<int>(i)) / p.scale[j] * to_e;
+      out.shadow[j] = p.IsInput(j) ? std::max(0.0, -y) : std::max(0.0, y);
+    }
+    out.shadow[p.n_var] = conv_row_ >= 0 ? simplex_.RowDual(conv_row_) * to_e : 0.0;
+  }
+
+ private:
+  const Problem& p_;
+  int m_ = 0;
+  int n_ = 0;
+  int conv_row_ = -1;
+  std::vector<int> rows_;     // variable of each row: outputs and fixed inputs
+  std::vector<int> columns_;  // reference unit of each weight column
+  std::vector<double> matrix_;
+  LpModel lp_;
+  Simplex simplex_;
+};
+
+}  // namespace
+
+void SolveCostLp(const Problem& p, Outputs& out) {
+  CostLp lp(p);
+  UnitResult unit;
+  for (int o = 0; o < p.n_obs; ++o) {
+    unit.Reset(p.n_var, p.n_inp);
+    if (!p.ObsFinite(o)) {
+      unit.MarkFailed(EFFSOLVE_INVALID_DATA);
+    } else {
+      lp.Solve(o, unit);
+    }
+    out.Write(p, o, unit);
+  }
+}
+
+// The cheapest reference unit that produces at least y_o and uses no more of the fixed inputs
+// (lowest index among equal costs).
+void SolveCostFdh(const Problem& p, Outputs& out) {
+  UnitResult unit;
+  for (int o = 0; o < p.n_obs; ++o) {
+    unit.Reset(p.n_var, p.n_inp);
+    if (!p.ObsFinite(o)) {
+      unit.MarkFailed(EFFSOLVE_INVALID_DATA);
+      out.Write(p, o, unit);
+      continue;
+    }
+    int chosen = -1;
+    double best = kInf;
+    for (int r = 0; r < p.n_ref; ++r) {
+      if (!p.ref_usable[r]) continue;
+      bool serves = true;
+      for (int j = 0; j < p.n_var && serves; ++j) {
+        if (!p.IsInput(j)) {
+          serves = p.Ref(r, j) >= p.Obs(o, j);
+        } else if (p.fixed[j]) {
+          serves = p.Ref(r, j) <= p.Obs(o, j);
+        }
+      }
+      if (!serves) continue;
+      const double c = CostAt(p, o, &p.ref[static_cast<size_t>(r) * p.n_var]);
+      if (chosen < 0 || c < best) {
+        chosen = r;
+        best = c;
+      }
+    }
+    if (chosen < 0) {
+      unit.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
+      out.Write(p, o, unit);
+      continue;
+    }
+    const double observed = CostAt(p, o, &p.obs[static_cast<size_t>(o) * p.n_var]);
+    unit.e = CostEfficiency(best, observed, best <= 0.0);
+    for (int j = 0; j < p.n_var; ++j) {
+      const double xr = p.Ref(chosen, j);
+      const double xo = p.Obs(o, j);
+      if (j < p.n_inp) unit.solx[j] = p.fixed[j] ? xo : xr;
+      unit.slacks[j] = !p.IsInput(j) ? xr - xo : (p.fixed[j] ? xo - xr : 0.0);
+    }
+    unit.slacks[p.n_var] = 0.0;
+    std::fill(unit.shadow.begin(), unit.shadow.end(), kNaN);
+    unit.lambda.emplace_back(chosen, 1.0);
+    out.Write(p, o, unit);
+  }
+}
+
+}  // namespace effsolve

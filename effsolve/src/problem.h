@@ -1,0 +1,103 @@
+// The data of one library call and the per-unit results, shared by the model solvers.
+#ifndef EFFSOLVE_SRC_PROBLEM_H_
+#define EFFSOLVE_SRC_PROBLEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "effsolve.h"
+
+namespace effsolve {
+
+enum class ScaleType { kFdh, kVrs, kNirs, kCrs };
+enum class Orientation { kInput, kOutput };
+
+// Parses "fdh", "vrs", "nirs", "crs" / "inputsaving", "outputincreasing" ignoring letter case.
+bool ParseScaleType(const char* text, ScaleType* out);
+bool ParseOrientation(const char* text, Orientation* out);
+
+// A radial value within this relative distance of 1 is reported as exactly 1.
+inline constexpr double kOneSnap = 1e-10;
+// A basic weight or slack at or below this value (scaled) is reported as zero.
+inline constexpr double kZeroValue = 1e-11;
+// Additive optimum (total scaled slack) per variable below which a unit is Pareto-efficient.
+inline constexpr double kParetoTolerance = 1e-9;
+
+double SnapToOne(double e);
+
+// Read-only view of a call's data. Matrices are the caller's row-major arrays. Every variable is
+// measured in units of its scale (the mean absolute value over the usable reference units) inside
+// the programmes, so the units of measurement do not change any result.
+struct Problem {
+  ScaleType stype = ScaleType::kVrs;
+  Orientation orient = Orientation::kInput;
+  int n_inp = 0;
+  int n_out = 0;
+  int n_var = 0;
+  int n_obs = 0;
+  const double* obs = nullptr;
+  int n_ref = 0;
+  const double* ref = nullptr;  // the observed units when the caller gave no reference set
+  const double* prices = nullptr;
+  std::vector<uint8_t> fixed;       // n_var flags
+  std::vector<double> scale;        // n_var
+  std::vector<uint8_t> ref_usable;  // n_ref flags: all values finite
+
+  // Fills fixed, scale and ref_usable. Returns true when some reference unit is unusable.
+  bool Prepare(const int32_t* fixed_flags);
+
+  double Obs(int o, int j) const { return obs[static_cast<size_t>(o) * n_var + j]; }
+  double Ref(int r, int j) const { return ref[static_cast<size_t>(r) * n_var + j]; }
+  double Price(int o, int j) const { return prices[static_cast<size_t>(o) * n_inp + j]; }
+  bool ObsFinite(int o) const;
+  bool IsInput(int j) const { return j < n_inp; }
+  // A variable that the radial factor multiplies under the current orientation.
+  bool IsRadial(int j) const {
+    return !fixed[j] && (orient == Orientation::kInput ? IsInput(j) : !IsInput(j));
+  }
+};
+
+// Results of one unit. NaN entries mean "not available".
+struct UnitResult {
+  double e = 0.0;
+  int32_t flags = 0;                           // EffsolveResult bits
+  std::vector<double> slacks;                  // n_var + 1
+  std::vector<double> shadow;                  // n_var + 1
+  std::vector<double> solx;                    // n_inp
+  std::vector<std::pair<int, double>> lambda;  // (reference unit, weight), any order
+
+  void Reset(int n_var, int n_inp);
+  void MarkFailed(int32_t flag);  // E, slacks, shadow and solx not-a-number, no weights
+};
+
+// The caller's output arrays; null members are not wanted.
+struct Outputs {
+  double* e = nullptr;
+  int32_t* n_lambda = nullptr;
+  EffsolveLambda* lambda = nullptr;
+  double* slacks = nullptr;
+  double* shadow = nullptr;
+  double* solx = nullptr;
+  int32_t capacity = 0;
+  int32_t written = 0;
+  int32_t code = 0;
+
+  bool WantLambda() const { return lambda != nullptr && n_lambda != nullptr; }
+  // Copies the results of unit o; units must come in ascending order.
+  void Write(const Problem& p, int o, UnitResult& r);
+  void Finish();
+};
+
+// Model solvers: each fills the wanted outputs of every unit.
+void SolveRadialLp(const Problem& p, Outputs& out);
+void SolveRadialFdh(const Problem& p, Outputs& out);
+void SolveCostLp(const Problem& p, Outputs& out);
+void SolveCostFdh(const Problem& p, Outputs& out);
+// Returns the indices of the Pareto-efficient units in ascending order; adds result bits to *code.
+std::vector<int32_t> ParetoScreen(const Problem& p, int32_t* code);
+
+}  // namespace effsolve
+
+#endif  // EFFSOLVE_SRC_PROBLEM_H_

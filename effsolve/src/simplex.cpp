@@ -1,0 +1,633 @@
+#include "simplex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace effsolve {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// Pivots between two refactorisations of the basis inverse.
+constexpr int kRefactorInterval = 32;
+// Consecutive iterations without a decrease of the objective before Bland's rule takes over.
+constexpr int kStallLimit = 50;
+// Length of the candidate list kept by a full pricing pass.
+constexpr int kCandidates = 8;
+// A Gauss-Jordan pivot smaller than this fraction of its column's largest entry means singular.
+constexpr double kSingular = 1e-13;
+// Smallest entry accepted when a column replaces a basic variable without a ratio test.
+constexpr double kReplacePivot = 1e-9;
+
+}  // namespace
+
+void LpModel::Resize(int n_rows, int n_cols) {
+  rows = n_rows;
+  cols = n_cols;
+  cost.assign(static_cast<size_t>(n_cols + n_rows), 0.0);
+  rhs.assign(static_cast<size_t>(n_rows), 0.0);
+  slack_sign.assign(static_cast<size_t>(n_rows), 0);
+  barred.assign(static_cast<size_t>(n_cols + n_rows), 0);
+}
+
+void Simplex::Bind(const LpModel& lp) {
+  lp_ = &lp;
+  if (m_ != lp.rows || n_ != lp.cols) {
+    m_ = lp.rows;
+    n_ = lp.cols;
+    const size_t m = static_cast<size_t>(m_);
+    basis_.assign(m, -1);
+    where_.assign(static_cast<size_t>(n_) + 2 * m, -1);
+    art_sign_.assign(m, 1.0);
+    binv_.assign(m * m, 0.0);
+    xb_.assign(m, 0.0);
+    y_.assign(m, 0.0);
+    alpha_.assign(m, 0.0);
+    work_.assign(m, 0.0);
+    factor_.assign(m * 2 * m, 0.0);
+  }
+  b_norm_ = 1.0;
+  for (double b : lp.rhs) b_norm_ = std::max(b_norm_, std::fabs(b));
+}
+
+void Simplex::CrashBasis() {
+  std::fill(where_.begin(), where_.end(), -1);
+  std::fill(binv_.begin(), binv_.end(), 0.0);
+  for (int i = 0; i < m_; ++i) {
+    const int sign = lp_->slack_sign[i];
+    const double b = lp_->rhs[i];
+    const int logical = n_ + i;
+    double diagonal;
+    if (sign != 0 && !lp_->barred[logical] && sign * b >= 0.0) {
+      basis_[i] = logical;
+      diagonal = sign;
+    } else {
+      art_sign_[i] = b >= 0.0 ? 1.0 : -1.0;
+      basis_[i] = n_ + m_ + i;
+      diagonal = art_sign_[i];
+    }
+    where_[basis_[i]] = i;
+    binv_[static_cast<size_t>(i) * m_ + i] = 1.0 / diagonal;
+  }
+  updates_ = 0;
+  ComputePrimal();
+}
+
+// Writes column j of [D | L | artificials] times the row vector `row` (length m).
+double Simplex::RowTimesColumn(const double* row, int j) const {
+  if (j < n_) {
+    const double* col = lp_->matrix + static_cast<size_t>(j) * m_;
+    double s = 0.0;
+    for (int i = 0; i < m_; ++i) s += row[i] * col[i];
+    return s;
+  }
+  if (j < n_ + m_) return row[j - n_] * lp_->slack_sign[j - n_];
+  return row[j - n_ - m_] * art_sign_[j - n_ - m_];
+}
+
+void Simplex::ColumnTimesInverse(int j, double* out) const {
+  const size_t m = static_cast<size_t>(m_);
+  if (j < n_) {
+    const double* col = lp_->matrix + static_cast<size_t>(j) * m;
+    for (size_t p = 0; p < m; ++p) {
+      const double* row = &binv_[p * m];
+      double s = 0.0;
+      for (size_t i = 0; i < m; ++i) s += row[i] * col[i];
+      out[p] = s;
+    }
+    return;
+  }
+  const bool logical = j < n_ + m_;
+  const size_t i = static_cast<size_t>(logical ? j - n_ : j - n_ - m_);
+  const double sign = logical ? lp_->slack_sign[i] : art_sign_[i];
+  for (size_t p = 0; p < m; ++p) out[p] = binv_[p * m + i] * sign;
+}
+
+// Recomputes B^-1 from the basis columns by Gauss-Jordan elimination with partial pivoting on
+// [B | I]. False when B is numerically singular.
+bool Simplex::Refactorise() {
+  const size_t m = static_cast<size_t>(m_);
+  const size_t w = 2 * m;
+  std::fill(factor_.begin(), factor_.end(), 0.0);
+  for (size_t p = 0; p < m; ++p) {
+    const int j = basis_[p];
+    if (j < 0) return false;
+    std::fill(work_.begin(), work_.end(), 0.0);
+    if (j < n_) {
+      const double* col = lp_->matrix + static_cast<size_t>(j) * m;
+      for (size_t i = 0; i < m; ++i) factor_[i * w + p] = col[i];
+    } else if (j < n_ + m_) {
+      factor_[static_cast<size_t>(j - n_) * w + p] = lp_->slack_sign[j - n_];
+    } else {
+      factor_[static_cast<size_t>(j - n_ - m_) * w + p] = art_sign_[j - n_ - m_];
+    }
+    factor_[p * w + m + p] = 1.0;
+  }
+  for (size_t k = 0; k < m; ++k) {
+    size_t pivot_row = k;
+    double best = 0.0;
+    double column_max = 0.0;
+    for (size_t i = 0; i < m; ++i) column_max = std::max(column_max, std::fabs(factor_[i * w + k]));
+    for (size_t i = k; i < m; ++i) {
+      const double v = std::fabs(factor_[i * w + k]);
+      if (v > best) {
+        best = v;
+        pivot_row = i;
+      }
+    }
+    if (!(best > kSingular * column_max) || best == 0.0) return false;
+    if (pivot_row != k) {
+      for (size_t c = 0; c < w; ++c) std::swap(factor_[k * w + c], factor_[pivot_row * w + c]);
+    }
+    const double inv = 1.0 / factor_[k * w + k];
+    for (size_t c = 0; c < w; ++c) factor_[k * w + c] *= inv;
+    for (size_t i = 0; i < m; ++i) {
+      if (i == k) continue;
+      const double f = factor_[i * w + k];
+      if (f == 0.0) continue;
+      for (size_t c = 0; c < w; ++c) factor_[i * w + c] -= f * factor_[k * w + c];
+    }
+  }
+  for (size_t p = 0; p < m; ++p) {
+    for (size_t i = 0; i < m; ++i) binv_[p * m + i] = factor_[p * w + m + i];
+  }
+  updates_ = 0;
+  return true;
+}
+
+// x_B = B^-1 b with one step of iterative refinement against the original columns.
+void Simplex::ComputePrimal() {
+  const size_t m = static_cast<size_t>(m_);
+  for (size_t p = 0; p < m; ++p) {
+    double s = 0.0;
+    for (size_t i = 0; i < m; ++i) s += binv_[p * m + i] * lp_->rhs[i];
+    xb_[p] = s;
+  }
+  for (size_t i = 0; i < m; ++i) work_[i] = lp_->rhs[i];
+  for (size_t p = 0; p < m; ++p) {
+    const int j = basis_[p];
+    if (j < n_) {
+      const double* col = lp_->matrix + static_cast<size_t>(j) * m;
+      for (size_t i = 0; i < m; ++i) work_[i] -= col[i] * xb_[p];
+    } else if (j < n_ + m_) {
+      work_[static_cast<size_t>(j - n_)] -= lp_->slack_sign[j - n_] * xb_[p];
+    } else {
+      work_[static_cast<size_t>(j - n_ - m_)] -= art_sign_[j - n_ - m_] * xb_[p];
+    }
+  }
+  for (size_t p = 0; p < m; ++p) {
+    double s = 0.0;
+    for (size_t i = 0; i < m; ++i) s += binv_[p * m + i] * work_[i];
+    xb_[p] += s;
+  }
+}
+
+double Simplex::CostOf(int j) const {
+  const bool artificial = j >= n_ + m_;
+  if (phase_ == Phase::kOne) return artificial ? 1.0 : 0.0;
+  return artificial ? 0.0 : lp_->cost[j];
+}
+
+// y' = c_B' B^-1.
+void Simplex::ComputeDuals() {
+  const size_t m = static_cast<size_t>(m_);
+  std::fill(y_.begin(), y_.end(), 0.0);
+  for (size_t p = 0; p < m; ++p) {
+    const double c = CostOf(basis_[p]);
+    if (c == 0.0) continue;
+    for (size_t i = 0; i < m; ++i) y_[i] += c * binv_[p * m + i];
+  }
+}
+
+double Simplex::ReducedCost(int j) const { return CostOf(j) - RowTimesColumn(y_.data(), j); }
+
+bool Simplex::Eligible(int j) const {
+  return where_[j] < 0 && j < n_ + m_ && !lp_->barred[j] && (j < n_ || lp_->slack_sign[j - n_]);
+}
+
+double Simplex::UpperBound(int position) const {
+  return (phase_ == Phase::kTwo && basis_[position] >= n_ + m_) ? 0.0 : kInf;
+}
+
+// Calls visit(j, d_j) for every eligible column in index order: the structural columns in one
+// tight pass over the dense matrix, then the logicals. Stops when visit returns false.
+template <typename Visit>
+void Simplex::ScanReducedCosts(Visit visit) const {
+  const double* y = y_.data();
+  const int* where = where_.data();
+  const uint8_t* barred = lp_->barred.data();
+  const double* cost = lp_->cost.data();
+  const bool phase_two = phase_ == Phase::kTwo;
+  const double* col = lp_->matrix;
+  const int m = m_;
+  for (int j = 0; j < n_; ++j, col += m) {
+    if (where[j] >= 0 || barred[j]) continue;
+    double d = phase_two ? cost[j] : 0.0;
+    for (int i = 0; i < m; ++i) d -= y[i] * col[i];
+    if (!visit(j, d)) return;
+  }
+  for (int i = 0; i < m; ++i) {
+    const int j = n_ + i;
+    const int sign = lp_->slack_sign[i];
+    if (sign == 0 || where[j] >= 0 || barred[j]) continue;
+    if (!visit(j, (phase_two ? cost[j] : 0.0) - y[i] * sign)) return;
+  }
+}
+
+// Dantzig pricing over all columns; keeps the most attractive ones as candidates for the next
+// iterations. Returns -1 when no column has a reduced cost below -tolerance: the basis is optimal.
+int Simplex::FullPrice() {
+  std::pair<double, int> best[kCandidates];
+  int count = 0;
+  const double threshold = -tol_.dual;
+  ScanReducedCosts([&](int j, double d) {
+    if (!(d < threshold)) return true;
+    if (count < kCandidates) {
+      best[count++] = {d, j};
+    } else if (d < best[count - 1].first) {
+      best[count - 1] = {d, j};
+    } else {
+      return true;
+    }
+    for (int k = count - 1; k > 0 && best[k].first < best[k - 1].first; --k) {
+      std::swap(best[k], best[k - 1]);
+    }
+    return true;
+  });
+  candidates_.clear();
+  for (int k = 0; k < count; ++k) candidates_.push_back(best[k].second);
+  return count > 0 ? best[0].second : -1;
+}
+
+int Simplex::Price() {
+  if (bland_active_) {
+    int first = -1;
+    ScanReducedCosts([&](int j, double d) {
+      if (d < -tol_.dual) {
+        first = j;
+        return false;
+      }
+      return true;
+    });
+    return first;
+  }
+  if (settings_.candidates && !candidates_.empty()) {
+    int chosen = -1;
+    double best = -tol_.dual;
+    for (int j : candidates_) {
+      if (!Eligible(j)) continue;
+      const double d = ReducedCost(j);
+      if (d < best) {
+        best = d;
+        chosen = j;
+      }
+    }
+    if (chosen >= 0) return chosen;
+  }
+  return FullPrice();
+}
+
+// Chooses the leaving position for the entering column whose B^-1 a_q is in alpha_. With the
+// two-pass (Harris) test, the bounds are relaxed by the primal tolerance to find the largest
+// admissible step, and among the rows that block within it the one with the largest |alpha| is
+// taken, which keeps pivots large on degenerate vertices. Returns -1 when nothing blocks.
+int Simplex::RatioTest(double* step) {
+  const double piv = settings_.pivot;
+  auto exact_ratio = [&](int p, double a) {
+    if (a > 0.0) return std::max(xb_[p], 0.0) / a;
+    return std::max(UpperBound(p) - xb_[p], 0.0) / -a;
+  };
+  auto blocks = [&](int p, double a) { return a > piv || (a < -piv && UpperBound(p) < kInf); };
+  int chosen = -1;
+  if (settings_.harris && !bland_active_) {
+    double bound = kInf;
+    for (int p = 0; p < m_; ++p) {
+      const double a = alpha_[p];
+      if (!blocks(p, a)) continue;
+      const double t =
+          a > 0.0 ? (xb_[p] + tol_.primal) / a : (UpperBound(p) - xb_[p] + tol_.primal) / -a;
+      bound = std::min(bound, t);
+    }
+    if (bound == kInf) return -1;
+    double best_abs = 0.0;
+    for (int p = 0; p < m_; ++p) {
+      const double a = alpha_[p];
+      if (!blocks(p, a) || exact_ratio(p, a) > bound) continue;
+      const double abs_a = std::fabs(a);
+      if (abs_a > best_abs || (abs_a == best_abs && basis_[p] < basis_[chosen])) {
+        best_abs = abs_a;
+        chosen = p;
+      }
+    }
+  } else {
+    double best = kInf;
+    for (int p = 0; p < m_; ++p) {
+      const double a = alpha_[p];
+      if (!blocks(p, a)) continue;
+      const double t = exact_ratio(p, a);
+      if (t < best || (t == best && basis_[p] < basis_[chosen])) {
+        best = t;
+        chosen = p;
+      }
+    }
+  }
+  if (chosen >= 0) *step = exact_ratio(chosen, alpha_[chosen]);
+  return chosen;
+}
+
+void Simplex::Pivot(int position, int entering, double step) {
+  const size_t m = static_cast<size_t>(m_);
+  const size_t r = static_cast<size_t>(position);
+  for (size_t p = 0; p < m; ++p) xb_[p] -= step * alpha_[p];
+  xb_[r] = step;
+  double* pivot_row = &binv_[r * m];
+  const double inv = 1.0 / alpha_[r];
+  for (size_t i = 0; i < m; ++i) pivot_row[i] *= inv;
+  for (size_t p = 0; p < m; ++p) {
+    if (p == r || alpha_[p] == 0.0) continue;
+    const double f = alpha_[p];
+    double* row = &binv_[p * m];
+    for (size_t i = 0; i < m; ++i) row[i] -= f * pivot_row[i];
+  }
+  where_[basis_[r]] = -1;
+  basis_[r] = entering;
+  where_[entering] = position;
+  ++updates_;
+  ++iterations_;
+}
+
+LpStatus Simplex::RunPhase(Phase phase) {
+  phase_ = phase;
+  bland_active_ = settings_.bland;
+  candidates_.clear();
+  const long limit = 1000 + 20L * (n_ + m_);
+  int stall = 0;
+  double best_objective = kInf;
+  for (long iteration = 0;; ++iteration) {
+    if (iteration > limit) return LpStatus::kFailed;
+    if (updates_ >= kRefactorInterval) {
+      if (!Refactorise()) return LpStatus::kFailed;
+      ComputePrimal();
+    }
+    if (phase == Phase::kOne) {  // a feasible basis ends phase one
+      bool feasible = true;
+      for (int p = 0; p < m_ && feasible; ++p) {
+        feasible = basis_[p] < n_ + m_ || xb_[p] <= tol_.primal;
+      }
+      if (feasible) return LpStatus::kOptimal;
+    }
+    ComputeDuals();
+    const int entering = Price();
+    if (entering < 0) return LpStatus::kOptimal;  // certified by CheckOptimal
+    ColumnTimesInverse(entering, alpha_.data());
+    double step = 0.0;
+    const int leaving = RatioTest(&step);
+    if (leaving < 0) {
+      if (updates_ > 0) {
+        if (!Refactorise()) return LpStatus::kFailed;
+        ComputePrimal();
+        continue;
+      }
+      return phase == Phase::kOne ? LpStatus::kFailed : LpStatus::kUnbounded;
+    }
+    Pivot(leaving, entering, step);
+    double objective = 0.0;
+    for (int p = 0; p < m_; ++p) objective += CostOf(basis_[p]) * xb_[p];
+    if (objective < best_objective - 1e-12 * (1.0 + std::fabs(objective))) {
+      best_objective = objective;
+      stall = 0;
+    } else if (++stall > kStallLimit) {
+      bland_active_ = true;  // degenerate cycling guard: Bland's rule cannot cycle
+    }
+  }
+}
+
+// Replaces basic artificials (at zero after phase one) by eligible columns with a non-zero entry
+// in their row; an artificial that cannot be replaced marks a redundant row and stays at zero.
+bool Simplex::DriveOutArtificials() {
+  bool changed = false;
+  for (int p = 0; p < m_; ++p) {
+    if (basis_[p] < n_ + m_) continue;
+    const double* row = &binv_[static_cast<size_t>(p) * m_];
+    int chosen = -1;
+    double best = 1e-7;
+    for (int j = 0; j < n_ + m_; ++j) {
+      if (!Eligible(j)) continue;
+      const double a = std::fabs(RowTimesColumn(row, j));
+      if (a > best) {
+        best = a;
+        chosen = j;
+      }
+    }
+    if (chosen < 0) continue;
+    ColumnTimesInverse(chosen, alpha_.data());
+    Pivot(p, chosen, xb_[p] / alpha_[p]);
+    changed = true;
+  }
+  if (!changed) return true;
+  if (!Refactorise()) return false;
+  ComputePrimal();
+  return true;
+}
+
+// Certifies the current basis as optimal for the current phase on a fresh factorisation: primal
+// feasibility and residual, zero reduced costs on the basis (complementary slackness, nonbasic
+// values being zero), dual feasibility of every column, and equal primal and dual objectives.
+// kNotOptimal: only some reduced cost is attractive, so more iterations may help.
+Simplex::Check Simplex::CheckOptimal() {
+  if (!Refactorise()) return Check::kInaccurate;
+  ComputePrimal();
+  ComputeDuals();
+  const double primal_tol = tol_.primal_check * b_norm_;
+  for (int p = 0; p < m_; ++p) {
+    if (!(xb_[p] >= -primal_tol)) return Check::kInaccurate;
+    if (!(xb_[p] <= UpperBound(p) + primal_tol)) return Check::kInaccurate;
+  }
+  for (int i = 0; i < m_; ++i) work_[i] = lp_->rhs[i];
+  double objective = 0.0;
+  double c_norm = 1.0;
+  for (int p = 0; p < m_; ++p) {
+    const int j = basis_[p];
+    const double x = xb_[p];
+    if (j < n_) {
+      const double* col = lp_->matrix + static_cast<size_t>(j) * m_;
+      for (int i = 0; i < m_; ++i) work_[i] -= col[i] * x;
+    } else if (j < n_ + m_) {
+      work_[j - n_] -= lp_->slack_sign[j - n_] * x;
+    } else {
+      work_[j - n_ - m_] -= art_sign_[j - n_ - m_] * x;
+    }
+    objective += CostOf(j) * x;
+    c_norm = std::max(c_norm, std::fabs(CostOf(j)));
+    if (!(std::fabs(ReducedCost(j)) <= tol_.dual_check * c_norm)) return Check::kInaccurate;
+  }
+  for (int i = 0; i < m_; ++i) {
+    if (!(std::fabs(work_[i]) <= primal_tol)) return Check::kInaccurate;
+  }
+  double dual_objective = 0.0;
+  for (int i = 0; i < m_; ++i) dual_objective += y_[i] * lp_->rhs[i];
+  if (!(std::fabs(objective - dual_objective) <=
+        tol_.primal_check * b_norm_ * c_norm * (1.0 + std::fabs(objective)))) {
+    return Check::kInaccurate;
+  }
+  bool dual_feasible = true;
+  const double threshold = -tol_.dual_check * c_norm;
+  ScanReducedCosts([&](int, double d) {
+    dual_feasible = d >= threshold;
+    return dual_feasible;
+  });
+  if (!dual_feasible) return Check::kNotOptimal;
+  objective_ = objective;
+  return Check::kOptimal;
+}
+
+// Phase two until certified optimal (a few rounds: a fresh factorisation may reveal an attractive
+// column that the updated inverse hid).
+LpStatus Simplex::SolvePhaseTwo() {
+  for (int round = 0; round < 3; ++round) {
+    const LpStatus status = RunPhase(Phase::kTwo);
+    if (status != LpStatus::kOptimal) return status;
+    switch (CheckOptimal()) {
+      case Check::kOptimal:
+        return LpStatus::kOptimal;
+      case Check::kInaccurate:
+        return LpStatus::kFailed;
+      case Check::kNotOptimal:
+        break;
+    }
+  }
+  return LpStatus::kFailed;
+}
+
+LpStatus Simplex::TwoPhases() {
+  bool need_phase_one = false;
+  for (int p = 0; p < m_; ++p) {
+    if (basis_[p] >= n_ + m_ && xb_[p] > tol_.primal) need_phase_one = true;
+  }
+  for (int round = 0; need_phase_one; ++round) {
+    if (round == 3 || RunPhase(Phase::kOne) != LpStatus::kOptimal) return LpStatus::kFailed;
+    if (!Refactorise()) return LpStatus::kFailed;
+    ComputePrimal();
+    double infeasibility = 0.0;
+    for (int p = 0; p < m_; ++p) {
+      if (basis_[p] >= n_ + m_) infeasibility += std::max(xb_[p], 0.0);
+    }
+    if (infeasibility <= tol_.infeasible * b_norm_) break;
+    switch (CheckOptimal()) {  // the least infeasibility is positive: certify it
+      case Check::kOptimal:
+        return LpStatus::kInfeasible;
+      case Check::kInaccurate:
+        return LpStatus::kFailed;
+      case Check::kNotOptimal:
+        break;
+    }
+  }
+  phase_ = Phase::kTwo;
+  if (!DriveOutArtificials()) return LpStatus::kFailed;
+  return SolvePhaseTwo();
+}
+
+LpStatus Simplex::Attempts(bool from_current_basis) {
+  static const Settings kLadder[] = {
+      {false, true, 1e-9, true},   // fast: candidate pricing, two-pass ratio test
+      {false, true, 1e-7, false},  // refactorised current basis, full Dantzig pricing
+      {true, false, 1e-6, false},  // fresh crash basis, Bland's rule, strict pivots
+  };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    settings_ = kLadder[attempt];
+    if (attempt > 0) ++recoveries_;
+    bool usable = false;
+    if ((attempt == 0 && from_current_basis) || attempt == 1) {
+      if (Refactorise()) {
+        ComputePrimal();
+        usable = true;
+        for (int p = 0; p < m_; ++p) {
+          if (!(xb_[p] >= -tol_.primal_check * b_norm_)) usable = false;
+        }
+      }
+    }
+    if (!usable) CrashBasis();
+    const LpStatus status = TwoPhases();
+    if (status != LpStatus::kFailed) return status;
+  }
+  return LpStatus::kFailed;
+}
+
+LpStatus Simplex::Solve(const LpModel& lp) {
+  Bind(lp);
+  phase_ = Phase::kTwo;
+  if (m_ == 0) {
+    objective_ = 0.0;
+    for (int j = 0; j < n_; ++j) {
+      if (!lp.barred[j] && lp.cost[j] < -tol_.dual) return LpStatus::kUnbounded;
+    }
+    return LpStatus::kOptimal;
+  }
+  return Attempts(false);
+}
+
+LpStatus Simplex::SolveFrom(const LpModel& lp, const std::vector<int>& start) {
+  Bind(lp);
+  if (m_ == 0 || static_cast<int>(start.size()) != m_) return Solve(lp);
+  std::fill(where_.begin(), where_.end(), -1);
+  for (int p = 0; p < m_; ++p) {
+    const int j = start[p];
+    const bool valid = j >= 0 && j < n_ + m_ && where_[j] < 0 && !lp.barred[j] &&
+                       (j < n_ || lp.slack_sign[j - n_] != 0);
+    if (!valid) return Solve(lp);
+    basis_[p] = j;
+    where_[j] = p;
+  }
+  phase_ = Phase::kTwo;
+  return Attempts(true);
+}
+
+LpStatus Simplex::Reoptimise(const LpModel& lp) {
+  const bool same_shape = lp.rows == m_ && lp.cols == n_;
+  if (!same_shape || m_ == 0) return Solve(lp);
+  Bind(lp);
+  return Attempts(true);
+}
+
+bool Simplex::FixVariable(LpModel& lp, int j) {
+  lp_ = &lp;
+  const int position = where_[j];
+  const double value = Value(j);
+  if (position >= 0) {
+    const double* row = &binv_[static_cast<size_t>(position) * m_];
+    int chosen = -1;
+    double best = kReplacePivot;
+    for (int q = 0; q < n_ + m_; ++q) {
+      if (q == j || !Eligible(q)) continue;
+      const double a = std::fabs(RowTimesColumn(row, q));
+      if (a > best) {
+        best = a;
+        chosen = q;
+      }
+    }
+    if (chosen < 0) return false;
+    ColumnTimesInverse(chosen, alpha_.data());
+    Pivot(position, chosen, 0.0);
+    --iterations_;  // a basis change, not a simplex iteration
+  }
+  if (value != 0.0) {
+    if (j < n_) {
+      const double* col = lp.matrix + static_cast<size_t>(j) * m_;
+      for (int i = 0; i < m_; ++i) lp.rhs[i] -= value * col[i];
+    } else {
+      lp.rhs[j - n_] -= value * lp.slack_sign[j - n_];
+    }
+  }
+  lp.barred[j] = 1;
+  Bind(lp);
+  if (!Refactorise()) return false;
+  ComputePrimal();
+  return true;
+}
+
+double Simplex::Value(int j) const {
+  const int p = where_[j];
+  return p < 0 ? 0.0 : std::max(xb_[p], 0.0);
+}
+
+}  // namespace effsolve

@@ -1,0 +1,346 @@
+// The library against GLPK on seeded random data sets across scale types, orientations, fixed
+// variables, separate reference sets and awkward data. GLPK runs with automatic scaling and
+// tolerances of 1e-9, which agree with exact solutions to about 1e-12.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "oracle.h"
+#include "run_helpers.h"
+
+namespace effsolve_test {
+namespace {
+
+constexpr Nasty kNasty[] = {Nasty::kNone,      Nasty::kDuplicates, Nasty::kTies,
+                            Nasty::kZeros,     Nasty::kCollinear,  Nasty::kBadlyScaled,
+                            Nasty::kSingleUnit};
+constexpr const char* kStypes[] = {"vrs", "nirs", "crs"};
+
+// One generated instance: the data, its reference set and the model choices.
+struct Instance {
+  Data obs;
+  Data ref;            // equals obs when own_reference
+  bool own_reference;  // n_ref = 0
+  std::string stype;
+  bool input;
+  std::vector<int32_t> fixed;
+  std::string label;
+};
+
+Instance MakeInstance(int seed) {
+  std::mt19937 rng(static_cast<unsigned>(seed) * 7919u + 17u);
+  Instance in;
+  const Nasty nasty = kNasty[seed % 7];
+  in.stype = kStypes[(seed / 7) % 3];
+  in.input = (seed / 21) % 2 == 0;
+  in.own_reference = (seed / 42) % 2 == 0;
+  const int n_inp = 1 + static_cast<int>(rng() % 3);
+  const int n_out = 1 + static_cast<int>(rng() % 3);
+  const int rows = 6 + static_cast<int>(rng() % 25);
+  in.ref = RandomData(rng, n_inp, n_out, rows, nasty);
+  if (in.own_reference) {
+    in.obs = in.ref;
+  } else {
+    // Units drawn from the same process (some beyond the reference frontier) plus copies of two
+    // reference units.
+    in.obs = RandomData(rng, n_inp, n_out, 4 + static_cast<int>(rng() % 12),
+                        nasty == Nasty::kSingleUnit ? Nasty::kNone : nasty);
+    for (int c = 0; c < std::min(2, in.ref.rows); ++c) {
+      in.obs.AddRow(std::vector<double>(in.ref.v.begin() + c * in.ref.Vars(),
+                                        in.ref.v.begin() + (c + 1) * in.ref.Vars()));
+    }
+  }
+  in.fixed.assign(n_inp + n_out, 0);
+  if (seed % 5 == 1) in.fixed[rng() % (n_inp + n_out)] = 1;
+  std::ostringstream label;
+  label << "seed " << seed << ": " << in.stype << (in.input ? " input" : " output") << ", "
+        << NastyName(nasty) << ", " << n_inp << "x" << n_out << ", " << in.obs.rows << " units"
+        << (in.own_reference ? "" : " against a separate reference set") << ", fixed";
+  for (int32_t f : in.fixed) label << ' ' << f;
+  in.label = label.str();
+  return in;
+}
+
+bool Near(double a, double b, double rel) {
+  if (std::isinf(a) || std::isinf(b)) return a == b;
+  return std::fabs(a - b) <= rel * std::max(1.0, std::fabs(b));
+}
+
+struct Coverage {
+  int units = 0;
+  int infeasible = 0;
+  int super_efficient = 0;
+  int with_slack = 0;
+};
+
+// Checks unit o of a dea run against GLPK and against the optimality conditions of the radial
+// programme (weights reproducing the targets, dual feasibility, strong duality).
+void CheckRadialUnit(const Instance& in, const RunResult& run, int o,
+                     const std::vector<double>& scales, Coverage* coverage) {
+  const Data& obs = in.obs;
+  const Data& ref = in.ref;
+  const int n_var = obs.Vars();
+  const OracleResult g = GlpkRadial(obs, o, ref, in.stype, in.input, in.fixed, scales);
+  ASSERT_NE(g.status, Status::kError);
+  const double e = run.e[o];
+  ++coverage->units;
+  if (g.status == Status::kInfeasible) {
+    EXPECT_TRUE(std::isnan(e)) << "GLPK finds no feasible point, library E = " << e;
+    EXPECT_TRUE(WeightsOf(run, o).empty());
+    ++coverage->infeasible;
+    return;
+  }
+  if (g.status == Status::kUnbounded) {
+    EXPECT_EQ(e, 0.0) << "unbounded phi";
+    return;
+  }
+  // Output orientation: compare the optimum phi itself; E = 1/phi is compared where that is well
+  // conditioned (phi near 0 is round-off of 0 in either solver, E then huge or infinite).
+  if (in.input) {
+    ASSERT_TRUE(Near(e, g.value, 1e-9)) << "E " << e << " GLPK " << g.value;
+  } else {
+    ASSERT_TRUE(Near(1.0 / e, g.value, 1e-9)) << "phi " << 1.0 / e << " GLPK " << g.value;
+    if (g.value > 1e-3) {
+      ASSERT_TRUE(Near(e, 1.0 / g.value, 1e-9)) << "E " << e << " GLPK " << 1.0 / g.value;
+    }
+  }
+  if (in.own_reference) {
+    EXPECT_LE(e, 1.0);
+  }
+  if (e > 1.0) ++coverage->super_efficient;
+
+  if (g.slack_unbounded) {
+    // Free production (a reference unit without inputs, scaled up without limit): no maximal
+    // slacks exist, and the library must say so rather than report some.
+    EXPECT_TRUE(run.code & EFFSOLVE_SECOND_STAGE_FAILED);
+    EXPECT_TRUE(std::isnan(run.Slack(o, 0, n_var)));
+    EXPECT_TRUE(WeightsOf(run, o).empty());
+    return;
+  }
+  // Second stage: same maximal total of scaled slacks.
+  double total = 0.0;
+  for (int j = 0; j < n_var; ++j) {
+    const double s = run.Slack(o, j, n_var);
+    EXPECT_GE(s, 0.0);
+    if (!in.fixed[j]) total += s / scales[j];
+  }
+  EXPECT_NEAR(total, g.slack_total, 1e-8 * (1.0 + g.slack_total)) << "second-stage slack total";
+  if (total > 1e-6) ++coverage->with_slack;
+
+  // Weights: at most n_var + 1 positive ones, ascending, reproducing the targets.
+  const std::vector<EffsolveLambda> w = WeightsOf(run, o);
+  EXPECT_LE(static_cast<int>(w.size()), n_var + 1);
+  double weight_sum = 0.0;
+  for (size_t k = 0; k < w.size(); ++k) {
+    EXPECT_GT(w[k].weight, 0.0);
+    ASSERT_GE(w[k].ref_unit, 0);
+    ASSERT_LT(w[k].ref_unit, ref.rows);
+    if (k > 0) {
+      EXPECT_LT(w[k - 1].ref_unit, w[k].ref_unit);
+    }
+    weight_sum += w[k].weight;
+  }
+  for (int j = 0; j < n_var; ++j) {
+    const bool is_input = j < obs.n_inp;
+    const bool radial = !in.fixed[j] && (in.input ? is_input : !is_input);
+    const double s = run.Slack(o, j, n_var);
+    const double v = obs.At(o, j);
+    const double base = radial ? (in.input ? e * v : v / e) : v;
+    const double target = is_input ? base - s : base + s;
+    double combined = 0.0;
+    for (const EffsolveLambda& l : w) combined += l.weight * ref.At(l.ref_unit, j);
+    EXPECT_NEAR(combined, target, 1e-8 * (scales[j] + std::fabs(target))) << "variable " << j;
+  }
+  const double scale_slack = run.Slack(o, n_var, n_var);
+  if (in.stype == "vrs") {
+    EXPECT_NEAR(weight_sum, 1.0, 1e-9);
+  }
+  if (in.stype == "nirs") {
+    EXPECT_NEAR(scale_slack, 1.0 - weight_sum, 1e-9);
+  }
+  if (in.stype != "nirs") {
+    EXPECT_EQ(scale_slack, 0.0);
+  }
+
+  // Duals: v, mu >= 0; v.x_r - mu.y_r - u >= 0 for every reference unit; the dual objective
+  // equals the optimum; the radial row is normalised to 1.
+  const double u = run.Shadow(o, n_var, n_var);
+  if (in.stype == "nirs") {
+    EXPECT_LE(u, 1e-9);
+  }
+  if (in.stype == "crs") {
+    EXPECT_EQ(u, 0.0);
+  }
+  for (int j = 0; j < n_var; ++j) {
+    EXPECT_GE(run.Shadow(o, j, n_var), 0.0);
+  }
+  for (int r = 0; r < ref.rows; ++r) {
+    double reduced = -u;
+    double magnitude = std::fabs(u);
+    for (int j = 0; j < n_var; ++j) {
+      const double term = run.Shadow(o, j, n_var) * ref.At(r, j);
+      reduced += j < obs.n_inp ? term : -term;
+      magnitude += std::fabs(term);
+    }
+    EXPECT_GE(reduced, -1e-8 * (1.0 + magnitude)) << "dual infeasible at reference unit " << r;
+  }
+  double dual_objective = u;
+  double normalisation = 0.0;
+  double magnitude = std::fabs(u);
+  for (int j = 0; j < n_var; ++j) {
+    const bool is_input = j < obs.n_inp;
+    const double term = run.Shadow(o, j, n_var) * obs.At(o, j);
+    magnitude += std::fabs(term);
+    const bool radial = !in.fixed[j] && (in.input ? is_input : !is_input);
+    if (radial) {
+      normalisation += term;
+    } else {
+      dual_objective += is_input ? -term : term;
+    }
+  }
+  const double primal_objective = in.input ? g.value : -g.value;
+  EXPECT_NEAR(dual_objective, primal_objective, 1e-8 * (1.0 + magnitude)) << "strong duality";
+  if (e > 0.0 && std::isfinite(e)) {
+    EXPECT_NEAR(normalisation, 1.0, 1e-8 * (1.0 + magnitude));
+  }
+}
+
+// Catches wrong radial values, second stages that stop short of the maximal slacks, weight sets
+// that do not reproduce the targets or exceed n_var + 1 entries, and infeasible or non-optimal
+// duals, across all scale types, orientations and awkward data.
+TEST(EffsolveGlpk, RadialEfficiencyMatchesGlpk) {
+  Coverage coverage;
+  for (int seed = 0; seed < 252; ++seed) {
+    const Instance in = MakeInstance(seed);
+    SCOPED_TRACE(in.label);
+    const RunResult run = RunDea(in.obs, in.own_reference ? nullptr : &in.ref, in.stype,
+                                 in.input ? "inputsaving" : "outputincreasing", in.fixed);
+    ASSERT_GE(run.code, 0);
+    EXPECT_EQ(run.code & EFFSOLVE_FAILED_UNITS, 0);
+    const std::vector<double> scales = Scales(in.ref, in.obs);
+    for (int o = 0; o < in.obs.rows; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      CheckRadialUnit(in, run, o, scales, &coverage);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+  // The generator must reach the cases the checks are meant for.
+  EXPECT_GT(coverage.infeasible, 5);
+  EXPECT_GT(coverage.super_efficient, 20);
+  EXPECT_GT(coverage.with_slack, 50);
+}
+
+// Catches units wrongly kept or dropped by the Pareto screening (including the dominance
+// pre-filter and the removal of inefficient columns during the screening).
+TEST(EffsolveGlpk, ParetoScreeningMatchesAdditiveProgrammes) {
+  int efficient_seen = 0;
+  int inefficient_seen = 0;
+  for (int seed = 0; seed < 84; ++seed) {
+    std::mt19937 rng(static_cast<unsigned>(seed) + 1000u);
+    const std::string stype = kStypes[seed % 3];
+    const Nasty nasty = kNasty[(seed / 3) % 7];
+    const Data obs =
+        RandomData(rng, 1 + static_cast<int>(rng() % 3), 1 + static_cast<int>(rng() % 3),
+                   5 + static_cast<int>(rng() % 40), nasty);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " " + stype + " " + NastyName(nasty));
+    int32_t code = -1;
+    const std::vector<int32_t> units = RunPareto(obs, stype, &code);
+    EXPECT_EQ(code, 0);
+    const std::vector<double> scales = Scales(obs, obs);
+    std::vector<bool> listed(static_cast<size_t>(obs.rows), false);
+    for (size_t k = 0; k < units.size(); ++k) {
+      ASSERT_GE(units[k], 0);
+      ASSERT_LT(units[k], obs.rows);
+      if (k > 0) {
+        EXPECT_LT(units[k - 1], units[k]);
+      }
+      listed[units[k]] = true;
+    }
+    for (int o = 0; o < obs.rows; ++o) {
+      const OracleResult g = GlpkAdditive(obs, o, stype, scales);
+      ASSERT_TRUE(g.status == Status::kOptimal || g.status == Status::kUnbounded);
+      const bool efficient = g.status == Status::kOptimal && g.value <= 1e-9 * obs.Vars();
+      EXPECT_EQ(listed[o], efficient) << "unit " << o << " additive total " << g.value;
+      (efficient ? efficient_seen : inefficient_seen)++;
+    }
+  }
+  EXPECT_GT(efficient_seen, 100);
+  EXPECT_GT(inefficient_seen, 100);
+}
+
+// Catches wrong minimum costs, cost-minimising inputs that are infeasible or do not attain the
+// minimum, and weights that do not produce the unit's outputs.
+TEST(EffsolveGlpk, CostEfficiencyMatchesGlpk) {
+  int infeasible_seen = 0;
+  for (int seed = 0; seed < 90; ++seed) {
+    std::mt19937 rng(static_cast<unsigned>(seed) + 5000u);
+    const std::string stype = kStypes[seed % 3];
+    const Nasty nasty = kNasty[(seed / 3) % 7];
+    const int n_inp = 1 + static_cast<int>(rng() % 3);
+    const int n_out = 1 + static_cast<int>(rng() % 2);
+    const Data ref = RandomData(rng, n_inp, n_out, 4 + static_cast<int>(rng() % 20), nasty);
+    const bool own = seed % 2 == 0;
+    const Data obs =
+        own ? ref
+            : RandomData(rng, n_inp, n_out, 8, nasty == Nasty::kSingleUnit ? Nasty::kNone : nasty);
+    std::vector<int32_t> fixed(static_cast<size_t>(n_inp + n_out), 0);
+    if (n_inp > 1 && seed % 4 == 1) fixed[0] = 1;
+    std::uniform_real_distribution<double> price(0.5, 3.0);
+    std::vector<double> prices;
+    for (int i = 0; i < obs.rows * n_inp; ++i) prices.push_back(price(rng));
+    SCOPED_TRACE("seed " + std::to_string(seed) + " " + stype + " " + NastyName(nasty));
+
+    const RunResult run = RunCost(obs, prices, own ? nullptr : &ref, stype, fixed);
+    const std::vector<double> scales = Scales(ref, obs);
+    ASSERT_GE(run.code, 0);
+    EXPECT_EQ(run.code & EFFSOLVE_FAILED_UNITS, 0);
+    for (int o = 0; o < obs.rows; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      const std::vector<double> w(prices.begin() + o * n_inp, prices.begin() + (o + 1) * n_inp);
+      const OracleResult g = GlpkCost(obs, o, w, ref, stype, fixed);
+      ASSERT_TRUE(g.status == Status::kOptimal || g.status == Status::kInfeasible);
+      if (g.status == Status::kInfeasible) {
+        EXPECT_TRUE(std::isnan(run.e[o]));
+        ++infeasible_seen;
+        continue;
+      }
+      double observed = 0.0;  // the programme prices the non-fixed inputs only
+      for (int j = 0; j < n_inp; ++j) {
+        if (!fixed[j]) observed += w[j] * obs.At(o, j);
+      }
+      const double expected = observed > 0.0     ? g.value / observed
+                              : g.value <= 1e-12 ? 1.0
+                                                 : INFINITY;
+      EXPECT_TRUE(Near(run.e[o], expected, 1e-9)) << run.e[o] << " vs GLPK " << expected;
+      if (own) {
+        EXPECT_LE(run.e[o], 1.0);
+      }
+      double solx_cost = 0.0;
+      for (int j = 0; j < n_inp; ++j) {
+        if (!fixed[j]) solx_cost += w[j] * run.solx[o * n_inp + j];
+      }
+      if (observed > 0.0) {
+        EXPECT_NEAR(solx_cost, run.e[o] * observed, 1e-9 * (1.0 + observed));
+      }
+      const std::vector<EffsolveLambda> lw = WeightsOf(run, o);
+      EXPECT_LE(static_cast<int>(lw.size()), obs.Vars() + 1);
+      for (int j = 0; j < obs.Vars(); ++j) {
+        double combined = 0.0;
+        for (const EffsolveLambda& l : lw) combined += l.weight * ref.At(l.ref_unit, j);
+        const double scale = std::fabs(obs.At(o, j)) + 1e-9 * scales[j];
+        if (j >= n_inp) {
+          EXPECT_GE(combined, obs.At(o, j) - 1e-9 * scale) << "output " << j;
+        } else if (fixed[j]) {
+          EXPECT_LE(combined, obs.At(o, j) + 1e-9 * scale) << "fixed input " << j;
+        } else {
+          EXPECT_NEAR(combined, run.solx[o * n_inp + j], 1e-9 * (scale + combined));
+        }
+      }
+    }
+  }
+  EXPECT_GT(infeasible_seen, 0);
+}
+
+}  // namespace
+}  // namespace effsolve_test

@@ -1,0 +1,363 @@
+// The C interface on hand-solved cases and on the properties callers rely on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "effsolve.h"
+#include "run_helpers.h"
+#include "test_data.h"
+
+namespace effsolve_test {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+Data MakeData(int n_inp, int n_out, const std::vector<std::vector<double>>& rows) {
+  Data d;
+  d.n_inp = n_inp;
+  d.n_out = n_out;
+  for (const auto& r : rows) d.AddRow(r);
+  return d;
+}
+
+// Frontier y = 2x - 1 on [1, 2] and y = 2 + x/2 on [2, 4] (vrs).
+const Data kElasticityRef = MakeData(1, 1, {{1, 1}, {2, 3}, {4, 4}});
+
+struct ElasticityCase {
+  double x, y;
+  bool input;
+  double e, v, mu, u, elasticity;
+};
+
+// Catches sign or normalisation errors in the shadow prices and the convexity dual u, on which the
+// scale elasticities rest (input E / (E - u), output 1 + u E).
+TEST(EffsolveHand, ScaleElasticityExample) {
+  const ElasticityCase cases[] = {
+      {4, 3.5, true, 0.75, 0.25, 0.5, -1.0, 3.0 / 7.0},
+      {2, 2, true, 0.75, 0.5, 0.25, 0.25, 1.5},
+      {3, 2, false, 4.0 / 7.0, 0.25, 0.5, -1.0, 3.0 / 7.0},
+      {1.5, 1, false, 0.5, 2.0, 1.0, 1.0, 1.5},
+  };
+  for (const ElasticityCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "unit (" << c.x << ", " << c.y << ")");
+    const Data obs = MakeData(1, 1, {{c.x, c.y}});
+    const RunResult run =
+        RunDea(obs, &kElasticityRef, "vrs", c.input ? "inputsaving" : "outputincreasing", {});
+    ASSERT_EQ(run.code, 0);
+    EXPECT_NEAR(run.e[0], c.e, 1e-14);
+    EXPECT_NEAR(run.Shadow(0, 0, 2), c.v, 1e-14);
+    EXPECT_NEAR(run.Shadow(0, 1, 2), c.mu, 1e-14);
+    const double u = run.Shadow(0, 2, 2);
+    EXPECT_NEAR(u, c.u, 1e-14);
+    const double elasticity = c.input ? run.e[0] / (run.e[0] - u) : 1.0 + u * run.e[0];
+    EXPECT_NEAR(elasticity, c.elasticity, 1e-14);
+  }
+}
+
+struct RadialCase {
+  const char* name;
+  const char* stype;
+  bool input;
+  std::vector<std::vector<double>> ref;  // empty: the observed units themselves
+  std::vector<std::vector<double>> obs;
+  std::vector<double> e;  // NaN: infeasible
+};
+
+// Hand-solved radial cases: free disposal hull by enumeration, super-efficiency outside the
+// reference set, and infeasibility. Catches wrong enumeration rules and a missing NaN.
+TEST(EffsolveHand, RadialCases) {
+  // Free disposal hull data: A(2,2) B(4,5) C(5,3) D(3,1).
+  const std::vector<std::vector<double>> fdh = {{2, 2}, {4, 5}, {5, 3}, {3, 1}};
+  const RadialCase cases[] = {
+      {"fdh input", "fdh", true, {}, fdh, {1.0, 1.0, 0.8, 2.0 / 3.0}},
+      {"fdh output", "fdh", false, {}, fdh, {1.0, 1.0, 0.6, 0.5}},
+      {"fdh outside, nothing produces enough", "fdh", true, {{2, 2}}, {{1, 3}}, {kNaN}},
+      {"vrs super-efficient input", "vrs", true, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {2.0}},
+      {"vrs infeasible output", "vrs", false, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {kNaN}},
+      {"crs outside input", "crs", true, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {2.0 / 3.0}},
+      {"nirs outside input", "nirs", true, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {2.0 / 3.0}},
+      {"crs super-efficient output", "crs", false, {{2, 3}}, {{1, 2}}, {4.0 / 3.0}},
+  };
+  for (const RadialCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Data obs = MakeData(1, 1, c.obs);
+    const Data ref = MakeData(1, 1, c.ref);
+    const RunResult run = RunDea(obs, c.ref.empty() ? nullptr : &ref, c.stype,
+                                 c.input ? "inputsaving" : "outputincreasing", {});
+    ASSERT_GE(run.code, 0);
+    for (int o = 0; o < obs.rows; ++o) {
+      if (std::isnan(c.e[o])) {
+        EXPECT_TRUE(std::isnan(run.e[o])) << "unit " << o;
+        EXPECT_TRUE(run.code & EFFSOLVE_INFEASIBLE_UNITS);
+      } else {
+        EXPECT_NEAR(run.e[o], c.e[o], 1e-14) << "unit " << o;
+      }
+    }
+  }
+}
+
+// Catches FDH results that are not the single dominating unit: weight 1 on it, slacks measured
+// against it, no scale slack and no shadow prices.
+TEST(EffsolveHand, FdhWeightsAndSlacks) {
+  const Data obs = MakeData(1, 1, {{2, 2}, {4, 5}, {5, 3}, {3, 1}});
+  const RunResult in = RunDea(obs, nullptr, "fdh", "inputsaving", {});
+  // D(3,1): A(2,2) gives theta 2/3 and an output slack of 1.
+  const auto wd = WeightsOf(in, 3);
+  ASSERT_EQ(wd.size(), 1u);
+  EXPECT_EQ(wd[0].ref_unit, 0);
+  EXPECT_EQ(wd[0].weight, 1.0);
+  EXPECT_NEAR(in.Slack(3, 0, 2), 0.0, 1e-15);
+  EXPECT_NEAR(in.Slack(3, 1, 2), 1.0, 1e-15);
+  EXPECT_EQ(in.Slack(3, 2, 2), 0.0);
+  EXPECT_TRUE(std::isnan(in.Shadow(3, 0, 2)));
+  EXPECT_TRUE(std::isnan(in.Shadow(3, 2, 2)));
+  const RunResult out = RunDea(obs, nullptr, "fdh", "outputincreasing", {});
+  // D(3,1): A gives phi 2 and an input slack of 1.
+  const auto wo = WeightsOf(out, 3);
+  ASSERT_EQ(wo.size(), 1u);
+  EXPECT_EQ(wo[0].ref_unit, 0);
+  EXPECT_NEAR(out.Slack(3, 0, 2), 1.0, 1e-15);
+  EXPECT_NEAR(out.Slack(3, 1, 2), 0.0, 1e-15);
+}
+
+struct CostCase {
+  const char* stype;
+  double e;
+  double x1, x2;  // cost-minimising inputs
+};
+
+// Units A(1,1 | 1), B(4,4 | 3), O(3,3 | 2) at prices (1, 1): O can be produced by half A and half
+// B (cost 5) under vrs and nirs, by twice A (cost 4) under crs, and only by itself among the
+// units that produce at least 2 and cost less than B under fdh. Catches a wrong technology in
+// the cost programme, wrong cost-minimising inputs and a wrong dual of the convexity row.
+TEST(EffsolveHand, CostEfficiency) {
+  const Data obs = MakeData(2, 1, {{1, 1, 1}, {4, 4, 3}, {3, 3, 2}});
+  const std::vector<double> prices(6, 1.0);
+  const CostCase cases[] = {{"vrs", 5.0 / 6.0, 2.5, 2.5},
+                            {"nirs", 5.0 / 6.0, 2.5, 2.5},
+                            {"crs", 4.0 / 6.0, 2.0, 2.0},
+                            {"fdh", 1.0, 3.0, 3.0}};
+  for (const CostCase& c : cases) {
+    SCOPED_TRACE(c.stype);
+    const RunResult run = RunCost(obs, prices, nullptr, c.stype, {});
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(run.e[0], 1.0);
+    EXPECT_NEAR(run.e[2], c.e, 1e-14);
+    EXPECT_NEAR(run.solx[4], c.x1, 1e-14);
+    EXPECT_NEAR(run.solx[5], c.x2, 1e-14);
+  }
+  // Under vrs the minimum cost is 6 - c for a convexity right-hand side c: u = -1/6 per unit of
+  // observed cost.
+  const RunResult vrs = RunCost(obs, prices, nullptr, "vrs", {});
+  EXPECT_NEAR(vrs.Shadow(2, 3, 3), -1.0 / 6.0, 1e-14);
+}
+
+struct ParetoCase {
+  const char* stype;
+  std::vector<int32_t> efficient;
+};
+
+// A(1,1) B(2,3) C(4,4) D(3,3) dominated by B, E(2,3) a copy of B, F(4,3.5) dominated by C,
+// G(5,4) only weakly efficient. Catches dominance errors, copies dropped as dominating each
+// other, and weakly efficient units kept.
+TEST(EffsolveHand, ParetoScreening) {
+  const Data obs = MakeData(1, 1, {{1, 1}, {2, 3}, {4, 4}, {3, 3}, {2, 3}, {4, 3.5}, {5, 4}});
+  const ParetoCase cases[] = {
+      {"vrs", {0, 1, 2, 4}}, {"nirs", {1, 2, 4}}, {"crs", {1, 4}}, {"fdh", {0, 1, 2, 4}}};
+  for (const ParetoCase& c : cases) {
+    SCOPED_TRACE(c.stype);
+    int32_t code = -1;
+    EXPECT_EQ(RunPareto(obs, c.stype, &code), c.efficient);
+    EXPECT_EQ(code, 0);
+  }
+}
+
+// Every Pareto-efficient unit must get exactly 1.0, against all units and against the efficient
+// set, and the efficiencies against the efficient set must equal those against all units (the
+// programs pass the screened set as the reference set).
+void CheckFrontierUnits(const Data& obs, const std::string& stype, const std::string& orient) {
+  const std::vector<int32_t> efficient = RunPareto(obs, stype);
+  ASSERT_FALSE(efficient.empty());
+  Data ref;
+  ref.n_inp = obs.n_inp;
+  ref.n_out = obs.n_out;
+  for (int32_t u : efficient) {
+    ref.AddRow(
+        std::vector<double>(obs.v.begin() + u * obs.Vars(), obs.v.begin() + (u + 1) * obs.Vars()));
+  }
+  const RunResult all = RunDea(obs, nullptr, stype, orient, {});
+  const RunResult screened = RunDea(obs, &ref, stype, orient, {});
+  ASSERT_EQ(all.code, 0);
+  ASSERT_EQ(screened.code, 0);
+  for (int32_t u : efficient) {
+    EXPECT_EQ(all.e[u], 1.0) << "unit " << u;
+    EXPECT_EQ(screened.e[u], 1.0) << "unit " << u;
+  }
+  for (int o = 0; o < obs.rows; ++o) {
+    EXPECT_NEAR(all.e[o], screened.e[o], 1e-12 * all.e[o]) << "unit " << o;
+  }
+}
+
+// Catches a frontier unit coming out a rounding error away from 1, at vertices of random
+// frontiers and in the middle of a facet whose coordinates are not exactly representable.
+TEST(EffsolveHand, FrontierUnitsGetExactlyOne) {
+  const std::string stypes[] = {"vrs", "nirs", "crs"};
+  const std::string orients[] = {"inputsaving", "outputincreasing"};
+  for (int seed = 0; seed < 24; ++seed) {
+    std::mt19937 rng(static_cast<unsigned>(seed) + 99u);
+    const std::string& stype = stypes[seed % 3];
+    const std::string& orient = orients[seed % 2];
+    const Data obs = RandomData(rng, 2, 2, 40, seed % 4 == 3 ? Nasty::kTies : Nasty::kNone);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " " + stype + " " + orient);
+    CheckFrontierUnits(obs, stype, orient);
+  }
+  // C = 0.3 A + 0.7 B lies on the vrs facet from A to B.
+  const Data facet = MakeData(
+      1, 1, {{0.1, 0.3}, {0.7, 0.9}, {0.3 * 0.1 + 0.7 * 0.7, 0.3 * 0.3 + 0.7 * 0.9}, {0.8, 0.5}});
+  for (const std::string& orient : orients) {
+    SCOPED_TRACE("facet " + orient);
+    EXPECT_EQ(RunPareto(facet, "vrs"), (std::vector<int32_t>{0, 1, 2}));
+    CheckFrontierUnits(facet, "vrs", orient);
+  }
+}
+
+// Catches results that depend on the units of measurement: one column in billions, another in
+// thousandths, give the same efficiencies, the same weights and slacks in the new units.
+TEST(EffsolveInterface, UnitsOfMeasurementDoNotMatter) {
+  for (int seed = 0; seed < 12; ++seed) {
+    std::mt19937 rng(static_cast<unsigned>(seed) + 4242u);
+    const std::string stype = seed % 3 == 0 ? "vrs" : (seed % 3 == 1 ? "nirs" : "crs");
+    const std::string orient = seed % 2 == 0 ? "inputsaving" : "outputincreasing";
+    const Data obs = RandomData(rng, 2, 2, 30, Nasty::kNone);
+    Data rescaled = obs;
+    const double factor[] = {1e9, 1.0, 1.0, 1e-3};
+    for (int r = 0; r < obs.rows; ++r) {
+      for (int j = 0; j < 4; ++j) rescaled.At(r, j) *= factor[j];
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed) + " " + stype + " " + orient);
+    const RunResult a = RunDea(obs, nullptr, stype, orient, {});
+    const RunResult b = RunDea(rescaled, nullptr, stype, orient, {});
+    for (int o = 0; o < obs.rows; ++o) {
+      EXPECT_NEAR(a.e[o], b.e[o], 1e-12) << "unit " << o;
+      for (int j = 0; j < 4; ++j) {
+        EXPECT_NEAR(a.Slack(o, j, 4) * factor[j], b.Slack(o, j, 4), 1e-9 * factor[j]);
+        EXPECT_NEAR(a.Shadow(o, j, 4) / factor[j], b.Shadow(o, j, 4),
+                    1e-9 * (a.Shadow(o, j, 4) + 1e-3) / factor[j]);
+      }
+    }
+    ASSERT_EQ(a.lambda.size(), b.lambda.size());
+    for (size_t k = 0; k < a.lambda.size(); ++k) {
+      EXPECT_EQ(a.lambda[k].unit, b.lambda[k].unit);
+      EXPECT_EQ(a.lambda[k].ref_unit, b.lambda[k].ref_unit);
+      EXPECT_NEAR(a.lambda[k].weight, b.lambda[k].weight, 1e-9);
+    }
+  }
+}
+
+// Catches outputs computed differently when others are not wanted, writes through null
+// pointers, and results that vary with the thread setting or between calls.
+TEST(EffsolveInterface, NullOutputsAndRepeatability) {
+  std::mt19937 rng(7u);
+  const Data obs = RandomData(rng, 2, 1, 25, Nasty::kDuplicates);
+  const RunResult full = RunDea(obs, nullptr, "vrs", "inputsaving", {});
+  std::vector<double> e(obs.rows, -1.0);
+  int32_t count = 99;
+  ASSERT_EQ(dea(-2, 0, "vrs", "inputsaving", 2, 1, obs.rows, obs.v.data(), 0, nullptr, nullptr,
+                e.data(), &count, nullptr, nullptr, nullptr),
+            0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(e, full.e);
+  ASSERT_EQ(dea(-2, 0, "VRS", "InputSaving", 2, 1, obs.rows, obs.v.data(), 0, nullptr, nullptr,
+                e.data(), nullptr, nullptr, nullptr, nullptr),
+            0);
+  EXPECT_EQ(e, full.e);
+
+  EXPECT_EQ(effsolve_set_threads(1), 1);
+  const RunResult one = RunDea(obs, nullptr, "vrs", "inputsaving", {});
+  EXPECT_GE(effsolve_set_threads(0), 1);
+  const RunResult all = RunDea(obs, nullptr, "vrs", "inputsaving", {});
+  EXPECT_EQ(effsolve_set_threads(-1), EFFSOLVE_INVALID_ARGUMENT);
+  for (const RunResult* r : {&one, &all}) {
+    EXPECT_EQ(r->e, full.e);
+    EXPECT_EQ(r->slacks, full.slacks);
+    EXPECT_EQ(r->shadow, full.shadow);
+    ASSERT_EQ(r->lambda.size(), full.lambda.size());
+    for (size_t k = 0; k < full.lambda.size(); ++k) {
+      EXPECT_EQ(r->lambda[k].ref_unit, full.lambda[k].ref_unit);
+      EXPECT_EQ(r->lambda[k].weight, full.lambda[k].weight);
+    }
+  }
+}
+
+// Catches overrunning the caller's Lambda array and a wrong count when it is too small.
+TEST(EffsolveInterface, LambdaCapacityIsRespected) {
+  const Data obs = MakeData(1, 1, {{4, 3.5}, {2, 2}});
+  std::vector<EffsolveLambda> records(3, EffsolveLambda{-1, -1, -1.0});
+  int32_t count = 1;
+  std::vector<double> e(2);
+  const int32_t code =
+      dea(-2, 0, "vrs", "inputsaving", 1, 1, 2, obs.v.data(), 3, kElasticityRef.v.data(), nullptr,
+          e.data(), &count, records.data(), nullptr, nullptr);
+  EXPECT_EQ(code, EFFSOLVE_LAMBDA_TRUNCATED);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(records[0].unit, 0);
+  EXPECT_EQ(records[1].unit, -1);
+  EXPECT_NEAR(e[1], 0.75, 1e-14);
+}
+
+// Catches crashes and silent garbage on bad arguments and non-finite data.
+TEST(EffsolveInterface, BadArgumentsAndData) {
+  const Data obs = MakeData(1, 1, {{1, 1}, {2, 3}, {4, 4}});
+  std::vector<double> e(3, 0.0);
+  std::vector<int32_t> units(3);
+  int32_t n = 0;
+  const double* data = obs.v.data();
+  EXPECT_EQ(dea(-2, 0, "drs", "inputsaving", 1, 1, 3, data, 0, nullptr, nullptr, e.data(), nullptr,
+                nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(dea(-2, 0, "vrs", "sideways", 1, 1, 3, data, 0, nullptr, nullptr, e.data(), nullptr,
+                nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(dea(-2, 0, "vrs", nullptr, 1, 1, 3, data, 0, nullptr, nullptr, e.data(), nullptr,
+                nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(dea(-2, 0, "vrs", "inputsaving", 0, 0, 3, data, 0, nullptr, nullptr, e.data(), nullptr,
+                nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(dea(-2, 0, "vrs", "inputsaving", 1, 1, 3, nullptr, 0, nullptr, nullptr, e.data(),
+                nullptr, nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(dea(-2, 0, "vrs", "inputsaving", 1, 1, 3, data, 2, nullptr, nullptr, e.data(), nullptr,
+                nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(deacost(-2, 0, "vrs", 1, 1, 3, data, nullptr, 0, nullptr, nullptr, e.data(), nullptr,
+                    nullptr, nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(pareto(-2, 0, "vrs", 1, 1, 3, data, nullptr, units.data()), EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(pareto(-2, 0, "vrs", -1, 1, 3, data, &n, units.data()), EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(dea(-2, 0, "vrs", "inputsaving", 1, 1, 0, nullptr, 0, nullptr, nullptr, nullptr,
+                nullptr, nullptr, nullptr, nullptr),
+            0);
+
+  // A non-finite observed unit fails alone; a non-finite reference unit is left out.
+  Data bad = obs;
+  bad.At(1, 1) = kNaN;
+  EXPECT_EQ(dea(-2, 0, "vrs", "inputsaving", 1, 1, 3, bad.v.data(), 3, obs.v.data(), nullptr,
+                e.data(), nullptr, nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(e[0], 1.0);
+  EXPECT_TRUE(std::isnan(e[1]));
+  EXPECT_EQ(e[2], 1.0);
+  EXPECT_EQ(dea(-2, 0, "vrs", "inputsaving", 1, 1, 3, obs.v.data(), 3, bad.v.data(), nullptr,
+                e.data(), nullptr, nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(e[0], 1.0);
+  EXPECT_NEAR(e[1], 1.5, 1e-14);  // (2, 3) against (1, 1) and (4, 4) only
+  EXPECT_EQ(e[2], 1.0);
+  EXPECT_EQ(pareto(-2, 0, "vrs", 1, 1, 3, bad.v.data(), &n, units.data()), EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(n, 2);
+}
+
+}  // namespace
+}  // namespace effsolve_test

@@ -1,0 +1,185 @@
+#include "oracle.h"
+
+#include <glpk.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace effsolve_test {
+namespace {
+
+// Builds a GLPK problem from triplets and solves it with automatic scaling and tight tolerances;
+// with the defaults GLPK accepts answers about 1e-7 from the optimum, and wrong ones on badly
+// scaled data.
+class GlpkLp {
+ public:
+  GlpkLp(int rows, int cols) : lp_(glp_create_prob()) {
+    glp_term_out(GLP_OFF);
+    glp_add_rows(lp_, rows);
+    glp_add_cols(lp_, cols);
+    for (int c = 1; c <= cols; ++c) glp_set_col_bnds(lp_, c, GLP_LO, 0.0, 0.0);
+    ia_.push_back(0);
+    ja_.push_back(0);
+    ar_.push_back(0.0);
+  }
+  ~GlpkLp() { glp_delete_prob(lp_); }
+  GlpkLp(const GlpkLp&) = delete;
+  GlpkLp& operator=(const GlpkLp&) = delete;
+
+  // Rows and columns are 0-based here.
+  void Set(int row, int col, double value) {
+    if (value == 0.0) return;
+    ia_.push_back(row + 1);
+    ja_.push_back(col + 1);
+    ar_.push_back(value);
+  }
+  void RowEqual(int row, double b) { glp_set_row_bnds(lp_, row + 1, GLP_FX, b, b); }
+  void RowAtMost(int row, double b) { glp_set_row_bnds(lp_, row + 1, GLP_UP, 0.0, b); }
+  void RowAtLeast(int row, double b) { glp_set_row_bnds(lp_, row + 1, GLP_LO, b, 0.0); }
+  void FixColumn(int col, double v) { glp_set_col_bnds(lp_, col + 1, GLP_FX, v, v); }
+  void Objective(int col, double c) { glp_set_obj_coef(lp_, col + 1, c); }
+  void Maximise(bool max) { glp_set_obj_dir(lp_, max ? GLP_MAX : GLP_MIN); }
+  double Value(int col) const { return glp_get_col_prim(lp_, col + 1); }
+
+  Status Solve(double* value) {
+    if (!loaded_) {
+      glp_load_matrix(lp_, static_cast<int>(ia_.size()) - 1, ia_.data(), ja_.data(), ar_.data());
+      glp_scale_prob(lp_, GLP_SF_AUTO);
+      loaded_ = true;
+    }
+    glp_smcp parm;
+    glp_init_smcp(&parm);
+    parm.msg_lev = GLP_MSG_OFF;
+    parm.tol_bnd = 1e-9;
+    parm.tol_dj = 1e-9;
+    if (glp_simplex(lp_, &parm) != 0) return Status::kError;
+    *value = glp_get_obj_val(lp_);
+    switch (glp_get_status(lp_)) {
+      case GLP_OPT:
+        return Status::kOptimal;
+      case GLP_NOFEAS:
+        return Status::kInfeasible;
+      case GLP_UNBND:
+        return Status::kUnbounded;
+      default:
+        return Status::kError;
+    }
+  }
+
+ private:
+  glp_prob* lp_;
+  std::vector<int> ia_;
+  std::vector<int> ja_;
+  std::vector<double> ar_;
+  bool loaded_ = false;
+};
+
+bool Convex(const std::string& stype) { return stype == "vrs" || stype == "nirs"; }
+
+}  // namespace
+
+// Columns: t, lambda_r, s_j, (nirs) convexity slack. Rows: variables, (vrs, nirs) convexity.
+OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
+                        bool input, const std::vector<int32_t>& fixed,
+                        const std::vector<double>& scales) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  const int n_rows = n_var + (convex ? 1 : 0);
+  const int first_slack = 1 + ref.rows;
+  const int n_cols = first_slack + n_var + (stype == "nirs" ? 1 : 0);
+  GlpkLp lp(n_rows, n_cols);
+  for (int j = 0; j < n_var; ++j) {
+    const bool is_input = j < obs.n_inp;
+    const bool radial = !fixed[j] && (input ? is_input : !is_input);
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, 1 + r, ref.At(r, j));
+    lp.Set(j, first_slack + j, is_input ? 1.0 : -1.0);
+    if (radial) {
+      lp.Set(j, 0, -obs.At(o, j));
+      lp.RowEqual(j, 0.0);
+    } else {
+      lp.RowEqual(j, obs.At(o, j));
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
+    if (stype == "nirs") lp.Set(n_var, n_cols - 1, 1.0);
+    lp.RowEqual(n_var, 1.0);
+  }
+  lp.Objective(0, 1.0);
+  lp.Maximise(!input);
+  OracleResult result;
+  result.status = lp.Solve(&result.value);
+  if (result.status != Status::kOptimal) return result;
+  lp.FixColumn(0, result.value);
+  lp.Objective(0, 0.0);
+  for (int j = 0; j < n_var; ++j) {
+    if (!fixed[j]) lp.Objective(first_slack + j, 1.0 / scales[j]);
+  }
+  lp.Maximise(true);
+  const Status second = lp.Solve(&result.slack_total);
+  if (second == Status::kUnbounded) {
+    result.slack_unbounded = true;
+  } else if (second != Status::kOptimal) {
+    result.status = Status::kError;
+  }
+  return result;
+}
+
+// Columns: lambda_r, s_j, (nirs) convexity slack.
+OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
+                          const std::vector<double>& scales) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  const int n_cols = obs.rows + n_var + (stype == "nirs" ? 1 : 0);
+  GlpkLp lp(n_var + (convex ? 1 : 0), n_cols);
+  for (int j = 0; j < n_var; ++j) {
+    for (int r = 0; r < obs.rows; ++r) lp.Set(j, r, obs.At(r, j));
+    lp.Set(j, obs.rows + j, j < obs.n_inp ? 1.0 : -1.0);
+    lp.RowEqual(j, obs.At(o, j));
+    lp.Objective(obs.rows + j, 1.0 / scales[j]);
+  }
+  if (convex) {
+    for (int r = 0; r < obs.rows; ++r) lp.Set(n_var, r, 1.0);
+    if (stype == "nirs") lp.Set(n_var, n_cols - 1, 1.0);
+    lp.RowEqual(n_var, 1.0);
+  }
+  lp.Maximise(true);
+  OracleResult result;
+  result.status = lp.Solve(&result.value);
+  return result;
+}
+
+// Columns: lambda_r, x_j (all inputs; fixed ones held at x_o). Rows: inputs, outputs, convexity.
+OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
+                      const std::string& stype, const std::vector<int32_t>& fixed) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  GlpkLp lp(n_var + (convex ? 1 : 0), ref.rows + obs.n_inp);
+  for (int j = 0; j < n_var; ++j) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, r, ref.At(r, j));
+    if (j < obs.n_inp) {
+      lp.Set(j, ref.rows + j, -1.0);
+      lp.RowAtMost(j, 0.0);
+      if (fixed[j]) {
+        lp.FixColumn(ref.rows + j, obs.At(o, j));
+      } else {
+        lp.Objective(ref.rows + j, prices[j]);
+      }
+    } else {
+      lp.RowAtLeast(j, obs.At(o, j));
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, r, 1.0);
+    if (stype == "nirs") {
+      lp.RowAtMost(n_var, 1.0);
+    } else {
+      lp.RowEqual(n_var, 1.0);
+    }
+  }
+  OracleResult result;
+  result.status = lp.Solve(&result.value);
+  return result;
+}
+
+}  // namespace effsolve_test

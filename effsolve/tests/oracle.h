@@ -1,0 +1,33 @@
+// The efficiency programmes solved by GLPK, as an independent check of the library.
+#ifndef EFFSOLVE_TESTS_ORACLE_H_
+#define EFFSOLVE_TESTS_ORACLE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "test_data.h"
+
+namespace effsolve_test {
+
+enum class Status { kOptimal, kInfeasible, kUnbounded, kError };
+
+struct OracleResult {
+  Status status = Status::kError;
+  double value = 0.0;        // theta, phi, additive total or minimum cost
+  double slack_total = 0.0;  // second stage: total of the non-fixed slacks divided by their scales
+  bool slack_unbounded = false;  // the second stage has no maximum (crs, a unit without inputs)
+};
+
+// stype "vrs", "nirs" or "crs"; input orientation when `input`.
+OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
+                        bool input, const std::vector<int32_t>& fixed,
+                        const std::vector<double>& scales);
+OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
+                          const std::vector<double>& scales);
+OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
+                      const std::string& stype, const std::vector<int32_t>& fixed);
+
+}  // namespace effsolve_test
+
+#endif  // EFFSOLVE_TESTS_ORACLE_H_
