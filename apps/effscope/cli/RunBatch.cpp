@@ -6,7 +6,9 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
+#include "effsolve.h"
 #include "maindea.h"
 
 namespace {
@@ -50,6 +52,7 @@ Options (window caption and default in brackets):
                          super      Superefficiencies  shadow     Shadow Prices
                          optimal    Optimal Values     lambda     Reference Weights
   --average-unit       add the average unit and the group average units ["Average unit"; off]
+  --threads N          solve on N threads; 0 uses every core [0]. Results do not depend on it.
 
 Variable names are matched without regard to letter case. Names of the files written go to
 standard output; status texts and warnings to standard error.
@@ -156,6 +159,7 @@ struct TCommand {
   std::vector<TVariableChoice> choices;
   TDGP dgp;
   TRunSettings settings;
+  int threads = 0;
 };
 
 TCommand ParseRun(const std::vector<std::string>& args) {
@@ -183,6 +187,17 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       for (const std::string& word : SplitList(value())) ApplyReport(command.settings, word);
     } else if (arg == "--average-unit") {
       command.settings.AverageUnit = true;
+    } else if (arg == "--threads") {
+      const std::string& text = value();
+      size_t used = 0;
+      int threads = -1;
+      try {
+        threads = std::stoi(text, &used);
+      } catch (const std::exception&) {
+      }
+      if (used != text.size() || threads < 0)
+        throw TUsageError{"--threads takes a whole number from 0 up, not '" + text + "'"};
+      command.threads = threads;
     } else if (!arg.empty() && arg[0] == '-') {
       throw TUsageError{"unknown option " + arg};
     } else if (command.data_file.empty()) {
@@ -237,6 +252,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     ApplyChoices(program, command.choices);
     program.MainModel.SetDGP(command.dgp);
     program.Settings = command.settings;
+    effsolve_set_threads(command.threads);
     const TRunOutcome outcome = program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
     return outcome == TRunOutcome::kFinished ? kExitFinished : kExitChecksFailed;

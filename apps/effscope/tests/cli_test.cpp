@@ -36,6 +36,8 @@ TEST_F(Cli, UsageErrors) {
       {{"run", "d.csv", "--input"}, "--input needs a value"},
       {{"run", "d.csv", "--fixed", "z"}, "no variable named 'z'"},
       {{"run", "d.csv", "--bogus"}, "unknown option --bogus"},
+      {{"run", "d.csv", "--threads", "-1"}, "--threads takes a whole number"},
+      {{"run", "d.csv", "--threads", "2x"}, "--threads takes a whole number"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.args), kExitUsage) << c.message;
@@ -43,7 +45,8 @@ TEST_F(Cli, UsageErrors) {
   }
   EXPECT_EQ(Run({"--help"}), kExitFinished);
   for (const char* option : {"--obs", "--prices", "--input", "--output", "--exclude", "--fixed",
-                             "--group-by", "--dgp", "--measures", "--report", "--average-unit"})
+                             "--group-by", "--dgp", "--measures", "--report", "--average-unit",
+                             "--threads"})
     EXPECT_THAT(out_.str(), HasSubstr(option));
 }
 
@@ -65,7 +68,7 @@ TEST_F(Cli, SameFilesAsTheCore) {
   Write("d.csv", "t\n,a,b,c,g\nu1,1,1,5,1\nu2,2,3,5,2\nu3,4,4,6,1\nu4,4,3.5,5,2\n");
   ASSERT_EQ(Run({"run", "d.csv", "--output", "A", "--input", "b", "--exclude", "g", "--group-by",
                  "G", "--fixed", "c", "--dgp", "nirs:outp", "--measures", "E2,E3,E5",
-                 "--report", "slacks,super", "--average-unit"}),
+                 "--report", "slacks,super", "--average-unit", "--threads", "2"}),
             kExitFinished);
   const std::string listed = out_.str();
   EXPECT_EQ(listed,
