@@ -14,22 +14,26 @@ void TStderrPort::ShowMessage(const std::string& text) { std::fprintf(stderr, "%
 
 void ScratchFolderTest::SetUp() {
   old_dir_ = std::filesystem::current_path().string();
-  std::string pattern = (std::filesystem::temp_directory_path() / "dmatrix-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "eff-test-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;
   std::filesystem::current_path(dir_);
   SetDecimalSeparator('.');
+  InstallUserPort(&port_);
 }
 
 void ScratchFolderTest::TearDown() {
-  std::filesystem::current_path(old_dir_);
-  std::filesystem::remove_all(dir_);
+  InstallUserPort(nullptr);
   SetDecimalSeparator('.');
+  std::filesystem::current_path(old_dir_);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
 }
 
 void WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary);
   out << bytes;
+  ASSERT_TRUE(out.good()) << name;
 }
 
 std::string ReadFile(const std::string& name) {
@@ -38,3 +42,21 @@ std::string ReadFile(const std::string& name) {
 }
 
 bool FileExists(const std::string& name) { return std::filesystem::exists(name); }
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "text does not end in CR LF: " << text.substr(start);
+      lines.push_back(text.substr(start));
+      break;
+    }
+    std::string line = text.substr(start, end - start);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "bare CR or LF in: " << line;
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}

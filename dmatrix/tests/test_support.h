@@ -1,9 +1,11 @@
-// Shared helpers of the dmatrix tests: a scratch folder as working directory and file helpers.
+// Shared helpers of the test suites: a fresh working folder per test with a recording message
+// port, and small file helpers.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "UserPort.h"
 
@@ -13,12 +15,15 @@ class TStderrPort : public TUserPort {
   void ShowMessage(const std::string& text) override;
 };
 
-// Runs each test in a fresh empty folder and restores the working directory and the decimal mark
-// afterwards.
+// Runs each test in a fresh empty folder with `port_` installed, the decimal mark a point; the
+// working directory, the port and the decimal mark are restored afterwards.
 class ScratchFolderTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  TRecordingPort port_;
+
+ private:
   std::string old_dir_;
   std::string dir_;
 };
@@ -26,3 +31,5 @@ class ScratchFolderTest : public ::testing::Test {
 void WriteFile(const std::string& name, const std::string& bytes);
 std::string ReadFile(const std::string& name);
 bool FileExists(const std::string& name);
+// The lines of a text whose lines all end in CR LF; a line ending otherwise fails the test.
+std::vector<std::string> CrLfLines(const std::string& text);

@@ -1,7 +1,6 @@
 // Small datasets with hand-known efficiencies for the model tests.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 

@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "model_fixtures.h"
+#include "test_support.h"
 
 namespace {
 
@@ -74,26 +72,7 @@ TEST(Lambda, RecordsReadAsASparseMatrix) {
   EXPECT_THAT(Values(compact), ElementsAre(0.5, 0.5, 0, 0, 1, 0, 0, 0));  // one row per flag
 }
 
-class ModelFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("models-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::filesystem::path old_, dir_;
-};
+using ModelFiles = ScratchFolderTest;
 
 TEST_F(ModelFiles, ResultsFileHeaderAndBlocks) {
   TDataset data = MakeSet(1, {{2, 2}, {1, 1}, {4, 4}});
@@ -105,15 +84,15 @@ TEST_F(ModelFiles, ResultsFileHeaderAndBlocks) {
       "test data\r\nScaleType: ,crs\r\nOrient: ,inputsaving\r\nInputs: ,x1\r\nOutputs: ,y1\r\n"
       "Fixed: \r\nEfficiency\r\n,E\r\nu1,1\r\nu2,1\r\nu3,1\r\n\r\nMean,1\r\nSD,0\r\nCount,3\r\n"
       "Median,1\r\nGeoMean,1\r\nMin,1\r\nMax,1\r\n";
-  EXPECT_EQ(Read("farms crs inputsaving results.csv"), expected);
+  EXPECT_EQ(ReadFile("farms crs inputsaving results.csv"), expected);
 
   // A model without outputs still writes the "Outputs: " line.
   TDataset inputs_only = MakeSet(2, {{1, 2}});
   auto pareto = TSolveModel::Setup<TParetoModel>(vrs, add, 2, inputs_only, nullptr, false);
   pareto->WriteResults("p.csv", false);
-  EXPECT_THAT(Read("p.csv"), ::testing::HasSubstr("Inputs: ,x1,x2\r\nOutputs: \r\n"));
+  EXPECT_THAT(ReadFile("p.csv"), ::testing::HasSubstr("Inputs: ,x1,x2\r\nOutputs: \r\n"));
   // No Pareto-efficient units: the block keeps its name and headers.
-  EXPECT_THAT(Read("p.csv"), ::testing::HasSubstr("Pareto-efficient units\r\n,x1,x2\r\n\r\n"));
+  EXPECT_THAT(ReadFile("p.csv"), ::testing::HasSubstr("Pareto-efficient units\r\n,x1,x2\r\n\r\n"));
   EXPECT_THROW(model->WriteResults("no/such/folder/r.csv", false), EInOutError);
 }
 

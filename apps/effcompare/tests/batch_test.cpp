@@ -11,7 +11,7 @@
 
 #include "RunBatch.h"
 #include "TestU.h"
-#include "scratch_folder.h"
+#include "test_support.h"
 
 namespace {
 

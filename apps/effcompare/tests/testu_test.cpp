@@ -11,7 +11,7 @@
 
 #include "FloatFaults.h"
 #include "reference_distributions.h"
-#include "scratch_folder.h"
+#include "test_support.h"
 
 namespace {
 
@@ -114,10 +114,10 @@ TEST_F(TestToolTest, LayoutForTwentyFiveUnits) {
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(lines[2 + c].rfind(std::string("Critical,") + labels[c] + ",\" \",", 0), 0u)
         << lines[2 + c];
-    EXPECT_EQ(Items(lines[2 + c]).size(), 13u);
+    EXPECT_EQ(SplitCsvItems(lines[2 + c]).size(), 13u);
   }
-  EXPECT_EQ(Items(lines[6 + 0]).size(), 13u);
-  EXPECT_EQ(Items(lines[6 + 0])[0], "vrs");
+  EXPECT_EQ(SplitCsvItems(lines[6 + 0]).size(), 13u);
+  EXPECT_EQ(SplitCsvItems(lines[6 + 0])[0], "vrs");
 }
 
 // The critical values use n and n, 2n and 2n, s = sqrt(n / 2) and 2n - 2 degrees of freedom: each
@@ -131,7 +131,7 @@ TEST_F(TestToolTest, CriticalValueLines) {
   const double levels[] = {0.9, 0.95, 0.99};
   for (int c = 0; c < 3; ++c) {
     const double p = levels[c];
-    const std::vector<std::string> f = Items(lines[2 + c]);
+    const std::vector<std::string> f = SplitCsvItems(lines[2 + c]);
     ASSERT_EQ(f.size(), 13u);
     const std::string at = " at level " + std::to_string(p);
     ExpectRelative(Number(f[3]), RefFQuantile(n, n, p), 1e-6, "FH critical" + at);
@@ -156,7 +156,7 @@ TEST_F(TestToolTest, PairLineStatistics) {
   WriteScores("pair.csv", {"x", "y"}, {x, y});
   const std::vector<std::string> lines = RunGo("pair.csv", "Test pair.csv");
   ASSERT_EQ(lines.size(), 7u);
-  const std::vector<std::string> f = Items(lines[6]);
+  const std::vector<std::string> f = SplitCsvItems(lines[6]);
   ASSERT_EQ(f.size(), 13u);
 
   double mean_x = 0, mean_y = 0, ux2 = 0, uy2 = 0, ux = 0, uy = 0;
@@ -199,7 +199,7 @@ TEST_F(TestToolTest, IdenticalColumns) {
   WriteScores("same.csv", {"m1", "m2"}, {scores, scores});
   const std::vector<std::string> lines = RunGo("same.csv", "Test same.csv");
   ASSERT_EQ(lines.size(), 7u);
-  const std::vector<std::string> f = Items(lines[6]);
+  const std::vector<std::string> f = SplitCsvItems(lines[6]);
   ASSERT_EQ(f.size(), 13u);
   EXPECT_EQ(f[0], "m1");
   EXPECT_EQ(f[1], "m2");
@@ -239,7 +239,7 @@ TEST_F(TestToolTest, PairsInOrder) {
     const std::vector<std::string> lines = RunGo("cols.csv", "Test cols.csv");
     ASSERT_EQ(lines.size(), 6 + c.pairs.size()) << c.columns << " columns";
     for (size_t k = 0; k < c.pairs.size(); ++k) {
-      const std::vector<std::string> f = Items(lines[6 + k]);
+      const std::vector<std::string> f = SplitCsvItems(lines[6 + k]);
       ASSERT_EQ(f.size(), 13u);
       EXPECT_EQ(f[0], c.pairs[k].first) << c.columns << " columns, pair " << k;
       EXPECT_EQ(f[1], c.pairs[k].second) << c.columns << " columns, pair " << k;
@@ -288,7 +288,7 @@ TEST_F(TestToolTest, ScoreAboveOneIsUsed) {
   ASSERT_EQ(lines.size(), 7u);
   const double ux2 = 0.2 * 0.2 + 1 + 0.25 * 0.25;
   const double uy2 = std::pow(1 / 0.6 - 1, 2) + std::pow(1 / 0.7 - 1, 2) + std::pow(1 / 0.9 - 1, 2);
-  ExpectRelative(Number(Items(lines[6])[3]), ux2 / uy2, 1e-12, "FH");
+  ExpectRelative(Number(SplitCsvItems(lines[6])[3]), ux2 / uy2, 1e-12, "FH");
 }
 
 // With a comma as the decimal mark, every number cell holds a comma and is quoted.
@@ -303,7 +303,7 @@ TEST_F(TestToolTest, DecimalCommaCellsAreQuoted) {
             "\"1,22474487139159\",\" \",4,\" \"");
   // DiffE = 0.75 - 0.7666... in its quoted cell.
   EXPECT_EQ(lines[6].rfind("a,b,\"-0,01666666666666", 0), 0u) << lines[6];
-  EXPECT_EQ(Items(lines[6]).size(), 13u);
+  EXPECT_EQ(SplitCsvItems(lines[6]).size(), 13u);
 }
 
 // The table file stays in the current folder under a valid name whatever the data file is called.

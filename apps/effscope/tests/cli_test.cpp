@@ -20,7 +20,7 @@ class Cli : public EffscopeTest {
 };
 
 TEST_F(Cli, UsageErrors) {
-  Write("d.csv", "t\n,x-,y+\nu1,1,1\n");
+  WriteFile("d.csv", "t\n,x-,y+\nu1,1,1\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -51,21 +51,21 @@ TEST_F(Cli, UsageErrors) {
 }
 
 TEST_F(Cli, ExitCodesForFilesAndChecks) {
-  Write("bad.csv", "t\n,x-,y+\nu1,1,abc\n");
+  WriteFile("bad.csv", "t\n,x-,y+\nu1,1,abc\n");
   EXPECT_EQ(Run({"run", "bad.csv"}), kExitFileError);
   EXPECT_THAT(err_.str(), HasSubstr("'abc' is not a valid floating point value"));
   EXPECT_EQ(Run({"run", "missing.csv"}), kExitFileError);
 
-  Write("d.csv", "t\n,x-,y+\nu1,1,1\nu2,2,3\n");
+  WriteFile("d.csv", "t\n,x-,y+\nu1,1,1\nu2,2,3\n");
   EXPECT_EQ(Run({"run", "d.csv", "--output", "X-"}), kExitChecksFailed);
   EXPECT_THAT(err_.str(), HasSubstr("effscope: No inputs"));
-  EXPECT_FALSE(Exists("d Summary vrs inputsaving results.csv"));
+  EXPECT_FALSE(FileExists("d Summary vrs inputsaving results.csv"));
   EXPECT_EQ(Run({"run", "d.csv", "--measures", "EC"}), kExitChecksFailed);
 }
 
 // The command line writes the same files as a direct run of the core with the same choices.
 TEST_F(Cli, SameFilesAsTheCore) {
-  Write("d.csv", "t\n,a,b,c,g\nu1,1,1,5,1\nu2,2,3,5,2\nu3,4,4,6,1\nu4,4,3.5,5,2\n");
+  WriteFile("d.csv", "t\n,a,b,c,g\nu1,1,1,5,1\nu2,2,3,5,2\nu3,4,4,6,1\nu4,4,3.5,5,2\n");
   ASSERT_EQ(Run({"run", "d.csv", "--output", "A", "--input", "b", "--exclude", "g", "--group-by",
                  "G", "--fixed", "c", "--dgp", "nirs:outp", "--measures", "E2,E3,E5",
                  "--report", "slacks,super", "--average-unit", "--threads", "2"}),
@@ -74,8 +74,8 @@ TEST_F(Cli, SameFilesAsTheCore) {
   EXPECT_EQ(listed,
             "d nirs outputincreasing results.csv\nd crs outputincreasing results.csv\n"
             "d Summary nirs outputincreasing results.csv\n");
-  const std::string cli_summary = Read("d Summary nirs outputincreasing results.csv");
-  const std::string cli_model = Read("d nirs outputincreasing results.csv");
+  const std::string cli_summary = ReadFile("d Summary nirs outputincreasing results.csv");
+  const std::string cli_model = ReadFile("d nirs outputincreasing results.csv");
 
   TDeaProgram program;
   program.MainModel.OpenDataFile("d.csv");
@@ -90,8 +90,8 @@ TEST_F(Cli, SameFilesAsTheCore) {
   program.Settings.ReportSlacks = program.Settings.ReportSuper = true;
   program.Settings.AverageUnit = true;
   ASSERT_EQ(program.RunButtonClick(), TRunOutcome::kFinished);
-  EXPECT_EQ(Read("d Summary nirs outputincreasing results.csv"), cli_summary);
-  EXPECT_EQ(Read("d nirs outputincreasing results.csv"), cli_model);
+  EXPECT_EQ(ReadFile("d Summary nirs outputincreasing results.csv"), cli_summary);
+  EXPECT_EQ(ReadFile("d nirs outputincreasing results.csv"), cli_model);
   EXPECT_THAT(cli_model, HasSubstr("Fixed: ,c\r\n"));
   EXPECT_THAT(cli_summary, HasSubstr("GAU_2"));
 }
@@ -118,8 +118,8 @@ TEST_F(Cli, ExampleWithAllMeasuresAndReports) {
   for (const char* block : {"Efficiency", "Lambda", "Shadows", "Slacks",
                             "Input saving potential referencing shares (Torgersen's rho)",
                             "SuperEfficiency", "Slack adjusted efficiency"})
-    EXPECT_THAT(Read("hospitals vrs inputsaving results.csv"), HasSubstr(std::string("\r\n") + block + "\r\n"));
-  EXPECT_THAT(Read("hospitals vrs cost results.csv"), HasSubstr("\r\nOptimal Input Quantities\r\n"));
+    EXPECT_THAT(ReadFile("hospitals vrs inputsaving results.csv"), HasSubstr(std::string("\r\n") + block + "\r\n"));
+  EXPECT_THAT(ReadFile("hospitals vrs cost results.csv"), HasSubstr("\r\nOptimal Input Quantities\r\n"));
 }
 
 }  // namespace

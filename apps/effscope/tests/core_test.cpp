@@ -28,7 +28,7 @@ TEST(Roles, InitialRoleFromTheNamesLastCharacter) {
 class Preparation : public EffscopeTest {
  protected:
   void Open(const std::string& content) {
-    Write("farms.csv", content);
+    WriteFile("farms.csv", content);
     program_.MainModel.OpenDataFile("farms.csv");
   }
   TDeaProgram program_;
@@ -87,8 +87,8 @@ TEST_F(Preparation, AverageUnitsAndGroupsSortedAsText) {
 
 TEST_F(Preparation, PriceChecksOnlyForCostMeasures) {
   Open("t\n,x1-,x2-,y+\nu1,1,2,3\nu2,2,1,3\n");
-  Write("short.csv", "p\n,x1-,x2-\nu1,1,1\n");
-  Write("wrong.csv", "p\n,x1-,other\nu1,1,1\nu2,1,1\n");
+  WriteFile("short.csv", "p\n,x1-,x2-\nu1,1,1\n");
+  WriteFile("wrong.csv", "p\n,x1-,other\nu1,1,1\nu2,1,1\n");
   program_.OpenPriceFile("short.csv");
   program_.InitialiseGlobals();
   EXPECT_TRUE(program_.PrepareDataSets());  // only E1: the price file is not checked
@@ -116,7 +116,7 @@ TEST_F(Preparation, CostMeasuresWithoutPricesAreRefused) {
 
 TEST_F(Preparation, PricesFollowTheInputsWithAverageUnits) {
   Open("t\n,x1-,x2-,y+\nu1,1,2,3\nu2,2,1,3\n");
-  Write("p.csv", "p\n,X2-,x1-\nu1,10,20\nu2,30,40\n");
+  WriteFile("p.csv", "p\n,X2-,x1-\nu1,10,20\nu2,30,40\n");
   program_.OpenPriceFile("p.csv");
   program_.Settings.Include = {MeasureType::EC};
   program_.Settings.AverageUnit = true;
@@ -129,14 +129,14 @@ TEST_F(Preparation, PricesFollowTheInputsWithAverageUnits) {
 
 TEST_F(Preparation, ObservationFileAgainstTheDataFile) {
   Open("t\n,x-,y+\nu1,1,2\nu2,2,3\n");
-  Write("obs.csv", "o\n,x-,z+\nv1,4,4\n");
+  WriteFile("obs.csv", "o\n,x-,z+\nv1,4,4\n");
   program_.OpenObservationFile("obs.csv");
   program_.InitialiseGlobals();
   EXPECT_FALSE(program_.PrepareDataSets());
   EXPECT_THAT(port_.messages, ElementsAre("Reference file does not contain variable heading z+"));
 
   port_.messages.clear();
-  Write("obs.csv", "o\n,X-,y+\nv1,4,4\n");
+  WriteFile("obs.csv", "o\n,X-,y+\nv1,4,4\n");
   program_.OpenObservationFile("obs.csv");
   program_.InitialiseGlobals();
   ASSERT_TRUE(program_.PrepareDataSets());
@@ -145,7 +145,7 @@ TEST_F(Preparation, ObservationFileAgainstTheDataFile) {
   EXPECT_EQ(program_.MainModel.Ref->VarNames, (TNameList{"X-", "y+"}));
 
   // A different number of variables cannot be matched by position.
-  Write("wide.csv", "o\n,x-,y+,z\nv1,4,4,4\n");
+  WriteFile("wide.csv", "o\n,x-,y+,z\nv1,4,4,4\n");
   program_.OpenObservationFile("wide.csv");
   program_.InitialiseGlobals();
   EXPECT_FALSE(program_.PrepareDataSets());

@@ -39,7 +39,7 @@ class Run : public EffscopeTest {
   // u4 (4, 3.5) lies below the frontier of u1 (1, 1), u2 (2, 3), u3 (4, 4).
   void SetUp() override {
     EffscopeTest::SetUp();
-    Write("farms.csv", "Farms\n,x-,y+\nu1,1,1\nu2,2,3\nu3,4,4\nu4,4,3.5\n");
+    WriteFile("farms.csv", "Farms\n,x-,y+\nu1,1,1\nu2,2,3\nu3,4,4\nu4,4,3.5\n");
     program_.MainModel.OpenDataFile("farms.csv");
   }
   // The models a run with these measures and this DGP sets up, as "scale/orientation" texts.
@@ -114,7 +114,7 @@ TEST_F(Run, MeasureFormulas) {
 
 TEST_F(Run, SolvedMeasuresOnTheSmallFarmData) {
   program_.Settings.Include = {M::E1, M::E3, M::LA, M::EA, M::Slack};
-  Write("p.csv", "prices\n,x-\nu1,1\nu2,1\nu3,1\nu4,2\n");
+  WriteFile("p.csv", "prices\n,x-\nu1,1\nu2,1\nu3,1\nu4,2\n");
   program_.OpenPriceFile("p.csv");
   ASSERT_EQ(program_.RunButtonClick(), TRunOutcome::kFinished);
   EXPECT_THAT(program_.FilesWritten(),
@@ -123,7 +123,7 @@ TEST_F(Run, SolvedMeasuresOnTheSmallFarmData) {
                           "farms Summary vrs inputsaving results.csv"));
   TDataset summary;
   // The summary block starts after the file name, the DGP lines and its empty title line.
-  std::vector<std::string> lines = SplitLines(Read("farms Summary vrs inputsaving results.csv"));
+  std::vector<std::string> lines = SplitLines(ReadFile("farms Summary vrs inputsaving results.csv"));
   ASSERT_GE(lines.size(), 12u);
   EXPECT_EQ(lines[0], "farms Summary vrs inputsaving results.csv");
   EXPECT_EQ(lines[1], "Data set file: ,farms.csv");
@@ -166,21 +166,21 @@ TEST_F(Run, ReferenceSetsAndNoMeasures) {
                           "farms crs additive_pareto results.csv", "farms crs inputsaving results.csv",
                           "farms Summary vrs inputsaving results.csv"));
   // The crs screening starts from the vrs Pareto set: u4 is gone from it.
-  EXPECT_THAT(Read("farms crs additive_pareto results.csv"),
+  EXPECT_THAT(ReadFile("farms crs additive_pareto results.csv"),
               ::testing::HasSubstr("Pareto-efficient units\r\n,x-,y+\r\nu2,2,3\r\n\r\n"));
 
   program_.Settings = TRunSettings{};
   program_.Settings.Include.clear();
   ASSERT_EQ(program_.RunButtonClick(), TRunOutcome::kFinished);
   EXPECT_THAT(program_.FilesWritten(), ElementsAre("farms Summary vrs inputsaving results.csv"));
-  EXPECT_THAT(Read("farms Summary vrs inputsaving results.csv"),
+  EXPECT_THAT(ReadFile("farms Summary vrs inputsaving results.csv"),
               ::testing::HasSubstr("\r\nu1,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"));
 }
 
 // A division by zero inside the run must give a missing value, not a trap, even when the caller
 // runs with traps enabled; the caller's setting is back afterwards.
 TEST_F(Run, FloatingPointTrapsAreMaskedForTheRunOnly) {
-  Write("zero.csv", "t\n,x-,y+\nu1,0,0\nu2,1,1\n");
+  WriteFile("zero.csv", "t\n,x-,y+\nu1,0,0\nu2,1,1\n");
   program_.MainModel.OpenDataFile("zero.csv");
   program_.Settings.Include = {M::E4};
   feenableexcept(FE_DIVBYZERO | FE_INVALID);
@@ -189,7 +189,7 @@ TEST_F(Run, FloatingPointTrapsAreMaskedForTheRunOnly) {
   fedisableexcept(FE_ALL_EXCEPT);
   ASSERT_EQ(outcome, TRunOutcome::kFinished);
   EXPECT_EQ(enabled, FE_DIVBYZERO | FE_INVALID);
-  std::vector<std::string> lines = SplitLines(Read("zero Summary vrs inputsaving results.csv"));
+  std::vector<std::string> lines = SplitLines(ReadFile("zero Summary vrs inputsaving results.csv"));
   std::vector<std::string> u1 = SplitCsvItems(lines[8]);
   EXPECT_EQ(u1[0], "u1");
   EXPECT_EQ(u1[4], "");  // E4 = E3 / E1 = 0 / 0 is missing
@@ -199,7 +199,7 @@ TEST_F(Run, FailedChecksWriteNoSummary) {
   for (TVariables& row : program_.MainModel.VarArray) row.Role = TRole::Output;
   EXPECT_EQ(program_.RunButtonClick(), TRunOutcome::kChecksFailed);
   EXPECT_THAT(port_.messages, ElementsAre("No inputs"));
-  EXPECT_FALSE(Exists("farms Summary vrs inputsaving results.csv"));
+  EXPECT_FALSE(FileExists("farms Summary vrs inputsaving results.csv"));
   EXPECT_EQ(program_.SolveModels, nullptr);  // the run's objects are released
 }
 
