@@ -150,9 +150,10 @@ EFFSOLVE_API int32_t deacost(int32_t hWnd, int32_t mem, const char* Stype, int32
                              EffsolveLambda* Lambda, double* Slacks, double* Shadow, double* solx);
 
 /*
- * Sets the number of threads later calls may use (0 = all cores) and returns the number that will
- * be used, or EFFSOLVE_INVALID_ARGUMENT for a negative n. Results never depend on it. The current
- * solver works on one thread whatever the setting.
+ * Sets the number of threads later calls may use (0 = all cores, the default) and returns the
+ * number that will be used, or EFFSOLVE_INVALID_ARGUMENT for a negative n. A call spreads its
+ * units over the threads in fixed blocks of consecutive units; results never depend on the
+ * setting (they are bit-for-bit the same). The setting is shared by all callers in the process.
  */
 EFFSOLVE_API int32_t effsolve_set_threads(int32_t n);
 

@@ -1,8 +1,10 @@
 // Pareto screening by the additive model, after a dominance filter.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
+#include "parallel.h"
 #include "problem.h"
 #include "simplex.h"
 
@@ -11,103 +13,106 @@ namespace {
 
 // Units not dominated by another unit. Unit d is dominated by unit u when u uses no more of any
 // input, produces no less of any output and the total scaled difference exceeds the Pareto
-// tolerance. Dominance is transitive and a dominating unit precedes the dominated one in the
-// lexicographic order of (inputs ascending, outputs descending), so each unit in that order needs
-// comparing with the undominated units found before it only.
+// tolerance. That total is the difference of the units' keys sum_j (x_j or -y_j) / scale_j, so a
+// dominating unit has the smaller key: in ascending key order each unit needs comparing with the
+// undominated units before it only. Those are held variable by variable, so that one unit is
+// compared with a chunk of them in contiguous loops.
 std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
   const double tolerance = kParetoTolerance * p.n_var;
-  std::vector<int> order = units;
-  auto key = [&](int u, int j) { return p.IsInput(j) ? p.Obs(u, j) : -p.Obs(u, j); };
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    for (int j = 0; j < p.n_var; ++j) {
-      if (key(a, j) != key(b, j)) return key(a, j) < key(b, j);
-    }
-    return a < b;
-  });
+  const int n_var = p.n_var;
+  auto value = [&](int u, int j) { return p.IsInput(j) ? p.Obs(u, j) : -p.Obs(u, j); };
+  std::vector<double> key(units.size(), 0.0);
+  for (size_t k = 0; k < units.size(); ++k) {
+    for (int j = 0; j < n_var; ++j) key[k] += value(units[k], j) / p.scale[j];
+  }
+  std::vector<int> order(units.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return key[a] != key[b] ? key[a] < key[b] : units[a] < units[b]; });
+  // kept_values[j][k]: value j of the k-th undominated unit.
+  std::vector<std::vector<double>> kept_values(static_cast<size_t>(n_var));
   std::vector<int> kept;
-  for (int d : order) {
+  constexpr int kChunk = 256;
+  uint8_t weakly[kChunk];
+  std::vector<double> d_values(static_cast<size_t>(n_var));
+  for (int position : order) {
+    const int d = units[position];
+    for (int j = 0; j < n_var; ++j) d_values[j] = value(d, j);
     bool dominated = false;
-    for (int u : kept) {
-      double margin = 0.0;
-      bool weakly = true;
-      for (int j = 0; j < p.n_var && weakly; ++j) {
-        const double diff = key(d, j) - key(u, j);
-        weakly = diff >= 0.0;
-        margin += diff / p.scale[j];
+    const int n_kept = static_cast<int>(kept.size());
+    for (int start = 0; start < n_kept && !dominated; start += kChunk) {
+      const int len = std::min(kChunk, n_kept - start);
+      std::fill(weakly, weakly + len, 1);
+      for (int j = 0; j < n_var; ++j) {
+        const double v = d_values[j];
+        const double* __restrict values = kept_values[j].data() + start;
+        for (int k = 0; k < len; ++k) weakly[k] &= static_cast<uint8_t>(v >= values[k]);
       }
-      if (weakly && margin > tolerance) {
-        dominated = true;
-        break;
+      for (int k = 0; k < len && !dominated; ++k) {
+        if (!weakly[k]) continue;
+        double margin = 0.0;
+        for (int j = 0; j < n_var; ++j) {
+          margin += (d_values[j] - kept_values[j][start + k]) / p.scale[j];
+        }
+        dominated = margin > tolerance;
       }
     }
-    if (!dominated) kept.push_back(d);
+    if (dominated) continue;
+    kept.push_back(d);
+    for (int j = 0; j < n_var; ++j) kept_values[j].push_back(d_values[j]);
   }
   std::sort(kept.begin(), kept.end());
   return kept;
 }
 
-// The additive programme of unit o against the current columns, in scaled units:
+// The additive programme of one unit against the undominated units, in scaled units:
 //   min -(sum s- + sum s+)  s.t. sum lambda x_r + s- = x_o, sum lambda y_r - s+ = y_o, convexity.
+// The matrix (row by row, one column per undominated unit) is shared by the workers.
 class AdditiveLp {
  public:
-  explicit AdditiveLp(const Problem& p) : p_(p) {
+  AdditiveLp(const Problem& p, const std::vector<int>& units, const std::vector<double>& matrix)
+      : p_(p), units_(units) {
     conv_row_ = (p.stype == ScaleType::kVrs || p.stype == ScaleType::kNirs) ? p.n_var : -1;
     m_ = p.n_var + (conv_row_ >= 0 ? 1 : 0);
-  }
-
-  void SetColumns(const std::vector<int>& units) {
-    units_ = units;
-    matrix_.assign(static_cast<size_t>(m_) * units.size(), 0.0);
-    for (size_t c = 0; c < units.size(); ++c) FillColumn(c);
-  }
-
-  // Removes the column of unit u (the last column takes its place).
-  void RemoveColumn(int u) {
-    const auto it = std::find(units_.begin(), units_.end(), u);
-    if (it == units_.end()) return;
-    const size_t c = static_cast<size_t>(it - units_.begin());
-    units_[c] = units_.back();
-    units_.pop_back();
-    std::copy_n(matrix_.begin() + static_cast<std::ptrdiff_t>(units_.size() * m_), m_,
-                matrix_.begin() + static_cast<std::ptrdiff_t>(c * m_));
-    matrix_.resize(units_.size() * m_);
-  }
-
-  // Status of unit o: optimal with the total scaled slack in *total, or unbounded (inefficient).
-  LpStatus Solve(int o, double* total) {
-    const Problem& p = p_;
-    const int n = static_cast<int>(units_.size());
-    lp_.Resize(m_, n);
-    lp_.matrix = matrix_.data();
+    n_ = static_cast<int>(units.size());
+    lp_.Resize(m_, n_);
+    lp_.matrix = matrix.data();
+    lp_.stride = n_;
     for (int j = 0; j < p.n_var; ++j) {
-      lp_.rhs[j] = p.Obs(o, j) / p.scale[j];
       lp_.slack_sign[j] = p.IsInput(j) ? 1 : -1;
-      lp_.cost[n + j] = -1.0;
+      lp_.cost[n_ + j] = -1.0;
     }
     if (conv_row_ >= 0) {
       lp_.rhs[conv_row_] = 1.0;
       lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
     }
-    // Start at lambda_o = 1 with zero slacks, which is feasible: unit o's own column replaces the
-    // logical of the convexity row, or else of the row where its entry is largest.
-    start_.clear();
-    const auto it = std::find(units_.begin(), units_.end(), o);
-    if (it != units_.end()) {
-      const int c = static_cast<int>(it - units_.begin());
-      int replaced = conv_row_;
-      if (replaced < 0) {
-        double largest = 0.0;
-        for (int j = 0; j < p.n_var; ++j) {
-          const double v = std::fabs(matrix_[static_cast<size_t>(c) * m_ + j]);
-          if (v > largest) {
-            largest = v;
-            replaced = j;
-          }
+    simplex_.UseCandidates(&candidates_);
+  }
+
+  CandidateSet& Candidates() { return candidates_; }
+
+  // Status of the unit of column c: optimal with the total scaled slack in *total, or unbounded
+  // (inefficient).
+  LpStatus Solve(int c, double* total) {
+    const Problem& p = p_;
+    const int o = units_[c];
+    for (int j = 0; j < p.n_var; ++j) lp_.rhs[j] = p.Obs(o, j) / p.scale[j];
+    // Start at lambda_o = 1 with zero slacks, which is feasible: the unit's own column replaces
+    // the logical of the convexity row, or else of the row where its entry is largest.
+    int replaced = conv_row_;
+    if (replaced < 0) {
+      double largest = 0.0;
+      for (int j = 0; j < p.n_var; ++j) {
+        const double v = std::fabs(lp_.Entry(j, c));
+        if (v > largest) {
+          largest = v;
+          replaced = j;
         }
       }
-      if (replaced >= 0) {
-        for (int i = 0; i < m_; ++i) start_.push_back(i == replaced ? c : n + i);
-      }
+    }
+    start_.clear();
+    if (replaced >= 0) {
+      for (int i = 0; i < m_; ++i) start_.push_back(i == replaced ? c : n_ + i);
     }
     const LpStatus status = simplex_.SolveFrom(lp_, start_);
     *total = -simplex_.Objective();
@@ -115,30 +120,25 @@ class AdditiveLp {
   }
 
  private:
-  void FillColumn(size_t c) {
-    double* col = &matrix_[c * m_];
-    for (int j = 0; j < p_.n_var; ++j) col[j] = p_.Obs(units_[c], j) / p_.scale[j];
-    if (conv_row_ >= 0) col[conv_row_] = 1.0;
-  }
-
   const Problem& p_;
+  const std::vector<int>& units_;
   int m_ = 0;
+  int n_ = 0;
   int conv_row_ = -1;
-  std::vector<int> units_;
-  std::vector<double> matrix_;
   std::vector<int> start_;
   LpModel lp_;
+  CandidateSet candidates_;
   Simplex simplex_;
 };
 
 }  // namespace
 
-// A unit found inefficient with a finite optimum leaves the columns of later programmes: any
-// combination that uses it does at least as well with the point that dominates it, so removing
-// it changes no later result; a dominated unit never needs a column either. A unit whose
-// programme is unbounded (free production under crs) keeps its column, since other units may
-// need its ray to be unbounded too.
-std::vector<int32_t> ParetoScreen(const Problem& p, int32_t* code) {
+// A dominated unit is inefficient and never needed as a column: any combination that uses it
+// does at least as well with the unit that dominates it. The undominated units are screened in
+// blocks (see parallel.h); within a block the candidate set gathers the efficient units that the
+// programmes turn to, so most iterations price a few columns rather than all of them.
+int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t* code) {
+  efficient->clear();
   std::vector<int> finite;
   for (int o = 0; o < p.n_obs; ++o) {
     if (p.ObsFinite(o)) {
@@ -147,33 +147,55 @@ std::vector<int32_t> ParetoScreen(const Problem& p, int32_t* code) {
       *code |= EFFSOLVE_INVALID_DATA;
     }
   }
-  const std::vector<int> candidates = Undominated(p, finite);
-  std::vector<int32_t> efficient;
+  const std::vector<int> units = Undominated(p, finite);
   if (p.stype == ScaleType::kFdh) {
-    efficient.assign(candidates.begin(), candidates.end());
-    return efficient;
+    efficient->assign(units.begin(), units.end());
+    return 0;
   }
-  AdditiveLp lp(p);
-  lp.SetColumns(candidates);
+  const int n = static_cast<int>(units.size());
+  const bool convex = p.stype == ScaleType::kVrs || p.stype == ScaleType::kNirs;
+  const int m = p.n_var + (convex ? 1 : 0);
+  std::vector<double> matrix(static_cast<size_t>(m) * n, 1.0);  // the convexity row stays 1
+  for (int j = 0; j < p.n_var; ++j) {
+    double* row = &matrix[static_cast<size_t>(j) * n];
+    for (int c = 0; c < n; ++c) row[c] = p.Obs(units[c], j) / p.scale[j];
+  }
+
   const double tolerance = kParetoTolerance * p.n_var;
-  for (int o : candidates) {
-    double total = 0.0;
-    const LpStatus status = lp.Solve(o, &total);
-    bool is_efficient = true;
-    if (status == LpStatus::kOptimal) {
-      is_efficient = total <= tolerance;
-    } else if (status == LpStatus::kUnbounded) {
-      is_efficient = false;
+  const int n_blocks = BlockCount(n);
+  const int n_workers = WorkerCount(n_blocks);
+  std::vector<std::unique_ptr<AdditiveLp>> solvers(static_cast<size_t>(n_workers));
+  std::vector<uint8_t> is_efficient(static_cast<size_t>(n), 0);
+  std::vector<int32_t> block_codes(static_cast<size_t>(n_blocks), 0);
+  CandidateSet seed;
+  const int32_t status = RunBlocks(n_blocks, n_workers, [&](int worker, int block) {
+    if (!solvers[worker]) solvers[worker] = std::make_unique<AdditiveLp>(p, units, matrix);
+    AdditiveLp& lp = *solvers[worker];
+    if (block == 0) {
+      lp.Candidates().Reset(n);
     } else {
-      *code |= EFFSOLVE_FAILED_UNITS;  // kept: a spare reference unit changes no efficiency
+      lp.Candidates().Assign(seed);
     }
-    if (is_efficient) {
-      efficient.push_back(o);
-    } else if (status == LpStatus::kOptimal) {
-      lp.RemoveColumn(o);
+    const int end = std::min(n, (block + 1) * kBlockUnits);
+    for (int c = block * kBlockUnits; c < end; ++c) {
+      double total = 0.0;
+      const LpStatus result = lp.Solve(c, &total);
+      if (result == LpStatus::kOptimal) {
+        is_efficient[c] = total <= tolerance;
+      } else if (result == LpStatus::kUnbounded) {
+        is_efficient[c] = 0;
+      } else {
+        is_efficient[c] = 1;  // kept: a spare reference unit changes no efficiency
+        block_codes[block] |= EFFSOLVE_FAILED_UNITS;
+      }
     }
+    if (block == 0) seed.Assign(lp.Candidates());
+  });
+  for (int32_t c : block_codes) *code |= c;
+  for (int c = 0; c < n; ++c) {
+    if (is_efficient[c]) efficient->push_back(units[c]);
   }
-  return efficient;
+  return status;
 }
 
 }  // namespace effsolve

@@ -1,19 +1,16 @@
 // The C entry points: argument checks, dispatch to the model solvers, and the guarantee that no
 // exception leaves the library.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
-#include <thread>
 
 #include "effsolve.h"
+#include "parallel.h"
 #include "problem.h"
 
 namespace effsolve {
 namespace {
-
-std::atomic<int32_t> g_threads{0};
 
 template <typename Body>
 int32_t Guarded(Body body) noexcept {
@@ -78,7 +75,9 @@ int32_t pareto(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t n_i
     *n_refp = 0;
     p.Prepare(nullptr);  // non-finite units are reported by the screening itself
     int32_t code = 0;
-    const std::vector<int32_t> efficient = effsolve::ParetoScreen(p, &code);
+    std::vector<int32_t> efficient;
+    const int32_t status = effsolve::ParetoScreen(p, &efficient, &code);
+    if (status < 0) return status;
     std::copy(efficient.begin(), efficient.end(), punits);
     *n_refp = static_cast<int32_t>(efficient.size());
     return code;
@@ -99,13 +98,11 @@ int32_t dea(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, const char* So
     Outputs out;
     effsolve::SetUpOutputs(E, n_lambda, Lambda, Slacks, Shadow, nullptr, &out);
     if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
-    if (p.stype == effsolve::ScaleType::kFdh) {
-      effsolve::SolveRadialFdh(p, out);
-    } else {
-      effsolve::SolveRadialLp(p, out);
-    }
+    p.second_stage = Slacks != nullptr || out.WantLambda();
+    const int32_t status = p.stype == effsolve::ScaleType::kFdh ? effsolve::SolveRadialFdh(p, out)
+                                                                : effsolve::SolveRadialLp(p, out);
     out.Finish();
-    return out.code;
+    return status < 0 ? status : out.code;
   });
 }
 
@@ -124,23 +121,18 @@ int32_t deacost(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t n_
     Outputs out;
     effsolve::SetUpOutputs(E, n_lambda, Lambda, Slacks, Shadow, solx, &out);
     if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
-    if (p.stype == effsolve::ScaleType::kFdh) {
-      effsolve::SolveCostFdh(p, out);
-    } else {
-      effsolve::SolveCostLp(p, out);
-    }
+    const int32_t status = p.stype == effsolve::ScaleType::kFdh ? effsolve::SolveCostFdh(p, out)
+                                                                : effsolve::SolveCostLp(p, out);
     out.Finish();
-    return out.code;
+    return status < 0 ? status : out.code;
   });
 }
 
 int32_t effsolve_set_threads(int32_t n) {
   return Guarded([&]() -> int32_t {
     if (n < 0) return EFFSOLVE_INVALID_ARGUMENT;
-    effsolve::g_threads.store(n);
-    if (n > 0) return n;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? static_cast<int32_t>(cores) : 1;
+    effsolve::SetThreadSetting(n);
+    return effsolve::ThreadsToUse();
   });
 }
 

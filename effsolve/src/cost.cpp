@@ -6,6 +6,7 @@
 
 #include "problem.h"
 #include "simplex.h"
+#include "solve_units.h"
 
 namespace effsolve {
 namespace {
@@ -49,18 +50,24 @@ class CostLp {
     }
     n_ = static_cast<int>(columns_.size());
     matrix_.assign(static_cast<size_t>(m_) * n_, 0.0);
-    for (int c = 0; c < n_; ++c) {
-      double* col = &matrix_[static_cast<size_t>(c) * m_];
-      for (size_t i = 0; i < rows_.size(); ++i) {
-        col[i] = p.Ref(columns_[c], rows_[i]) / p.scale[rows_[i]];
-      }
-      if (conv_row_ >= 0) col[conv_row_] = 1.0;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      double* row = &matrix_[i * n_];
+      for (int c = 0; c < n_; ++c) row[c] = p.Ref(columns_[c], rows_[i]) / p.scale[rows_[i]];
+    }
+    if (conv_row_ >= 0) {
+      double* row = &matrix_[static_cast<size_t>(conv_row_) * n_];
+      std::fill(row, row + n_, 1.0);
     }
     lp_.Resize(m_, n_);
     lp_.matrix = matrix_.data();
+    lp_.stride = n_;
+    simplex_.UseCandidates(&candidates_);
     for (size_t i = 0; i < rows_.size(); ++i) lp_.slack_sign[i] = p.IsInput(rows_[i]) ? 1 : -1;
     if (conv_row_ >= 0) lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
   }
+
+  CandidateSet& Candidates() { return candidates_; }
+  int Columns() const { return n_; }
 
   void Solve(int o, UnitResult& out) {
     const Problem& p = p_;
@@ -78,7 +85,8 @@ class CostLp {
     }
     if (conv_row_ >= 0) lp_.rhs[conv_row_] = 1.0;
 
-    const LpStatus status = simplex_.Solve(lp_);
+    const LpStatus status =
+        StartBasis(&start_) ? simplex_.SolveFrom(lp_, start_) : simplex_.Solve(lp_);
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
     if (status != LpStatus::kOptimal) return out.MarkFailed(EFFSOLVE_FAILED_UNITS);
 
@@ -120,6 +128,54 @@ class CostLp {
   }
 
  private:
+  // A feasible first basis from the cheapest reference unit that serves alone (weight 1, or under
+  // crs the least weight that reaches the unit's outputs): its weight in the convexity row (crs:
+  // the output row that sets the weight) and the logicals of the other rows. It spares the
+  // programme its first phase. False when no reference unit serves alone.
+  bool StartBasis(std::vector<int>* start) const {
+    const bool crs = conv_row_ < 0;
+    const int n_rows = static_cast<int>(rows_.size());
+    int best_column = -1;
+    int best_weight_row = -1;
+    double best_cost = 0.0;
+    for (int c = 0; c < n_; ++c) {
+      double weight = 1.0;
+      int weight_row = conv_row_;
+      bool ok = true;
+      if (crs) {
+        weight = 0.0;
+        weight_row = -1;
+        for (int i = 0; i < n_rows && ok; ++i) {
+          const double a = matrix_[static_cast<size_t>(i) * n_ + c];
+          const double v = lp_.rhs[i];
+          if (lp_.slack_sign[i] < 0 && v > 0.0) {
+            ok = a > 0.0;
+            if (ok && v / a > weight) {
+              weight = v / a;
+              weight_row = i;
+            }
+          }
+        }
+        if (!ok || weight_row < 0) continue;
+      }
+      for (int i = 0; i < n_rows && ok; ++i) {
+        const double a = weight * matrix_[static_cast<size_t>(i) * n_ + c];
+        ok = lp_.slack_sign[i] < 0 ? a >= lp_.rhs[i] : a <= lp_.rhs[i];
+      }
+      if (!ok) continue;
+      const double cost = weight * lp_.cost[c];
+      if (best_column < 0 || cost < best_cost) {
+        best_column = c;
+        best_cost = cost;
+        best_weight_row = weight_row;
+      }
+    }
+    if (best_column < 0) return false;
+    start->clear();
+    for (int i = 0; i < m_; ++i) start->push_back(i == best_weight_row ? best_column : n_ + i);
+    return true;
+  }
+
   const Problem& p_;
   int m_ = 0;
   int n_ = 0;
@@ -127,74 +183,65 @@ class CostLp {
   std::vector<int> rows_;     // variable of each row: outputs and fixed inputs
   std::vector<int> columns_;  // reference unit of each weight column
   std::vector<double> matrix_;
+  std::vector<int> start_;
   LpModel lp_;
+  CandidateSet candidates_;
   Simplex simplex_;
 };
 
-}  // namespace
-
-void SolveCostLp(const Problem& p, Outputs& out) {
-  CostLp lp(p);
-  UnitResult unit;
-  for (int o = 0; o < p.n_obs; ++o) {
-    unit.Reset(p.n_var, p.n_inp);
-    if (!p.ObsFinite(o)) {
-      unit.MarkFailed(EFFSOLVE_INVALID_DATA);
-    } else {
-      lp.Solve(o, unit);
-    }
-    out.Write(p, o, unit);
-  }
-}
-
 // The cheapest reference unit that produces at least y_o and uses no more of the fixed inputs
 // (lowest index among equal costs).
-void SolveCostFdh(const Problem& p, Outputs& out) {
-  UnitResult unit;
-  for (int o = 0; o < p.n_obs; ++o) {
-    unit.Reset(p.n_var, p.n_inp);
-    if (!p.ObsFinite(o)) {
-      unit.MarkFailed(EFFSOLVE_INVALID_DATA);
-      out.Write(p, o, unit);
-      continue;
-    }
-    int chosen = -1;
-    double best = kInf;
-    for (int r = 0; r < p.n_ref; ++r) {
-      if (!p.ref_usable[r]) continue;
-      bool serves = true;
-      for (int j = 0; j < p.n_var && serves; ++j) {
-        if (!p.IsInput(j)) {
-          serves = p.Ref(r, j) >= p.Obs(o, j);
-        } else if (p.fixed[j]) {
-          serves = p.Ref(r, j) <= p.Obs(o, j);
-        }
-      }
-      if (!serves) continue;
-      const double c = CostAt(p, o, &p.ref[static_cast<size_t>(r) * p.n_var]);
-      if (chosen < 0 || c < best) {
-        chosen = r;
-        best = c;
+class CostFdh {
+ public:
+  explicit CostFdh(const Problem& p) : p_(p) {}
+  CandidateSet& Candidates() { return unused_; }
+  int Columns() const { return 0; }
+  void Solve(int o, UnitResult& unit);
+
+ private:
+  const Problem& p_;
+  CandidateSet unused_;  // enumeration prices nothing
+};
+
+void CostFdh::Solve(int o, UnitResult& unit) {
+  const Problem& p = p_;
+  int chosen = -1;
+  double best = kInf;
+  for (int r = 0; r < p.n_ref; ++r) {
+    if (!p.ref_usable[r]) continue;
+    bool serves = true;
+    for (int j = 0; j < p.n_var && serves; ++j) {
+      if (!p.IsInput(j)) {
+        serves = p.Ref(r, j) >= p.Obs(o, j);
+      } else if (p.fixed[j]) {
+        serves = p.Ref(r, j) <= p.Obs(o, j);
       }
     }
-    if (chosen < 0) {
-      unit.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
-      out.Write(p, o, unit);
-      continue;
+    if (!serves) continue;
+    const double c = CostAt(p, o, &p.ref[static_cast<size_t>(r) * p.n_var]);
+    if (chosen < 0 || c < best) {
+      chosen = r;
+      best = c;
     }
-    const double observed = CostAt(p, o, &p.obs[static_cast<size_t>(o) * p.n_var]);
-    unit.e = CostEfficiency(best, observed, best <= 0.0);
-    for (int j = 0; j < p.n_var; ++j) {
-      const double xr = p.Ref(chosen, j);
-      const double xo = p.Obs(o, j);
-      if (j < p.n_inp) unit.solx[j] = p.fixed[j] ? xo : xr;
-      unit.slacks[j] = !p.IsInput(j) ? xr - xo : (p.fixed[j] ? xo - xr : 0.0);
-    }
-    unit.slacks[p.n_var] = 0.0;
-    std::fill(unit.shadow.begin(), unit.shadow.end(), kNaN);
-    unit.lambda.emplace_back(chosen, 1.0);
-    out.Write(p, o, unit);
   }
+  if (chosen < 0) return unit.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
+  const double observed = CostAt(p, o, &p.obs[static_cast<size_t>(o) * p.n_var]);
+  unit.e = CostEfficiency(best, observed, best <= 0.0);
+  for (int j = 0; j < p.n_var; ++j) {
+    const double xr = p.Ref(chosen, j);
+    const double xo = p.Obs(o, j);
+    if (j < p.n_inp) unit.solx[j] = p.fixed[j] ? xo : xr;
+    unit.slacks[j] = !p.IsInput(j) ? xr - xo : (p.fixed[j] ? xo - xr : 0.0);
+  }
+  unit.slacks[p.n_var] = 0.0;
+  std::fill(unit.shadow.begin(), unit.shadow.end(), kNaN);
+  unit.lambda.emplace_back(chosen, 1.0);
 }
+
+}  // namespace
+
+int32_t SolveCostLp(const Problem& p, Outputs& out) { return SolveUnits<CostLp>(p, out); }
+
+int32_t SolveCostFdh(const Problem& p, Outputs& out) { return SolveUnits<CostFdh>(p, out); }
 
 }  // namespace effsolve

@@ -128,8 +128,8 @@ void UnitResult::MarkFailed(int32_t flag) {
   lambda.clear();
 }
 
-void Outputs::Write(const Problem& p, int o, UnitResult& r) {
-  code |= r.flags;
+void Outputs::Write(const Problem& p, int o, UnitResult& r, BlockResults& block) const {
+  block.code |= r.flags;
   e[o] = r.e;
   const size_t width = static_cast<size_t>(p.n_var) + 1;
   if (slacks != nullptr) std::copy(r.slacks.begin(), r.slacks.end(), slacks + o * width);
@@ -139,12 +139,20 @@ void Outputs::Write(const Problem& p, int o, UnitResult& r) {
   }
   if (WantLambda()) {
     std::sort(r.lambda.begin(), r.lambda.end());
-    for (const auto& [unit, weight] : r.lambda) {
+    for (const auto& [unit, weight] : r.lambda) block.lambda.push_back({o, unit, weight});
+  }
+}
+
+void Outputs::Collect(const std::vector<BlockResults>& blocks) {
+  for (const BlockResults& block : blocks) {
+    code |= block.code;
+    if (!WantLambda()) continue;
+    for (const EffsolveLambda& record : block.lambda) {
       if (written >= capacity) {
         code |= EFFSOLVE_LAMBDA_TRUNCATED;
         break;
       }
-      lambda[written++] = EffsolveLambda{o, unit, weight};
+      lambda[written++] = record;
     }
   }
 }

@@ -41,6 +41,7 @@ struct Problem {
   int n_ref = 0;
   const double* ref = nullptr;  // the observed units when the caller gave no reference set
   const double* prices = nullptr;
+  bool second_stage = true;         // dea: slacks or weights wanted (a second-stage programme)
   std::vector<uint8_t> fixed;       // n_var flags
   std::vector<double> scale;        // n_var
   std::vector<uint8_t> ref_usable;  // n_ref flags: all values finite
@@ -72,6 +73,13 @@ struct UnitResult {
   void MarkFailed(int32_t flag);  // E, slacks, shadow and solx not-a-number, no weights
 };
 
+// What the units of one block leave for the sequential end of a call: their result bits and
+// their weight records, in unit order.
+struct BlockResults {
+  int32_t code = 0;
+  std::vector<EffsolveLambda> lambda;
+};
+
 // The caller's output arrays; null members are not wanted.
 struct Outputs {
   double* e = nullptr;
@@ -85,18 +93,24 @@ struct Outputs {
   int32_t code = 0;
 
   bool WantLambda() const { return lambda != nullptr && n_lambda != nullptr; }
-  // Copies the results of unit o; units must come in ascending order.
-  void Write(const Problem& p, int o, UnitResult& r);
+  // Copies the results of unit o into its rows of the arrays, and its result bits and weights
+  // into its block's results (units of a block in ascending order). Safe to call for units of
+  // different blocks at the same time.
+  void Write(const Problem& p, int o, UnitResult& r, BlockResults& block) const;
+  // Gathers the blocks' result bits and weight records, in block order, up to the capacity.
+  void Collect(const std::vector<BlockResults>& blocks);
   void Finish();
 };
 
-// Model solvers: each fills the wanted outputs of every unit.
-void SolveRadialLp(const Problem& p, Outputs& out);
-void SolveRadialFdh(const Problem& p, Outputs& out);
-void SolveCostLp(const Problem& p, Outputs& out);
-void SolveCostFdh(const Problem& p, Outputs& out);
-// Returns the indices of the Pareto-efficient units in ascending order; adds result bits to *code.
-std::vector<int32_t> ParetoScreen(const Problem& p, int32_t* code);
+// Model solvers: each fills the wanted outputs of every unit and returns 0, or a negative result
+// code when the call failed as a whole.
+int32_t SolveRadialLp(const Problem& p, Outputs& out);
+int32_t SolveRadialFdh(const Problem& p, Outputs& out);
+int32_t SolveCostLp(const Problem& p, Outputs& out);
+int32_t SolveCostFdh(const Problem& p, Outputs& out);
+// Fills *efficient with the indices of the Pareto-efficient units in ascending order; adds result
+// bits to *code. Returns 0, or a negative result code when the call failed as a whole.
+int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t* code);
 
 }  // namespace effsolve
 

@@ -6,6 +6,7 @@
 
 #include "problem.h"
 #include "simplex.h"
+#include "solve_units.h"
 
 namespace effsolve {
 namespace {
@@ -32,37 +33,50 @@ class RadialLp {
       if (p.ref_usable[r]) columns_.push_back(r);
     }
     radial_ = static_cast<int>(columns_.size());
-    matrix_.assign(static_cast<size_t>(m_) * (radial_ + 1), 0.0);
-    for (int c = 0; c < radial_; ++c) {
-      double* col = &matrix_[static_cast<size_t>(c) * m_];
-      for (int j = 0; j < p.n_var; ++j) col[j] = p.Ref(columns_[c], j) / p.scale[j];
-      if (conv_row_ >= 0) col[conv_row_] = 1.0;
+    stride_ = radial_ + 1;
+    matrix_.assign(static_cast<size_t>(m_) * stride_, 0.0);
+    for (int j = 0; j < p.n_var; ++j) {
+      double* row = &matrix_[static_cast<size_t>(j) * stride_];
+      for (int c = 0; c < radial_; ++c) row[c] = p.Ref(columns_[c], j) / p.scale[j];
+    }
+    if (conv_row_ >= 0) {
+      double* row = &matrix_[static_cast<size_t>(conv_row_) * stride_];
+      std::fill(row, row + radial_, 1.0);
     }
     lp_.Resize(m_, radial_ + 1);
     lp_.matrix = matrix_.data();
+    lp_.stride = stride_;
+    observed_.assign(static_cast<size_t>(p.n_var), 0.0);
+    simplex_.UseCandidates(&candidates_);
   }
 
-  void Solve(int o, bool second_stage, UnitResult& out) {
+  CandidateSet& Candidates() { return candidates_; }
+  int Columns() const { return radial_ + 1; }
+
+  void Solve(int o, UnitResult& out) {
     const Problem& p = p_;
     const bool input = p.orient == Orientation::kInput;
-    double* radial_col = &matrix_[static_cast<size_t>(radial_) * m_];
     std::fill(lp_.cost.begin(), lp_.cost.end(), 0.0);
     std::fill(lp_.barred.begin(), lp_.barred.end(), 0);
+    double radial_norm = 0.0;
     for (int j = 0; j < p.n_var; ++j) {
       const double v = p.Obs(o, j) / p.scale[j];
       const bool radial = p.IsRadial(j);
-      radial_col[j] = radial ? -v : 0.0;
+      observed_[j] = v;
+      RadialEntry(j) = radial ? -v : 0.0;
+      radial_norm = std::max(radial_norm, radial ? std::fabs(v) : 0.0);
       lp_.rhs[j] = radial ? 0.0 : v;
       lp_.slack_sign[j] = p.IsInput(j) ? 1 : -1;
     }
     if (conv_row_ >= 0) {
-      radial_col[conv_row_] = 0.0;
+      RadialEntry(conv_row_) = 0.0;
       lp_.rhs[conv_row_] = 1.0;
       lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
     }
     lp_.cost[radial_] = input ? 1.0 : -1.0;
 
-    const LpStatus status = simplex_.Solve(lp_);
+    const LpStatus status =
+        StartBasis(&start_) ? simplex_.SolveFrom(lp_, start_) : simplex_.Solve(lp_);
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
     if (status == LpStatus::kFailed) return out.MarkFailed(EFFSOLVE_FAILED_UNITS);
     if (status == LpStatus::kUnbounded) {  // phi unbounded: no radial output to expand
@@ -72,8 +86,6 @@ class RadialLp {
     }
     // A radial value whose contribution t * max|radial column| is below the zero threshold is
     // round-off of an exact 0 (e.g. phi = 0 when no reference unit produces the unit's outputs).
-    double radial_norm = 0.0;
-    for (int j = 0; j < p.n_var; ++j) radial_norm = std::max(radial_norm, std::fabs(radial_col[j]));
     double t = simplex_.Value(radial_);
     if (t * radial_norm <= kZeroValue) t = 0.0;
     out.e = SnapToOne(input ? t : 1.0 / t);
@@ -85,7 +97,7 @@ class RadialLp {
     }
     out.shadow[p.n_var] = conv_row_ >= 0 ? simplex_.RowDual(conv_row_) : 0.0;
 
-    if (!second_stage) return;
+    if (!p.second_stage) return;
     // Second stage: t held at its optimum, maximise the total scaled slack of the non-fixed
     // variables.
     if (!simplex_.FixVariable(lp_, radial_)) return SecondStageFailed(out);
@@ -109,6 +121,86 @@ class RadialLp {
   }
 
  private:
+  double& RadialEntry(int row) { return matrix_[static_cast<size_t>(row) * stride_ + radial_]; }
+
+  // A feasible first basis from the one reference unit that does best on its own (the free
+  // disposal hull's choice; under crs scaled to the least weight that reaches the unit's outputs,
+  // or the most that its inputs allow): that weight, the radial variable in the row that limits
+  // it, and the logicals of the other rows. It spares the programme its first phase. False when
+  // no reference unit serves alone.
+  bool StartBasis(std::vector<int>* start) const {
+    const Problem& p = p_;
+    const bool input = p.orient == Orientation::kInput;
+    const bool crs = conv_row_ < 0;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    int best_column = -1;
+    int best_t_row = -1;
+    int best_weight_row = -1;
+    double best_t = 0.0;
+    for (int c = 0; c < radial_; ++c) {
+      auto entry = [&](int j) { return matrix_[static_cast<size_t>(j) * stride_ + c]; };
+      // The weight: 1, or under crs the scale set by the tightest output (input orientation) or
+      // input (output orientation) row.
+      double weight = 1.0;
+      int weight_row = conv_row_;
+      if (crs) {
+        weight = input ? 0.0 : kInf;
+        weight_row = -1;
+        bool ok = true;
+        for (int j = 0; j < p.n_var && ok; ++j) {
+          const double a = entry(j);
+          const double v = observed_[j];
+          if (input && !p.IsInput(j) && v > 0.0) {
+            ok = a > 0.0;
+            if (ok && v / a > weight) {
+              weight = v / a;
+              weight_row = j;
+            }
+          } else if (!input && p.IsInput(j) && a > 0.0 && v / a < weight) {
+            weight = v / a;
+            weight_row = j;
+          }
+        }
+        if (!ok || weight_row < 0) continue;
+      }
+      bool ok = true;
+      int t_row = -1;
+      double t = 0.0;
+      for (int j = 0; j < p.n_var && ok; ++j) {
+        const double a = weight * entry(j);
+        const double v = observed_[j];
+        if (p.IsRadial(j)) {
+          if (v > 0.0) {
+            const double ratio = a / v;
+            if (t_row < 0 || (input ? ratio > t : ratio < t)) {
+              t = ratio;
+              t_row = j;
+            }
+          } else {
+            ok = v == 0.0 && (input ? a == 0.0 : a >= 0.0);
+          }
+        } else {
+          ok = p.IsInput(j) ? a <= v : a >= v;
+        }
+      }
+      if (!ok || t_row < 0) continue;
+      if (best_column < 0 || (input ? t < best_t : t > best_t)) {
+        best_column = c;
+        best_t = t;
+        best_t_row = t_row;
+        best_weight_row = weight_row;
+      }
+    }
+    if (best_column < 0) return false;
+    start->clear();
+    for (int i = 0; i < m_; ++i) {
+      start->push_back(i == best_t_row        ? radial_
+                       : i == best_weight_row ? best_column
+                                              : radial_ + 1 + i);
+    }
+    return true;
+  }
+
   void SecondStageFailed(UnitResult& out) {
     out.flags |= EFFSOLVE_SECOND_STAGE_FAILED;
     std::fill(out.slacks.begin(), out.slacks.end(), kNaN);
@@ -118,106 +210,102 @@ class RadialLp {
   const Problem& p_;
   int m_ = 0;
   int conv_row_ = -1;
-  int radial_ = 0;            // index of the radial column t
+  int radial_ = 0;  // index of the radial column t
+  int stride_ = 0;
   std::vector<int> columns_;  // reference unit of each weight column
   std::vector<double> matrix_;
+  std::vector<double> observed_;  // the unit's scaled values
+  std::vector<int> start_;
   LpModel lp_;
+  CandidateSet candidates_;
   Simplex simplex_;
+};
+
+// The free disposal hull of one call by enumeration. Input orientation: theta = min over the
+// reference units r that produce at least y_o (and use no more of the fixed inputs) of
+// max_j x_rj / x_oj over the radial inputs. Output orientation: phi = max over the units r with
+// x_r <= x_o (and at least the fixed outputs) of min_k y_rk / y_ok over the radial outputs.
+// Among the units attaining the optimum, the one leaving the largest total scaled slack is
+// chosen (lowest index on ties).
+class RadialFdh {
+ public:
+  explicit RadialFdh(const Problem& p) : p_(p) {}
+  CandidateSet& Candidates() { return unused_; }
+  int Columns() const { return 0; }
+  void Solve(int o, UnitResult& unit);
+
+ private:
+  const Problem& p_;
+  CandidateSet unused_;  // enumeration prices nothing
 };
 
 }  // namespace
 
-void SolveRadialLp(const Problem& p, Outputs& out) {
-  RadialLp lp(p);
-  const bool second_stage = out.slacks != nullptr || out.WantLambda();
-  UnitResult unit;
-  for (int o = 0; o < p.n_obs; ++o) {
-    unit.Reset(p.n_var, p.n_inp);
-    if (!p.ObsFinite(o)) {
-      unit.MarkFailed(EFFSOLVE_INVALID_DATA);
-    } else {
-      lp.Solve(o, second_stage, unit);
-    }
-    out.Write(p, o, unit);
-  }
-}
+int32_t SolveRadialLp(const Problem& p, Outputs& out) { return SolveUnits<RadialLp>(p, out); }
 
-// Free disposal hull by enumeration. Input orientation: theta = min over the reference units r
-// that produce at least y_o (and use no more of the fixed inputs) of max_j x_rj / x_oj over the
-// radial inputs. Output orientation: phi = max over the units r with x_r <= x_o (and at least the
-// fixed outputs) of min_k y_rk / y_ok over the radial outputs. Among the units attaining the
-// optimum, the one leaving the largest total scaled slack is chosen (lowest index on ties).
-void SolveRadialFdh(const Problem& p, Outputs& out) {
+int32_t SolveRadialFdh(const Problem& p, Outputs& out) { return SolveUnits<RadialFdh>(p, out); }
+
+void RadialFdh::Solve(int o, UnitResult& unit) {
+  const Problem& p = p_;
   const bool input = p.orient == Orientation::kInput;
-  UnitResult unit;
-  for (int o = 0; o < p.n_obs; ++o) {
-    unit.Reset(p.n_var, p.n_inp);
-    if (!p.ObsFinite(o)) {
-      unit.MarkFailed(EFFSOLVE_INVALID_DATA);
-      out.Write(p, o, unit);
-      continue;
-    }
-    // Radial factor of reference unit r, or NaN when r cannot serve unit o.
-    auto factor = [&](int r) {
-      double f = input ? 0.0 : kInf;
-      for (int j = 0; j < p.n_var; ++j) {
-        const double xr = p.Ref(r, j);
-        const double xo = p.Obs(o, j);
-        if (!p.IsRadial(j)) {
-          if (p.IsInput(j) ? xr > xo : xr < xo) return kNaN;
-          continue;
-        }
-        const double ratio = xo != 0.0 ? xr / xo : (xr > 0.0 ? kInf : 0.0);
-        f = input ? std::max(f, ratio) : std::min(f, ratio);
-      }
-      return f;
-    };
-    double best = input ? kInf : -kInf;
-    for (int r = 0; r < p.n_ref; ++r) {
-      if (!p.ref_usable[r]) continue;
-      const double f = factor(r);
-      if (std::isnan(f)) continue;
-      best = input ? std::min(best, f) : std::max(best, f);
-    }
-    if (input ? best == kInf : best == -kInf) {
-      unit.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
-      out.Write(p, o, unit);
-      continue;
-    }
-    // Slacks of unit o against reference unit r at radial factor best.
-    auto slack = [&](int r, int j) {
+  // Radial factor of reference unit r, or NaN when r cannot serve unit o.
+  auto factor = [&](int r) {
+    double f = input ? 0.0 : kInf;
+    for (int j = 0; j < p.n_var; ++j) {
       const double xr = p.Ref(r, j);
       const double xo = p.Obs(o, j);
-      const double target = p.IsRadial(j) ? best * xo : xo;
-      return p.IsInput(j) ? target - xr : xr - target;
-    };
-    int chosen = -1;
-    double chosen_total = -kInf;
-    const double tie = 1e-12 * std::max(1.0, std::fabs(best));
-    for (int r = 0; r < p.n_ref; ++r) {
-      if (!p.ref_usable[r]) continue;
-      const double f = factor(r);
-      if (std::isnan(f) || !(std::fabs(f - best) <= tie || f == best)) continue;
-      double total = 0.0;
-      if (std::isfinite(best)) {
-        for (int j = 0; j < p.n_var; ++j) {
-          if (!p.fixed[j]) total += slack(r, j) / p.scale[j];
-        }
+      if (!p.IsRadial(j)) {
+        if (p.IsInput(j) ? xr > xo : xr < xo) return kNaN;
+        continue;
       }
-      if (chosen < 0 || total > chosen_total) {
-        chosen = r;
-        chosen_total = total;
-      }
+      const double ratio = xo != 0.0 ? xr / xo : (xr > 0.0 ? kInf : 0.0);
+      f = input ? std::max(f, ratio) : std::min(f, ratio);
     }
-    unit.e = SnapToOne(input ? best : 1.0 / best);
-    for (int j = 0; j < p.n_var; ++j) {
-      unit.slacks[j] = std::isfinite(best) ? std::max(0.0, slack(chosen, j)) : kNaN;
-    }
-    unit.slacks[p.n_var] = 0.0;
-    std::fill(unit.shadow.begin(), unit.shadow.end(), kNaN);
-    unit.lambda.emplace_back(chosen, 1.0);
-    out.Write(p, o, unit);
+    return f;
+  };
+  double best = input ? kInf : -kInf;
+  for (int r = 0; r < p.n_ref; ++r) {
+    if (!p.ref_usable[r]) continue;
+    const double f = factor(r);
+    if (std::isnan(f)) continue;
+    best = input ? std::min(best, f) : std::max(best, f);
   }
+  if (input ? best == kInf : best == -kInf) {
+    unit.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
+    return;
+  }
+  // Slacks of unit o against reference unit r at radial factor best.
+  auto slack = [&](int r, int j) {
+    const double xr = p.Ref(r, j);
+    const double xo = p.Obs(o, j);
+    const double target = p.IsRadial(j) ? best * xo : xo;
+    return p.IsInput(j) ? target - xr : xr - target;
+  };
+  int chosen = -1;
+  double chosen_total = -kInf;
+  const double tie = 1e-12 * std::max(1.0, std::fabs(best));
+  for (int r = 0; r < p.n_ref; ++r) {
+    if (!p.ref_usable[r]) continue;
+    const double f = factor(r);
+    if (std::isnan(f) || !(std::fabs(f - best) <= tie || f == best)) continue;
+    double total = 0.0;
+    if (std::isfinite(best)) {
+      for (int j = 0; j < p.n_var; ++j) {
+        if (!p.fixed[j]) total += slack(r, j) / p.scale[j];
+      }
+    }
+    if (chosen < 0 || total > chosen_total) {
+      chosen = r;
+      chosen_total = total;
+    }
+  }
+  unit.e = SnapToOne(input ? best : 1.0 / best);
+  for (int j = 0; j < p.n_var; ++j) {
+    unit.slacks[j] = std::isfinite(best) ? std::max(0.0, slack(chosen, j)) : kNaN;
+  }
+  unit.slacks[p.n_var] = 0.0;
+  std::fill(unit.shadow.begin(), unit.shadow.end(), kNaN);
+  unit.lambda.emplace_back(chosen, 1.0);
 }
 
 }  // namespace effsolve

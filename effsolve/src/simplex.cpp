@@ -16,6 +16,8 @@ constexpr int kStallLimit = 50;
 constexpr int kCandidates = 8;
 // A Gauss-Jordan pivot smaller than this fraction of its column's largest entry means singular.
 constexpr double kSingular = 1e-13;
+// The candidate set is priced on its own while it holds less than 1 / kSetShare of the columns.
+constexpr int kSetShare = 6;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
 constexpr double kReplacePivot = 1e-9;
 
@@ -30,9 +32,27 @@ void LpModel::Resize(int n_rows, int n_cols) {
   barred.assign(static_cast<size_t>(n_cols + n_rows), 0);
 }
 
+void CandidateSet::Reset(int cols) {
+  columns_.clear();
+  member_.assign(static_cast<size_t>(std::max(cols, 0)), 0);
+}
+
+void CandidateSet::Add(int j) {
+  if (j < 0 || j >= static_cast<int>(member_.size()) || member_[j]) return;
+  member_[j] = 1;
+  columns_.push_back(j);
+}
+
+void CandidateSet::Assign(const CandidateSet& other) {
+  columns_ = other.columns_;
+  member_ = other.member_;
+}
+
 void Simplex::Bind(const LpModel& lp) {
+  if (lp_ != &lp) fresh_factor_ = false;  // another matrix
   lp_ = &lp;
   if (m_ != lp.rows || n_ != lp.cols) {
+    fresh_factor_ = false;
     m_ = lp.rows;
     n_ = lp.cols;
     const size_t m = static_cast<size_t>(m_);
@@ -45,6 +65,8 @@ void Simplex::Bind(const LpModel& lp) {
     alpha_.assign(m, 0.0);
     work_.assign(m, 0.0);
     factor_.assign(m * 2 * m, 0.0);
+    column_.assign(m, 0.0);
+    reduced_.assign(static_cast<size_t>(n_), 0.0);
   }
   b_norm_ = 1.0;
   for (double b : lp.rhs) b_norm_ = std::max(b_norm_, std::fabs(b));
@@ -76,9 +98,8 @@ void Simplex::CrashBasis() {
 // Writes column j of [D | L | artificials] times the row vector `row` (length m).
 double Simplex::RowTimesColumn(const double* row, int j) const {
   if (j < n_) {
-    const double* col = lp_->matrix + static_cast<size_t>(j) * m_;
     double s = 0.0;
-    for (int i = 0; i < m_; ++i) s += row[i] * col[i];
+    for (int i = 0; i < m_; ++i) s += row[i] * lp_->Entry(i, j);
     return s;
   }
   if (j < n_ + m_) return row[j - n_] * lp_->slack_sign[j - n_];
@@ -88,7 +109,8 @@ double Simplex::RowTimesColumn(const double* row, int j) const {
 void Simplex::ColumnTimesInverse(int j, double* out) const {
   const size_t m = static_cast<size_t>(m_);
   if (j < n_) {
-    const double* col = lp_->matrix + static_cast<size_t>(j) * m;
+    double* col = column_.data();
+    for (int i = 0; i < m_; ++i) col[i] = lp_->Entry(i, j);
     for (size_t p = 0; p < m; ++p) {
       const double* row = &binv_[p * m];
       double s = 0.0;
@@ -106,6 +128,7 @@ void Simplex::ColumnTimesInverse(int j, double* out) const {
 // Recomputes B^-1 from the basis columns by Gauss-Jordan elimination with partial pivoting on
 // [B | I]. False when B is numerically singular.
 bool Simplex::Refactorise() {
+  fresh_factor_ = false;
   const size_t m = static_cast<size_t>(m_);
   const size_t w = 2 * m;
   std::fill(factor_.begin(), factor_.end(), 0.0);
@@ -114,8 +137,7 @@ bool Simplex::Refactorise() {
     if (j < 0) return false;
     std::fill(work_.begin(), work_.end(), 0.0);
     if (j < n_) {
-      const double* col = lp_->matrix + static_cast<size_t>(j) * m;
-      for (size_t i = 0; i < m; ++i) factor_[i * w + p] = col[i];
+      for (size_t i = 0; i < m; ++i) factor_[i * w + p] = lp_->Entry(static_cast<int>(i), j);
     } else if (j < n_ + m_) {
       factor_[static_cast<size_t>(j - n_) * w + p] = lp_->slack_sign[j - n_];
     } else {
@@ -152,6 +174,7 @@ bool Simplex::Refactorise() {
     for (size_t i = 0; i < m; ++i) binv_[p * m + i] = factor_[p * w + m + i];
   }
   updates_ = 0;
+  fresh_factor_ = true;
   return true;
 }
 
@@ -167,8 +190,7 @@ void Simplex::ComputePrimal() {
   for (size_t p = 0; p < m; ++p) {
     const int j = basis_[p];
     if (j < n_) {
-      const double* col = lp_->matrix + static_cast<size_t>(j) * m;
-      for (size_t i = 0; i < m; ++i) work_[i] -= col[i] * xb_[p];
+      for (size_t i = 0; i < m; ++i) work_[i] -= lp_->Entry(static_cast<int>(i), j) * xb_[p];
     } else if (j < n_ + m_) {
       work_[static_cast<size_t>(j - n_)] -= lp_->slack_sign[j - n_] * xb_[p];
     } else {
@@ -209,69 +231,127 @@ double Simplex::UpperBound(int position) const {
   return (phase_ == Phase::kTwo && basis_[position] >= n_ + m_) ? 0.0 : kInf;
 }
 
-// Calls visit(j, d_j) for every eligible column in index order: the structural columns in one
-// tight pass over the dense matrix, then the logicals. Stops when visit returns false.
-template <typename Visit>
-void Simplex::ScanReducedCosts(Visit visit) const {
-  const double* y = y_.data();
-  const int* where = where_.data();
-  const uint8_t* barred = lp_->barred.data();
-  const double* cost = lp_->cost.data();
-  const bool phase_two = phase_ == Phase::kTwo;
-  const double* col = lp_->matrix;
-  const int m = m_;
-  for (int j = 0; j < n_; ++j, col += m) {
-    if (where[j] >= 0 || barred[j]) continue;
-    double d = phase_two ? cost[j] : 0.0;
-    for (int i = 0; i < m; ++i) d -= y[i] * col[i];
-    if (!visit(j, d)) return;
+// out_j = base_j - sum_i w_i a_ij for every structural column (base null: 0), one row of the
+// matrix at a time: contiguous loops that the compiler vectorises.
+void Simplex::CombineRows(const double* w, const double* base, double* out) const {
+  const size_t n = static_cast<size_t>(n_);
+  double* __restrict d = out;
+  if (base != nullptr) {
+    std::copy(base, base + n, d);
+  } else {
+    std::fill(d, d + n, 0.0);
   }
-  for (int i = 0; i < m; ++i) {
-    const int j = n_ + i;
-    const int sign = lp_->slack_sign[i];
-    if (sign == 0 || where[j] >= 0 || barred[j]) continue;
-    if (!visit(j, (phase_two ? cost[j] : 0.0) - y[i] * sign)) return;
+  for (int i = 0; i < m_; ++i) {
+    const double wi = w[i];
+    if (wi == 0.0) continue;
+    const double* __restrict a = lp_->matrix + static_cast<size_t>(i) * lp_->stride;
+    for (size_t j = 0; j < n; ++j) d[j] -= wi * a[j];
   }
 }
 
-// Dantzig pricing over all columns; keeps the most attractive ones as candidates for the next
-// iterations. Returns -1 when no column has a reduced cost below -tolerance: the basis is optimal.
+double Simplex::StructuralReducedCost(int j) const {
+  double d = phase_ == Phase::kTwo ? lp_->cost[j] : 0.0;
+  for (int i = 0; i < m_; ++i) d -= y_[i] * lp_->Entry(i, j);
+  return d;
+}
+
+// Calls visit(j, d_j) for every eligible column with d_j < threshold in index order: the
+// structural columns from one pass over the matrix, then the logicals. Stops when visit returns
+// false. Usually no column qualifies, which a branch-free test of all d_j shows at once.
+template <typename Visit>
+void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
+  double* reduced = reduced_.data();
+  CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced);
+  int below = 0;
+  for (int j = 0; j < n_; ++j) below |= reduced[j] < threshold;
+  const int* where = where_.data();
+  const uint8_t* barred = lp_->barred.data();
+  if (below) {
+    for (int j = 0; j < n_; ++j) {
+      if (!(reduced[j] < threshold) || where[j] >= 0 || barred[j]) continue;
+      if (!visit(j, reduced[j])) return;
+    }
+  }
+  const bool phase_two = phase_ == Phase::kTwo;
+  for (int i = 0; i < m_; ++i) {
+    const int j = n_ + i;
+    const int sign = lp_->slack_sign[i];
+    if (sign == 0 || where[j] >= 0 || barred[j]) continue;
+    const double d = (phase_two ? lp_->cost[j] : 0.0) - y_[i] * sign;
+    if (d < threshold && !visit(j, d)) return;
+  }
+}
+
+// Keeps the kCandidates most attractive columns seen, most attractive first.
+void Simplex::KeepBest(int j, double d) {
+  if (best_count_ < kCandidates) {
+    best_[best_count_++] = {d, j};
+  } else if (d < best_[best_count_ - 1].first) {
+    best_[best_count_ - 1] = {d, j};
+  } else {
+    return;
+  }
+  for (int k = best_count_ - 1; k > 0 && best_[k].first < best_[k - 1].first; --k) {
+    std::swap(best_[k], best_[k - 1]);
+  }
+}
+
+// Makes the columns kept by KeepBest the short list; returns the most attractive or -1.
+int Simplex::TakeShortList() {
+  candidates_.clear();
+  for (int k = 0; k < best_count_; ++k) candidates_.push_back(best_[k].second);
+  return best_count_ > 0 ? best_[0].second : -1;
+}
+
+// Dantzig pricing over all columns; keeps the most attractive ones as the short list and adds the
+// structural ones to the candidate set. Returns -1 when no column has a reduced cost below
+// -tolerance: the basis is optimal. On a fresh factorisation that verdict is the optimality proof.
 int Simplex::FullPrice() {
-  std::pair<double, int> best[kCandidates];
-  int count = 0;
+  best_count_ = 0;
   const double threshold = -tol_.dual;
-  ScanReducedCosts([&](int j, double d) {
-    if (!(d < threshold)) return true;
-    if (count < kCandidates) {
-      best[count++] = {d, j};
-    } else if (d < best[count - 1].first) {
-      best[count - 1] = {d, j};
-    } else {
-      return true;
-    }
-    for (int k = count - 1; k > 0 && best[k].first < best[k - 1].first; --k) {
-      std::swap(best[k], best[k - 1]);
-    }
+  ScanReducedCosts(threshold, [&](int j, double d) {
+    KeepBest(j, d);
     return true;
   });
-  candidates_.clear();
-  for (int k = 0; k < count; ++k) candidates_.push_back(best[k].second);
-  return count > 0 ? best[0].second : -1;
+  if (candidate_set_ != nullptr) {
+    for (int k = 0; k < best_count_; ++k) {
+      if (best_[k].second < n_) candidate_set_->Add(best_[k].second);
+    }
+  }
+  const int chosen = TakeShortList();
+  proved_by_full_pass_ = chosen < 0 && updates_ == 0;
+  return chosen;
+}
+
+// Prices the candidate set and the logicals; the best of them become the short list.
+int Simplex::PriceCandidateSet() {
+  best_count_ = 0;
+  const double threshold = -tol_.dual;
+  for (int j : candidate_set_->Columns()) {
+    if (j >= n_ || where_[j] >= 0 || lp_->barred[j]) continue;
+    const double d = StructuralReducedCost(j);
+    if (d < threshold) KeepBest(j, d);
+  }
+  for (int i = 0; i < m_; ++i) {
+    const int j = n_ + i;
+    if (!Eligible(j)) continue;
+    const double d = ReducedCost(j);
+    if (d < threshold) KeepBest(j, d);
+  }
+  return TakeShortList();
 }
 
 int Simplex::Price() {
   if (bland_active_) {
     int first = -1;
-    ScanReducedCosts([&](int j, double d) {
-      if (d < -tol_.dual) {
-        first = j;
-        return false;
-      }
-      return true;
+    ScanReducedCosts(-tol_.dual, [&](int j, double) {
+      first = j;
+      return false;
     });
     return first;
   }
-  if (settings_.candidates && !candidates_.empty()) {
+  if (!settings_.candidates) return FullPrice();
+  if (!candidates_.empty()) {
     int chosen = -1;
     double best = -tol_.dual;
     for (int j : candidates_) {
@@ -283,6 +363,20 @@ int Simplex::Price() {
       }
     }
     if (chosen >= 0) return chosen;
+  }
+  // The set is priced column by column; once it holds a good part of all columns, one
+  // vectorised pass over all of them costs less.
+  if (candidate_set_ != nullptr && candidate_set_->Size() > 0 &&
+      candidate_set_->Size() * kSetShare < n_) {
+    const int chosen = PriceCandidateSet();
+    if (chosen >= 0) return chosen;
+  }
+  // Nothing attractive among the likely columns: one pass over all of them on a fresh
+  // factorisation, which finds more or proves optimality.
+  if (updates_ > 0) {
+    if (!Refactorise()) return FullPrice();
+    ComputePrimal();
+    ComputeDuals();
   }
   return FullPrice();
 }
@@ -352,6 +446,8 @@ void Simplex::Pivot(int position, int entering, double step) {
   where_[basis_[r]] = -1;
   basis_[r] = entering;
   where_[entering] = position;
+  proved_by_full_pass_ = false;
+  fresh_factor_ = false;
   ++updates_;
   ++iterations_;
 }
@@ -360,6 +456,7 @@ LpStatus Simplex::RunPhase(Phase phase) {
   phase_ = phase;
   bland_active_ = settings_.bland;
   candidates_.clear();
+  proved_by_full_pass_ = false;
   const long limit = 1000 + 20L * (n_ + m_);
   int stall = 0;
   double best_objective = kInf;
@@ -409,11 +506,12 @@ bool Simplex::DriveOutArtificials() {
   for (int p = 0; p < m_; ++p) {
     if (basis_[p] < n_ + m_) continue;
     const double* row = &binv_[static_cast<size_t>(p) * m_];
+    CombineRows(row, nullptr, reduced_.data());
     int chosen = -1;
     double best = 1e-7;
     for (int j = 0; j < n_ + m_; ++j) {
       if (!Eligible(j)) continue;
-      const double a = std::fabs(RowTimesColumn(row, j));
+      const double a = std::fabs(j < n_ ? reduced_[j] : RowTimesColumn(row, j));
       if (a > best) {
         best = a;
         chosen = j;
@@ -435,7 +533,10 @@ bool Simplex::DriveOutArtificials() {
 // values being zero), dual feasibility of every column, and equal primal and dual objectives.
 // kNotOptimal: only some reduced cost is attractive, so more iterations may help.
 Simplex::Check Simplex::CheckOptimal() {
-  if (!Refactorise()) return Check::kInaccurate;
+  // The pass that ended the iterations ran on the duals of this same basis, freshly factorised,
+  // with a stricter threshold: it already proved dual feasibility.
+  const bool dual_proved = proved_by_full_pass_;
+  if (!fresh_factor_ && !Refactorise()) return Check::kInaccurate;
   ComputePrimal();
   ComputeDuals();
   const double primal_tol = tol_.primal_check * b_norm_;
@@ -450,8 +551,7 @@ Simplex::Check Simplex::CheckOptimal() {
     const int j = basis_[p];
     const double x = xb_[p];
     if (j < n_) {
-      const double* col = lp_->matrix + static_cast<size_t>(j) * m_;
-      for (int i = 0; i < m_; ++i) work_[i] -= col[i] * x;
+      for (int i = 0; i < m_; ++i) work_[i] -= lp_->Entry(i, j) * x;
     } else if (j < n_ + m_) {
       work_[j - n_] -= lp_->slack_sign[j - n_] * x;
     } else {
@@ -472,10 +572,12 @@ Simplex::Check Simplex::CheckOptimal() {
   }
   bool dual_feasible = true;
   const double threshold = -tol_.dual_check * c_norm;
-  ScanReducedCosts([&](int, double d) {
-    dual_feasible = d >= threshold;
-    return dual_feasible;
-  });
+  if (!dual_proved) {
+    ScanReducedCosts(threshold, [&](int, double) {
+      dual_feasible = false;
+      return false;
+    });
+  }
   if (!dual_feasible) return Check::kNotOptimal;
   objective_ = objective;
   return Check::kOptimal;
@@ -536,9 +638,10 @@ LpStatus Simplex::Attempts(bool from_current_basis) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     settings_ = kLadder[attempt];
     if (attempt > 0) ++recoveries_;
+    if (attempt < fail_attempts_) continue;
     bool usable = false;
     if ((attempt == 0 && from_current_basis) || attempt == 1) {
-      if (Refactorise()) {
+      if ((attempt == 0 && fresh_factor_) || Refactorise()) {
         ComputePrimal();
         usable = true;
         for (int p = 0; p < m_; ++p) {
@@ -578,6 +681,7 @@ LpStatus Simplex::SolveFrom(const LpModel& lp, const std::vector<int>& start) {
     basis_[p] = j;
     where_[j] = p;
   }
+  fresh_factor_ = false;
   phase_ = Phase::kTwo;
   return Attempts(true);
 }
@@ -595,11 +699,12 @@ bool Simplex::FixVariable(LpModel& lp, int j) {
   const double value = Value(j);
   if (position >= 0) {
     const double* row = &binv_[static_cast<size_t>(position) * m_];
+    CombineRows(row, nullptr, reduced_.data());
     int chosen = -1;
     double best = kReplacePivot;
     for (int q = 0; q < n_ + m_; ++q) {
       if (q == j || !Eligible(q)) continue;
-      const double a = std::fabs(RowTimesColumn(row, q));
+      const double a = std::fabs(q < n_ ? reduced_[q] : RowTimesColumn(row, q));
       if (a > best) {
         best = a;
         chosen = q;
@@ -612,8 +717,7 @@ bool Simplex::FixVariable(LpModel& lp, int j) {
   }
   if (value != 0.0) {
     if (j < n_) {
-      const double* col = lp.matrix + static_cast<size_t>(j) * m_;
-      for (int i = 0; i < m_; ++i) lp.rhs[i] -= value * col[i];
+      for (int i = 0; i < m_; ++i) lp.rhs[i] -= value * lp.Entry(i, j);
     } else {
       lp.rhs[j - n_] -= value * lp.slack_sign[j - n_];
     }

@@ -4,11 +4,18 @@
 // column per reference unit (up to tens of thousands). The basis is therefore a small dense m x m
 // matrix whose explicit inverse is kept and updated by elementary row operations after each pivot,
 // and recomputed from scratch (Gauss-Jordan with partial pivoting) at regular intervals and before
-// any result is accepted. The work per iteration is dominated by pricing the columns.
+// any result is accepted. The work per iteration is dominated by pricing the columns, so pricing
+// is layered: a short list of the most attractive columns of the last wider pass, then a caller's
+// candidate set of columns that earlier solves needed, and only when both are exhausted one pass
+// over every column, which either finds more columns or proves the basis optimal. That pass runs
+// over the matrix stored row by row, so the reduced costs of all columns are computed with
+// contiguous, vectorisable loops.
 #ifndef EFFSOLVE_SRC_SIMPLEX_H_
 #define EFFSOLVE_SRC_SIMPLEX_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace effsolve {
@@ -16,14 +23,15 @@ namespace effsolve {
 enum class LpStatus { kOptimal, kInfeasible, kUnbounded, kFailed };
 
 // The programme  min c'x  s.t.  A x = b, x >= 0  with A = [D | L]. D holds `cols` dense structural
-// columns, column-major with `rows` entries each (owned by the caller, who may rewrite a column
-// between solves). L holds one logical column slack_sign[i] * e_i per row i: +1 for a <= row, -1
-// for a >= row, 0 for an equality row (no logical). Variable indices: 0..cols-1 structural,
-// cols + i the logical of row i.
+// columns stored row by row: entry (i, j) at matrix[i * stride + j] (owned by the caller, who may
+// rewrite a column between solves). L holds one logical column slack_sign[i] * e_i per row i: +1
+// for a <= row, -1 for a >= row, 0 for an equality row (no logical). Variable indices: 0..cols-1
+// structural, cols + i the logical of row i.
 struct LpModel {
   int rows = 0;
   int cols = 0;
   const double* matrix = nullptr;
+  int stride = 0;                  // >= cols
   std::vector<double> cost;        // cols + rows entries
   std::vector<double> rhs;         // rows entries
   std::vector<int8_t> slack_sign;  // rows entries
@@ -31,6 +39,25 @@ struct LpModel {
 
   void Resize(int n_rows, int n_cols);
   int Variables() const { return cols + rows; }
+  double Entry(int i, int j) const { return matrix[static_cast<size_t>(i) * stride + j]; }
+};
+
+// A growing set of structural columns that a simplex prices before the rest. The solves append
+// the columns that a pass over all columns found attractive, so the set gathers the columns that
+// the programmes of a series of similar units need (for the efficiency programmes: the frontier
+// units near those units).
+class CandidateSet {
+ public:
+  // Empties the set for a programme of `cols` structural columns.
+  void Reset(int cols);
+  void Add(int j);
+  void Assign(const CandidateSet& other);
+  const std::vector<int>& Columns() const { return columns_; }
+  int Size() const { return static_cast<int>(columns_.size()); }
+
+ private:
+  std::vector<int> columns_;
+  std::vector<uint8_t> member_;
 };
 
 // Tolerances on scaled data (every row of the efficiency programmes is scaled to values near 1).
@@ -79,6 +106,14 @@ class Simplex {
 
   SimplexTolerances& Tolerances() { return tol_; }
 
+  // Columns to price before the others in later solves (null: none); the set grows as described
+  // above and must outlive those solves.
+  void UseCandidates(CandidateSet* set) { candidate_set_ = set; }
+
+  // For tests of the recovery path: the first `count` attempts of each later solve give up at
+  // once, as a numerical failure would make them, so the stricter attempts must find the answer.
+  void FailFirstAttemptsForTesting(int count) { fail_attempts_ = count; }
+
  private:
   enum class Phase { kOne, kTwo };
   struct Settings {
@@ -97,7 +132,12 @@ class Simplex {
   double ReducedCost(int j) const;
   void ColumnTimesInverse(int j, double* out) const;
   double RowTimesColumn(const double* row, int j) const;
+  void CombineRows(const double* w, const double* base, double* out) const;
+  double StructuralReducedCost(int j) const;
+  void KeepBest(int j, double d);
+  int TakeShortList();
   int Price();
+  int PriceCandidateSet();
   int FullPrice();
   int RatioTest(double* step);
   void Pivot(int position, int entering, double step);
@@ -109,7 +149,7 @@ class Simplex {
   Check CheckOptimal();
   LpStatus SolvePhaseTwo();
   template <typename Visit>
-  void ScanReducedCosts(Visit visit) const;
+  void ScanReducedCosts(double threshold, Visit visit) const;
   bool Eligible(int j) const;
   double UpperBound(int position) const;
 
@@ -130,8 +170,17 @@ class Simplex {
   std::vector<double> y_;
   std::vector<double> alpha_;
   std::vector<double> work_;
+  mutable std::vector<double> column_;  // one structural column gathered from the row-wise matrix
   std::vector<double> factor_;
-  std::vector<int> candidates_;
+  mutable std::vector<double> reduced_;  // d_j of the structural columns after a full pass
+  std::vector<int> candidates_;          // short list of the last wider pass, most attractive first
+  std::pair<double, int> best_[8];
+  int best_count_ = 0;
+  CandidateSet* candidate_set_ = nullptr;
+  bool proved_by_full_pass_ = false;
+  bool fresh_factor_ = false;  // B^-1 was computed from scratch for the current basis  // a full
+                               // pass on fresh duals found nothing attractive
+  int fail_attempts_ = 0;
   int updates_ = 0;  // pivots since the last refactorisation
   bool bland_active_ = false;
   double objective_ = 0.0;

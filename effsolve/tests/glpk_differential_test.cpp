@@ -17,6 +17,14 @@ constexpr Nasty kNasty[] = {Nasty::kNone,      Nasty::kDuplicates, Nasty::kTies,
                             Nasty::kSingleUnit};
 constexpr const char* kStypes[] = {"vrs", "nirs", "crs"};
 
+// The suites run on one thread and on two: the units of a call are solved in blocks of 64, so the
+// instances with more units than that spread over the threads.
+class EffsolveGlpk : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { ASSERT_EQ(effsolve_set_threads(GetParam()), GetParam()); }
+  void TearDown() override { effsolve_set_threads(0); }
+};
+
 // One generated instance: the data, its reference set and the model choices.
 struct Instance {
   Data obs;
@@ -28,6 +36,10 @@ struct Instance {
   std::string label;
 };
 
+// Seeds from kLargeFrom on give instances of 150 to 250 units (several blocks).
+constexpr int kRadialSeeds = 252;
+constexpr int kLargeFrom = 240;
+
 Instance MakeInstance(int seed) {
   std::mt19937 rng(static_cast<unsigned>(seed) * 7919u + 17u);
   Instance in;
@@ -37,15 +49,17 @@ Instance MakeInstance(int seed) {
   in.own_reference = (seed / 42) % 2 == 0;
   const int n_inp = 1 + static_cast<int>(rng() % 3);
   const int n_out = 1 + static_cast<int>(rng() % 3);
-  const int rows = 6 + static_cast<int>(rng() % 25);
+  const int rows =
+      seed >= kLargeFrom ? 150 + static_cast<int>(rng() % 100) : 6 + static_cast<int>(rng() % 25);
   in.ref = RandomData(rng, n_inp, n_out, rows, nasty);
   if (in.own_reference) {
     in.obs = in.ref;
   } else {
     // Units drawn from the same process (some beyond the reference frontier) plus copies of two
     // reference units.
-    in.obs = RandomData(rng, n_inp, n_out, 4 + static_cast<int>(rng() % 12),
-                        nasty == Nasty::kSingleUnit ? Nasty::kNone : nasty);
+    in.obs =
+        RandomData(rng, n_inp, n_out, (seed >= kLargeFrom ? 140 : 4) + static_cast<int>(rng() % 12),
+                   nasty == Nasty::kSingleUnit ? Nasty::kNone : nasty);
     for (int c = 0; c < std::min(2, in.ref.rows); ++c) {
       in.obs.AddRow(std::vector<double>(in.ref.v.begin() + c * in.ref.Vars(),
                                         in.ref.v.begin() + (c + 1) * in.ref.Vars()));
@@ -209,9 +223,9 @@ void CheckRadialUnit(const Instance& in, const RunResult& run, int o,
 // Catches wrong radial values, second stages that stop short of the maximal slacks, weight sets
 // that do not reproduce the targets or exceed n_var + 1 entries, and infeasible or non-optimal
 // duals, across all scale types, orientations and awkward data.
-TEST(EffsolveGlpk, RadialEfficiencyMatchesGlpk) {
+TEST_P(EffsolveGlpk, RadialEfficiencyMatchesGlpk) {
   Coverage coverage;
-  for (int seed = 0; seed < 252; ++seed) {
+  for (int seed = 0; seed < kRadialSeeds; ++seed) {
     const Instance in = MakeInstance(seed);
     SCOPED_TRACE(in.label);
     const RunResult run = RunDea(in.obs, in.own_reference ? nullptr : &in.ref, in.stype,
@@ -233,16 +247,18 @@ TEST(EffsolveGlpk, RadialEfficiencyMatchesGlpk) {
 
 // Catches units wrongly kept or dropped by the Pareto screening (including the dominance
 // pre-filter and the removal of inefficient columns during the screening).
-TEST(EffsolveGlpk, ParetoScreeningMatchesAdditiveProgrammes) {
+TEST_P(EffsolveGlpk, ParetoScreeningMatchesAdditiveProgrammes) {
   int efficient_seen = 0;
   int inefficient_seen = 0;
   for (int seed = 0; seed < 84; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed) + 1000u);
     const std::string stype = kStypes[seed % 3];
     const Nasty nasty = kNasty[(seed / 3) % 7];
-    const Data obs =
-        RandomData(rng, 1 + static_cast<int>(rng() % 3), 1 + static_cast<int>(rng() % 3),
-                   5 + static_cast<int>(rng() % 40), nasty);
+    // The last seeds: 300 to 400 units, many more undominated ones than one block holds.
+    const int rows =
+        seed >= 78 ? 300 + static_cast<int>(rng() % 100) : 5 + static_cast<int>(rng() % 40);
+    const Data obs = RandomData(rng, 1 + static_cast<int>(rng() % 3),
+                                1 + static_cast<int>(rng() % 3), rows, nasty);
     SCOPED_TRACE("seed " + std::to_string(seed) + " " + stype + " " + NastyName(nasty));
     int32_t code = -1;
     const std::vector<int32_t> units = RunPareto(obs, stype, &code);
@@ -271,7 +287,7 @@ TEST(EffsolveGlpk, ParetoScreeningMatchesAdditiveProgrammes) {
 
 // Catches wrong minimum costs, cost-minimising inputs that are infeasible or do not attain the
 // minimum, and weights that do not produce the unit's outputs.
-TEST(EffsolveGlpk, CostEfficiencyMatchesGlpk) {
+TEST_P(EffsolveGlpk, CostEfficiencyMatchesGlpk) {
   int infeasible_seen = 0;
   for (int seed = 0; seed < 90; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed) + 5000u);
@@ -279,11 +295,14 @@ TEST(EffsolveGlpk, CostEfficiencyMatchesGlpk) {
     const Nasty nasty = kNasty[(seed / 3) % 7];
     const int n_inp = 1 + static_cast<int>(rng() % 3);
     const int n_out = 1 + static_cast<int>(rng() % 2);
-    const Data ref = RandomData(rng, n_inp, n_out, 4 + static_cast<int>(rng() % 20), nasty);
+    const bool large = seed >= 84;  // 150 to 250 units: several blocks
+    const Data ref = RandomData(
+        rng, n_inp, n_out,
+        large ? 150 + static_cast<int>(rng() % 100) : 4 + static_cast<int>(rng() % 20), nasty);
     const bool own = seed % 2 == 0;
-    const Data obs =
-        own ? ref
-            : RandomData(rng, n_inp, n_out, 8, nasty == Nasty::kSingleUnit ? Nasty::kNone : nasty);
+    const Data obs = own ? ref
+                         : RandomData(rng, n_inp, n_out, large ? 150 : 8,
+                                      nasty == Nasty::kSingleUnit ? Nasty::kNone : nasty);
     std::vector<int32_t> fixed(static_cast<size_t>(n_inp + n_out), 0);
     if (n_inp > 1 && seed % 4 == 1) fixed[0] = 1;
     std::uniform_real_distribution<double> price(0.5, 3.0);
@@ -341,6 +360,11 @@ TEST(EffsolveGlpk, CostEfficiencyMatchesGlpk) {
   }
   EXPECT_GT(infeasible_seen, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, EffsolveGlpk, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Threads" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace effsolve_test

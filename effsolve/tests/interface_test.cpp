@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "effsolve.h"
@@ -357,6 +358,123 @@ TEST(EffsolveInterface, BadArgumentsAndData) {
   EXPECT_EQ(e[2], 1.0);
   EXPECT_EQ(pareto(-2, 0, "vrs", 1, 1, 3, bad.v.data(), &n, units.data()), EFFSOLVE_INVALID_DATA);
   EXPECT_EQ(n, 2);
+}
+
+// Bit-for-bit equality (not-a-number entries included).
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+bool SameRecords(const std::vector<EffsolveLambda>& a, const std::vector<EffsolveLambda>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (a[k].unit != b[k].unit || a[k].ref_unit != b[k].ref_unit ||
+        std::memcmp(&a[k].weight, &b[k].weight, sizeof(double)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct ThreadCase {
+  const char* stype;
+  const char* orient;  // "cost": deacost; "pareto": pareto
+  Nasty nasty;
+  bool own_reference;
+  bool fixed_first_input;
+};
+
+// Catches results that depend on the number of threads or on which units share a thread (a
+// candidate set or a warm start carried across the blocks that threads share out): every output
+// of dea, deacost and pareto must be bit-identical on 1, 2 and 3 threads, on data of several
+// blocks, with every scale type and orientation, fixed variables, separate reference sets and
+// awkward data.
+TEST(EffsolveThreads, ResultsAreIdenticalOnAnyNumberOfThreads) {
+  const ThreadCase cases[] = {
+      {"vrs", "inputsaving", Nasty::kNone, true, false},
+      {"vrs", "outputincreasing", Nasty::kTies, false, false},
+      {"nirs", "inputsaving", Nasty::kDuplicates, false, true},
+      {"nirs", "outputincreasing", Nasty::kZeros, true, false},
+      {"crs", "inputsaving", Nasty::kCollinear, false, false},
+      {"crs", "outputincreasing", Nasty::kBadlyScaled, true, true},
+      {"fdh", "inputsaving", Nasty::kTies, true, false},
+      {"vrs", "cost", Nasty::kNone, false, true},
+      {"crs", "cost", Nasty::kTies, true, false},
+      {"fdh", "cost", Nasty::kNone, false, false},
+      {"vrs", "pareto", Nasty::kNone, true, false},
+      {"nirs", "pareto", Nasty::kTies, true, false},
+      {"crs", "pareto", Nasty::kDuplicates, true, false},
+  };
+  int seed = 0;
+  for (const ThreadCase& c : cases) {
+    std::mt19937 rng(static_cast<unsigned>(++seed) * 31u);
+    const std::string mode = c.orient;
+    SCOPED_TRACE(std::string(c.stype) + " " + mode + " " + NastyName(c.nasty));
+    const Data obs = RandomData(rng, 2, 2, 330, c.nasty);
+    const Data ref = RandomData(rng, 2, 2, 260, c.nasty);
+    std::vector<int32_t> fixed;
+    if (c.fixed_first_input) fixed = {1, 0, 0, 0};
+    std::uniform_real_distribution<double> price(0.5, 3.0);
+    std::vector<double> prices;
+    for (int i = 0; i < obs.rows * 2; ++i) prices.push_back(price(rng));
+    std::vector<RunResult> runs;
+    std::vector<std::vector<int32_t>> screened;
+    for (int threads : {1, 2, 3}) {
+      ASSERT_EQ(effsolve_set_threads(threads), threads);
+      const Data* reference = c.own_reference ? nullptr : &ref;
+      if (mode == "pareto") {
+        int32_t code = -1;
+        screened.push_back(RunPareto(obs, c.stype, &code));
+        EXPECT_EQ(code, 0);
+      } else if (mode == "cost") {
+        runs.push_back(RunCost(obs, prices, reference, c.stype, fixed));
+      } else {
+        runs.push_back(RunDea(obs, reference, c.stype, mode, fixed));
+      }
+    }
+    effsolve_set_threads(0);
+    if (mode == "pareto") {
+      ASSERT_GT(screened[0].size(), 1u);
+      EXPECT_EQ(screened[1], screened[0]);
+      EXPECT_EQ(screened[2], screened[0]);
+      continue;
+    }
+    ASSERT_GE(runs[0].code, 0);
+    ASSERT_FALSE(runs[0].lambda.empty());
+    for (size_t k = 1; k < runs.size(); ++k) {
+      SCOPED_TRACE("run on " + std::to_string(k + 1) + " threads");
+      EXPECT_EQ(runs[k].code, runs[0].code);
+      EXPECT_TRUE(SameBits(runs[k].e, runs[0].e));
+      EXPECT_TRUE(SameBits(runs[k].slacks, runs[0].slacks));
+      EXPECT_TRUE(SameBits(runs[k].shadow, runs[0].shadow));
+      EXPECT_TRUE(SameBits(runs[k].solx, runs[0].solx));
+      EXPECT_TRUE(SameRecords(runs[k].lambda, runs[0].lambda));
+    }
+  }
+}
+
+// Catches weight records out of unit order or lost when the blocks of units are gathered from
+// several threads with a Lambda capacity that runs out part-way through a block.
+TEST(EffsolveThreads, LambdaCapacityAcrossBlocks) {
+  std::mt19937 rng(77u);
+  const Data obs = RandomData(rng, 2, 1, 200, Nasty::kNone);
+  ASSERT_EQ(effsolve_set_threads(1), 1);
+  const RunResult full = RunDea(obs, nullptr, "vrs", "inputsaving", {});
+  ASSERT_EQ(effsolve_set_threads(2), 2);
+  const int32_t capacity = static_cast<int32_t>(full.lambda.size()) - 7;
+  std::vector<EffsolveLambda> records(full.lambda.size(), EffsolveLambda{-1, -1, -1.0});
+  std::vector<double> e(obs.rows);
+  int32_t count = capacity;
+  const int32_t code = dea(-2, 0, "vrs", "inputsaving", 2, 1, obs.rows, obs.v.data(), 0, nullptr,
+                           nullptr, e.data(), &count, records.data(), nullptr, nullptr);
+  effsolve_set_threads(0);
+  EXPECT_EQ(code, EFFSOLVE_LAMBDA_TRUNCATED);
+  ASSERT_EQ(count, capacity);
+  records.resize(static_cast<size_t>(capacity));
+  EXPECT_TRUE(SameRecords(
+      records, std::vector<EffsolveLambda>(full.lambda.begin(), full.lambda.begin() + capacity)));
+  EXPECT_EQ(records.back().unit, full.lambda[capacity - 1].unit);
 }
 
 }  // namespace

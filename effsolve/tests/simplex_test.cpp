@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace effsolve {
 namespace {
 
-// A programme given by rows; the matrix is stored column-major as the engine expects.
+// A programme given by rows; the matrix is stored row by row with a stride wider than the
+// programme, as the engine allows.
 struct SmallLp {
   std::vector<std::vector<double>> a;  // rows
   std::vector<double> b;
@@ -18,13 +21,15 @@ struct SmallLp {
   LpModel Model(std::vector<double>* storage) const {
     const int m = static_cast<int>(a.size());
     const int n = static_cast<int>(c.size());
-    storage->assign(static_cast<size_t>(m) * n, 0.0);
+    const int stride = n + 3;
+    storage->assign(static_cast<size_t>(m) * stride, 0.0);
     for (int i = 0; i < m; ++i) {
-      for (int j = 0; j < n; ++j) (*storage)[static_cast<size_t>(j) * m + i] = a[i][j];
+      for (int j = 0; j < n; ++j) (*storage)[static_cast<size_t>(i) * stride + j] = a[i][j];
     }
     LpModel lp;
     lp.Resize(m, n);
     lp.matrix = storage->data();
+    lp.stride = stride;
     for (int j = 0; j < n; ++j) lp.cost[j] = c[j];
     lp.rhs = b;
     lp.slack_sign = sense;
@@ -120,6 +125,95 @@ TEST(EffsolveSimplex, NoRows) {
   EXPECT_EQ(simplex.Objective(), 0.0);
   lp.cost[1] = -1.0;
   EXPECT_EQ(simplex.Solve(lp), LpStatus::kUnbounded);
+}
+
+// An input-oriented vrs envelopment programme of one unit against `units` random reference
+// units (2 inputs, 2 outputs; the last column is theta): the shape the library solves most.
+SmallLp RandomEnvelopment(std::mt19937& rng, int units) {
+  std::uniform_real_distribution<double> uniform(0.5, 2.0);
+  SmallLp lp;
+  lp.a.assign(5, std::vector<double>(static_cast<size_t>(units) + 1, 0.0));
+  for (int r = 0; r < units; ++r) {
+    for (int i = 0; i < 4; ++i) lp.a[i][r] = uniform(rng);
+    lp.a[4][r] = 1.0;
+  }
+  lp.a[0][units] = -uniform(rng);
+  lp.a[1][units] = -uniform(rng);
+  lp.b = {0.0, 0.0, uniform(rng) * 0.8, uniform(rng) * 0.8, 1.0};
+  lp.sense = {1, 1, -1, -1, 0};
+  lp.c.assign(static_cast<size_t>(units) + 1, 0.0);
+  lp.c[units] = 1.0;
+  return lp;
+}
+
+// Catches a basis declared optimal over the candidate set alone: a set of columns that the
+// optimum does not use must still give the optimum over all columns, and the set must gather the
+// columns that the full pricing passes brought in.
+TEST(EffsolveSimplex, CandidateSetDoesNotChangeTheOptimum) {
+  std::mt19937 rng(11u);
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::vector<double> storage;
+    const LpModel lp = RandomEnvelopment(rng, 60).Model(&storage);
+    Simplex plain;
+    ASSERT_EQ(plain.Solve(lp), LpStatus::kOptimal);
+    std::vector<int> used;
+    for (int p = 0; p < plain.Rows(); ++p) used.push_back(plain.BasicVariable(p));
+    CandidateSet set;
+    set.Reset(lp.cols);
+    for (int j = 0; j < lp.cols - 1 && set.Size() < 5; ++j) {
+      if (std::find(used.begin(), used.end(), j) == used.end() && plain.Value(j) == 0.0) {
+        set.Add(j);
+      }
+    }
+    const int seeded = set.Size();
+    Simplex layered;
+    layered.UseCandidates(&set);
+    ASSERT_EQ(layered.Solve(lp), LpStatus::kOptimal);
+    EXPECT_NEAR(layered.Objective(), plain.Objective(), 1e-12);
+    EXPECT_GT(set.Size(), seeded);
+  }
+}
+
+// Catches a recovery path that does not solve: when the first attempts fail (as a singular basis
+// or a failed final check makes them), the stricter attempts (a refactorised basis with full
+// Dantzig pricing; a fresh crash basis with Bland's rule) must reach the same optimum and count
+// as recoveries; when every attempt fails the solve reports kFailed rather than a basis.
+TEST(EffsolveSimplex, RecoveryAttemptsReachTheOptimum) {
+  std::mt19937 rng(5u);
+  std::vector<SmallLp> programmes;
+  for (int k = 0; k < 8; ++k) programmes.push_back(RandomEnvelopment(rng, 30));
+  // Beale's cycling example: Bland's rule must not cycle on it.
+  programmes.push_back({{{0.25, -60, -0.04, 9}, {0.5, -90, -0.02, 3}, {0, 0, 1, 0}},
+                        {0, 0, 1},
+                        {1, 1, 1},
+                        {-0.75, 150, -0.02, 6}});
+  for (size_t k = 0; k < programmes.size(); ++k) {
+    std::vector<double> storage;
+    const LpModel lp = programmes[k].Model(&storage);
+    Simplex normal;
+    ASSERT_EQ(normal.Solve(lp), LpStatus::kOptimal);
+    for (int failing = 1; failing <= 3; ++failing) {
+      SCOPED_TRACE(::testing::Message() << "programme " << k << ", failing attempts " << failing);
+      Simplex recovering;
+      recovering.FailFirstAttemptsForTesting(failing);
+      const LpStatus status = recovering.Solve(lp);
+      if (failing == 3) {
+        EXPECT_EQ(status, LpStatus::kFailed);
+        continue;
+      }
+      ASSERT_EQ(status, LpStatus::kOptimal);
+      EXPECT_NEAR(recovering.Objective(), normal.Objective(), 1e-12);
+      EXPECT_EQ(recovering.Recoveries(), failing);
+      // The warm-started path (second stage, Pareto screening) recovers the same way.
+      std::vector<int> start;
+      for (int p = 0; p < normal.Rows(); ++p) start.push_back(normal.BasicVariable(p));
+      Simplex warm;
+      warm.FailFirstAttemptsForTesting(failing);
+      ASSERT_EQ(warm.SolveFrom(lp, start), LpStatus::kOptimal);
+      EXPECT_NEAR(warm.Objective(), normal.Objective(), 1e-12);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// The unit loop of dea and deacost: blocks of units spread over threads (see parallel.h).
+#ifndef EFFSOLVE_SRC_SOLVE_UNITS_H_
+#define EFFSOLVE_SRC_SOLVE_UNITS_H_
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "parallel.h"
+#include "problem.h"
+#include "simplex.h"
+
+namespace effsolve {
+
+// Solves every observed unit with one Solver per worker. A Solver is constructible from the
+// Problem and offers Solve(o, UnitResult&), Candidates() (the candidate set it prices first,
+// carried from unit to unit within a block) and Columns() (its number of structural columns).
+// Each block starts from the candidate set that block 0 left. Returns 0 or a negative result
+// code.
+template <typename Solver>
+int32_t SolveUnits(const Problem& p, Outputs& out) {
+  const int n_blocks = BlockCount(p.n_obs);
+  const int n_workers = WorkerCount(n_blocks);
+  std::vector<std::unique_ptr<Solver>> solvers(static_cast<size_t>(n_workers));
+  std::vector<BlockResults> results(static_cast<size_t>(n_blocks));
+  CandidateSet seed;
+  const int32_t code = RunBlocks(n_blocks, n_workers, [&](int worker, int block) {
+    if (!solvers[worker]) solvers[worker] = std::make_unique<Solver>(p);
+    Solver& solver = *solvers[worker];
+    if (block == 0) {
+      solver.Candidates().Reset(solver.Columns());
+    } else {
+      solver.Candidates().Assign(seed);
+    }
+    UnitResult unit;
+    const int end = std::min(p.n_obs, (block + 1) * kBlockUnits);
+    for (int o = block * kBlockUnits; o < end; ++o) {
+      unit.Reset(p.n_var, p.n_inp);
+      if (!p.ObsFinite(o)) {
+        unit.MarkFailed(EFFSOLVE_INVALID_DATA);
+      } else {
+        solver.Solve(o, unit);
+      }
+      out.Write(p, o, unit, results[block]);
+    }
+    if (block == 0) seed.Assign(solver.Candidates());
+  });
+  out.Collect(results);
+  return code;
+}
+
+}  // namespace effsolve
+
+#endif  // EFFSOLVE_SRC_SOLVE_UNITS_H_
