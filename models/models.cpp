@@ -32,8 +32,6 @@ TDataset NamedSet(const TDoubleArray& source, const std::string& name, const TNa
   return set;
 }
 
-void AppendSet(TTextWriter& out, const TDataset& set) { set.AppendCSV(out); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -145,7 +143,7 @@ TDataset TParetoModel::ParetoSet() const {
   return set;
 }
 
-void TParetoModel::WriteSpecificResults(TTextWriter& out) const { AppendSet(out, ParetoSet()); }
+void TParetoModel::WriteSpecificResults(TTextWriter& out) const { ParetoSet().AppendCSV(out); }
 
 int32_t FDHParetoFilter(int32_t n_inp, const TDoubleMatrix& Obs_Data, int32_t& n_refp,
                         TLongVector& punits) {
@@ -341,15 +339,16 @@ void TEfficiencyModel::WriteSpecificResults(TTextWriter& out) const {
   for (int32_t v = 1; v <= fixed.m() && v <= n_var(); ++v)
     if (fixed.E1(v) == 1) line += "," + CsvCell(VarNames[v - 1]);
   out.WriteLine(line);
-  AppendSet(out, EfficiencySet());
-  auto append_if = [&out](bool wanted, const std::optional<TDataset>& set) {
-    if (wanted && set) AppendSet(out, *set);
+  EfficiencySet().AppendCSV(out);
+  // Each set is built only when its report is on; a set whose array was not computed is absent.
+  auto append = [&out](const std::optional<TDataset>& set) {
+    if (set) set->AppendCSV(out);
   };
-  if (ReportLambda) append_if(true, LambdaSet());
-  if (ReportShadow) append_if(true, ShadowSet());
-  if (ReportSlacks) append_if(true, SlackSet());
-  if (ReportTorgersen) append_if(true, TorgersenSet());
-  if (ReportSuper) AppendSet(out, SuperSet());
+  if (ReportLambda) append(LambdaSet());
+  if (ReportShadow) append(ShadowSet());
+  if (ReportSlacks) append(SlackSet());
+  if (ReportTorgersen) append(TorgersenSet());
+  if (ReportSuper) SuperSet().AppendCSV(out);
 }
 
 TEfficiencyModel::TReferenceColumns TEfficiencyModel::ReferenceColumns() const {
@@ -409,7 +408,7 @@ void TQuantityModel::ReportAllResults() {
 void TQuantityModel::WriteSpecificResults(TTextWriter& out) const {
   TEfficiencyModel::WriteSpecificResults(out);
   if (ReportAdjusted) {
-    if (std::optional<TDataset> set = AdjustedSet()) AppendSet(out, *set);
+    if (std::optional<TDataset> set = AdjustedSet()) set->AppendCSV(out);
   }
 }
 
@@ -549,7 +548,7 @@ void TCostModel::ReportAllResults() {
 
 void TCostModel::WriteSpecificResults(TTextWriter& out) const {
   TEfficiencyModel::WriteSpecificResults(out);
-  if (ReportSolx) AppendSet(out, OptimalXSet());
+  if (ReportSolx) OptimalXSet().AppendCSV(out);
 }
 
 std::optional<TDataset> TCostModel::TorgersenSet() const {

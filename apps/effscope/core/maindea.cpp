@@ -39,14 +39,6 @@ class TMaskedFloatingPoint {
   std::fenv_t saved_;
 };
 
-// The rows of `data` as a dataset named like the columns of `names`.
-TDataset RowsOf(const TDoubleArray& data, const TNameList& case_names) {
-  TDataset set;
-  set.PutCopy(data);
-  set.CaseNames = case_names;
-  return set;
-}
-
 }  // namespace
 
 std::string MeasureLabel(MeasureType MT) {
@@ -476,7 +468,7 @@ TRunOutcome TDeaProgram::RunButtonClick() {
 void TDeaProgram::SolveAll() {
   const TModelFrame& frame = MainModel;
   const TDataset& start = frame.Ref ? *frame.Ref : *frame.Obs;
-  TDataset R = RowsOf(start, start.CaseNames);
+  TDataset R = TDataset::CopyCreate(start);
   for (TStype s : kScaleOrder) {
     if (!SolveModels->AnyOfType(s)) continue;
     const std::string s_text = StypeString(s);
