@@ -85,8 +85,9 @@ std::string TSolveModel::WriteResults(const std::string& OutName, bool UseSuffix
   out.WriteLine("Orient: ," + Sorient());
   std::string inputs = "Inputs: ", outputs = "Outputs: ";
   for (int32_t j = 1; j <= n_var(); ++j) {
-    const std::string cell = "," + CsvCell(j <= VarNames.Count() ? VarNames[j - 1] : "");
-    (j <= n_inp ? inputs : outputs) += cell;
+    std::string& line = j <= n_inp ? inputs : outputs;
+    line += ',';
+    line += CsvCell(j <= VarNames.Count() ? VarNames[j - 1] : "");
   }
   out.WriteLine(inputs);
   out.WriteLine(outputs);
@@ -337,7 +338,10 @@ TDataset TEfficiencyModel::FrontMappedSet() const {
 void TEfficiencyModel::WriteSpecificResults(TTextWriter& out) const {
   std::string line = "Fixed: ";
   for (int32_t v = 1; v <= fixed.m() && v <= n_var(); ++v)
-    if (fixed.E1(v) == 1) line += "," + CsvCell(VarNames[v - 1]);
+    if (fixed.E1(v) == 1) {
+      line += ',';
+      line += CsvCell(VarNames[v - 1]);
+    }
   out.WriteLine(line);
   EfficiencySet().AppendCSV(out);
   // Each set is built only when its report is on; a set whose array was not computed is absent.

@@ -54,8 +54,11 @@ void TModelFrame::WriteDGP(TTextWriter& F) const {
   F.WriteLine("DGP radial inefficiency: ," + SorientString(dgp_.SRadial));
   std::string inputs = "Inputs: ", outputs = "Outputs: ";
   if (Obs) {
-    for (int32_t j = 1; j <= Obs->n(); ++j)
-      (j <= nn_inp ? inputs : outputs) += "," + CsvCell(Obs->VarNames[j - 1]);
+    for (int32_t j = 1; j <= Obs->n(); ++j) {
+      std::string& line = j <= nn_inp ? inputs : outputs;
+      line += ',';
+      line += CsvCell(Obs->VarNames[j - 1]);
+    }
   }
   F.WriteLine(inputs);
   F.WriteLine(outputs);
