@@ -357,28 +357,66 @@ void TEfficiencyModel::WriteSpecificResults(TTextWriter& out) const {
 
 TEfficiencyModel::TReferenceColumns TEfficiencyModel::ReferenceColumns() const {
   TReferenceColumns ref;
-  ref.evaluated = NetUnits();
   if (n_ref() > 0) {
     for (int32_t r = 1; r <= n_ref(); ++r) {
       ref.columns.push_back(r);
       ref.names.Add(r <= RefCaseNames.Count() ? RefCaseNames[r - 1] : "");
     }
   } else {
-    for (int32_t i = 1; i <= ref.evaluated; ++i) {
+    for (int32_t i = 1; i <= NetUnits(); ++i) {
       if (!Efficient.E1(i)) continue;
       ref.columns.push_back(i);
       ref.names.Add(CaseNames[i - 1]);
     }
   }
-  ref.weight_sum.assign(static_cast<size_t>(ref.evaluated) + 1, 1.0);
-  if (fStype != vrs) {
-    for (int32_t i = 1; i <= ref.evaluated; ++i) {
-      double sum = 0;
-      for (int32_t r : ref.columns) sum += Lambda.GetE(i, r);
-      ref.weight_sum[i] = sum;
+  return ref;
+}
+
+std::vector<double> TEfficiencyModel::ReferenceShares(const TReferenceColumns& ref,
+                                                      const std::vector<double>& potential) const {
+  const int32_t N = NetUnits();
+  const size_t columns = ref.columns.size();
+  // The column of each reference unit, -1 for a unit that is not a column.
+  std::vector<int32_t> column_of(static_cast<size_t>(Lambda.n()) + 1, -1);
+  for (size_t c = 0; c < columns; ++c)
+    if (ref.columns[c] <= Lambda.n()) column_of[ref.columns[c]] = static_cast<int32_t>(c);
+  const TSparseDoubleRecord* records = Lambda.MA();
+  const int32_t count = std::min(Lambda.Count(), Lambda.PostN());
+  std::vector<double> entry(columns, 0.0);
+  std::vector<double> weight(columns);
+  std::vector<bool> used(columns);
+  int32_t s = 0;
+  for (int32_t i = 1; i <= N; ++i) {
+    // Unit i's weights on the reference columns.
+    std::fill(weight.begin(), weight.end(), 0.0);
+    std::fill(used.begin(), used.end(), false);
+    while (s < count && records[s].k + 1 < i) ++s;
+    for (; s < count && records[s].k + 1 == i; ++s) {
+      const int32_t r = records[s].l + 1;
+      if (r < 1 || r > Lambda.n() || column_of[r] < 0 || used[column_of[r]]) continue;
+      weight[column_of[r]] = records[s].v;
+      used[column_of[r]] = true;
+    }
+    double weight_sum = 1;
+    if (fStype != vrs) {
+      weight_sum = 0;
+      for (size_t c = 0; c < columns; ++c) weight_sum += weight[c];
+    }
+    // A reference unit without weight still takes 0 x potential / L_i: not-a-number when the
+    // potential is not finite or L_i is 0.
+    const bool zero_terms_missing =
+        !std::isfinite(potential[i]) || weight_sum == 0 || std::isnan(weight_sum);
+    for (size_t c = 0; c < columns; ++c) {
+      if (used[c])
+        entry[c] += weight[c] * potential[i] / weight_sum;
+      else if (zero_terms_missing)
+        entry[c] += 0.0 * potential[i] / weight_sum;
     }
   }
-  return ref;
+  double total = 0;
+  for (int32_t i = 1; i <= N; ++i) total += potential[i];
+  for (double& share : entry) share /= total;
+  return entry;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -466,23 +504,19 @@ std::optional<TDataset> TQuantityModel::TorgersenSet() const {
   set.CaseNames = ref.names;
   for (int32_t c = 0; c < columns; ++c) set.VarNames.Add(VarNames[first + c - 1]);
   set.FileName = "np_torg.csv";
+  std::vector<double> potential(static_cast<size_t>(NetUnits()) + 1, 0.0);
   for (int32_t c = 1; c <= columns; ++c) {
     const int32_t v = first + c - 1;
-    std::vector<double> entry(ref.columns.size(), 0.0);
-    double total = 0;
-    for (int32_t i = 1; i <= ref.evaluated; ++i) {
+    for (int32_t i = 1; i <= NetUnits(); ++i) {
       const double e = E.E1(i), x = Obs_Data.E(i, v), s = Slacks.E(i, v);
-      double potential;
       if (input)
-        potential = (1 - e) * x + s;
+        potential[i] = (1 - e) * x + s;
       else
-        potential = e != 0 ? (1 - e) * x / e + s : s;
-      total += potential;
-      for (size_t r = 0; r < ref.columns.size(); ++r)
-        entry[r] += Lambda.GetE(i, ref.columns[r]) * potential / ref.weight_sum[i];
+        potential[i] = e != 0 ? (1 - e) * x / e + s : s;
     }
-    for (size_t r = 0; r < ref.columns.size(); ++r)
-      set.SetE(static_cast<int32_t>(r) + 1, c, entry[r] / total);
+    const std::vector<double> shares = ReferenceShares(ref, potential);
+    for (size_t r = 0; r < shares.size(); ++r)
+      set.SetE(static_cast<int32_t>(r) + 1, c, shares[r]);
   }
   return set;
 }
@@ -563,18 +597,14 @@ std::optional<TDataset> TCostModel::TorgersenSet() const {
   set.CaseNames = ref.names;
   set.VarNames = {"CostRho"};
   set.FileName = "np_torg.csv";
-  std::vector<double> entry(ref.columns.size(), 0.0);
-  double total = 0;
-  for (int32_t i = 1; i <= ref.evaluated; ++i) {
+  std::vector<double> potential(static_cast<size_t>(NetUnits()) + 1, 0.0);
+  for (int32_t i = 1; i <= NetUnits(); ++i) {
     double observed_cost = 0;
     for (int32_t j = 1; j <= n_inp; ++j) observed_cost += Obs_Data.E(i, j) * Prices.E(i, j);
-    const double potential = (1 - E.E1(i)) * observed_cost;
-    total += potential;
-    for (size_t r = 0; r < ref.columns.size(); ++r)
-      entry[r] += Lambda.GetE(i, ref.columns[r]) * potential / ref.weight_sum[i];
+    potential[i] = (1 - E.E1(i)) * observed_cost;
   }
-  for (size_t r = 0; r < ref.columns.size(); ++r)
-    set.SetE(static_cast<int32_t>(r) + 1, 1, entry[r] / total);
+  const std::vector<double> shares = ReferenceShares(ref, potential);
+  for (size_t r = 0; r < shares.size(); ++r) set.SetE(static_cast<int32_t>(r) + 1, 1, shares[r]);
   return set;
 }
 

@@ -167,15 +167,19 @@ class TEfficiencyModel : public TSolveModel {
   // After a solve: a negative or not-a-number efficiency becomes not-a-number, and the efficient
   // flags are set from the weights or from E >= 1.
   void Normalise();
-  // The reference columns of the Torgersen sets (unit indices, or reference rows when n_ref > 0),
-  // their names, and each evaluated unit's weight sum L_i.
+  // The reference columns of the Torgersen sets (unit indices, or reference rows when n_ref > 0)
+  // with their names.
   struct TReferenceColumns {
     std::vector<int32_t> columns;
     TNameList names;
-    std::vector<double> weight_sum;  // L_i, i = 1..N (index 0 unused)
-    int32_t evaluated = 0;           // N
   };
   TReferenceColumns ReferenceColumns() const;
+  // Torgersen's shares: for each reference column r, the sum over the evaluated units i of
+  // lambda_ir potential_i / L_i, divided by the sum of the potentials (potential indexed 1..N).
+  // L_i is 1 under vrs, else unit i's weight sum over the reference columns. One pass over the
+  // weight records, which come ordered by unit.
+  std::vector<double> ReferenceShares(const TReferenceColumns& ref,
+                                      const std::vector<double>& potential) const;
   // The slack or shadow set of `source`: the variable columns, and the scale column "Scale"
   // except under crs.
   TDataset VariableColumnsSet(const TDoubleMatrix& source) const;

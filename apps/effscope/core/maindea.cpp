@@ -163,9 +163,7 @@ void TMeasures::Calculate(int32_t iter, const TDeaProgram& program) {
     return static_cast<const TEfficiencyModel*>(models.Model(s, o));
   };
   auto value = [&](M MT, int32_t i) { return Measure[Index(MT)]->GetValue(iter, i); };
-  auto put = [&](M MT, int32_t i, double v) {
-    if (GetInclude(MT)) Measure[Index(MT)]->PutValue(iter, i, v);
-  };
+  auto put = [&](M MT, int32_t i, double v) { Measure[Index(MT)]->PutValue(iter, i, v); };
   // Each unit's weight sum in the constant-returns model, from the weight records.
   std::vector<double> weight_sum;
   if (GetInclude(M::LA)) {
