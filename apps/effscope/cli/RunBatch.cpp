@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -252,14 +253,27 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     ApplyChoices(program, command.choices);
     program.MainModel.SetDGP(command.dgp);
     program.Settings = command.settings;
-    effsolve_set_threads(command.threads);
+    program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);
     const TRunOutcome outcome = program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
+    if (outcome != TRunOutcome::kFinished && command.price_file.empty() &&
+        std::any_of(command.settings.Include.begin(), command.settings.Include.end(),
+                    [](MeasureType MT) {
+                      return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
+                    }))
+      err << "effscope: give the input prices with --prices FILE\n";
     return outcome == TRunOutcome::kFinished ? kExitFinished : kExitChecksFailed;
   } catch (const TUsageError& e) {
     err << "effscope: " << e.message << "\nTry 'effscope --help'.\n";
     return kExitUsage;
   } catch (const EPlatformError& e) {
+    err << "effscope: " << e.what() << '\n';
+    return kExitFileError;
+  } catch (const std::bad_alloc&) {
+    err << "effscope: not enough memory\n";
+    return kExitFileError;
+  } catch (const std::exception& e) {
+    // Whatever else ends the run still ends it with a message and the fatal exit code.
     err << "effscope: " << e.what() << '\n';
     return kExitFileError;
   }
