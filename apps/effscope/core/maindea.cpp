@@ -75,6 +75,9 @@ double RoundOffToZero(double difference, double a, double b) {
   return std::fabs(difference) <= kSolverTolerance * scale ? 0.0 : difference;
 }
 
+// Above this estimate of the solver's memory the user is told that the run is large.
+constexpr double kLargeRunBytes = 1e9;
+
 // Reports at most this many offending values of one kind, then how many more there are.
 constexpr int kMaxReported = 5;
 
@@ -130,7 +133,8 @@ double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, 
   // simplex keeps a dense basis inverse and its factor (rows squared each) and the programme's
   // columns per thread; the run keeps a few copies of the data.
   const double rows = static_cast<double>(n_var) + (cost ? n_inp : 0) + 2;
-  const double per_thread = 2 * rows * rows * 8 + static_cast<double>(units) * rows * 8;
+  // (Measured: 3000 variables took 219 MB on one thread, about 3 doubles per rows squared.)
+  const double per_thread = 3 * rows * rows * 8 + static_cast<double>(units) * rows * 8;
   return std::max(threads, 1) * per_thread + 6.0 * units * n_var * 8;
 }
 
@@ -361,6 +365,21 @@ void TMeasures::Calculate(int32_t iter, const TDeaProgram& program) {
   }
 }
 
+TDataset TMeasures::MeasureTable(const TDeaProgram& program) const {
+  const TDataset& obs = *program.MainModel.Obs;
+  std::vector<MeasureType> included;
+  for (MeasureType MT : kAllMeasures)
+    if (GetInclude(MT)) included.push_back(MT);
+  TDataset table(obs.m(), static_cast<int32_t>(included.size()));
+  table.CaseNames = obs.CaseNames;
+  for (size_t k = 0; k < included.size(); ++k) {
+    table.VarNames.Add(MeasureLabel(included[k]));
+    for (int32_t i = 1; i <= obs.m(); ++i)
+      table.SetE(i, static_cast<int32_t>(k) + 1, Measure[Index(included[k])]->GetValue(0, i));
+  }
+  return table;
+}
+
 std::string TMeasures::WriteReports(const TDeaProgram& program) {
   const TModelFrame& frame = program.MainModel;
   const TDataset& obs = *frame.Obs;
@@ -543,11 +562,17 @@ bool TDeaProgram::PrepareDataSets() {
                                          cost_measures, SolverThreads);
     const double have = AvailableMemory();
     auto gb = [](double bytes) { return FloatText(std::round(bytes / 1e8) / 10, '.') + " GB"; };
-    if (have > 0 && need > have)
+    if (have > 0 && need > have) {
       ok = ShowWarning("The solver would need about " + gb(need) + " of memory for " +
                        std::to_string(n_var) + " variables on " + std::to_string(SolverThreads) +
                        " thread(s) (its work space grows with the square of the number of "
                        "variables), but this machine has " + gb(have) + " available");
+    } else if (need > kLargeRunBytes) {
+      // It fits, but each programme is large: say so before the long quiet solve begins.
+      ShowWarning("Large programmes: " + std::to_string(n_var) + " variables need about " +
+                  gb(need) + " of memory, and each unit's solve grows with the cube of the "
+                  "number of variables; this run may take a long time");
+    }
   }
   if (!ok) return false;
   // 10. The observation set: inputs, outputs, then the average units.
@@ -673,10 +698,16 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     return TRunOutcome::kChecksFailed;
   }
   Measures->SetUpModels(*this);
+  tidy_.Clear();
+  tidy_.SetGroups(*MainModel.Obs);
   SolveAll();
   Measures->Calculate(0, *this);
   UserPort().ShowProgress(false);
   files_written_.push_back(Measures->WriteReports(*this));
+  if (!Settings.TidyFile.empty()) {
+    tidy_.Add("Summary", "", Measures->MeasureTable(*this));
+    files_written_.push_back(tidy_.Write(Settings.TidyFile));
+  }
   Status("Finished running");
   return TRunOutcome::kFinished;
 }
@@ -719,6 +750,7 @@ void TDeaProgram::SolveAll() {
         for (int32_t i : zero_cost_units_) x.E.SetE1(i, kNaN);
       Status(SolverStatus(SolverCode, s_text + "/" + SorientString(o)));
       files_written_.push_back(x.WriteResults(frame.ModelName, true));
+      if (!Settings.TidyFile.empty()) tidy_.AddModel(x);
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include "BootForm.h"
 #include "ModelFrameU.h"
+#include "TidyResults.h"
 #include "bootreport.h"
 #include "models.h"
 
@@ -51,6 +52,7 @@ struct TRunSettings {
   bool ReportLambda = false;     // "Reference Weights"
   bool AverageUnit = false;      // "Average unit"
   bool Bootstrap = false;        // "Bootstrap Measures"
+  std::string TidyFile;          // the tidy results file to write, or none
 };
 
 // The run's models, one slot per scale type and orientation; a slot owns its model.
@@ -94,6 +96,9 @@ class TMeasures {
   void Calculate(int32_t iter, const TDeaProgram& program);
   // Writes the summary file; returns its name.
   std::string WriteReports(const TDeaProgram& program);
+  // The included measures' values for the observed data, one column each, one row per row of
+  // the observations.
+  TDataset MeasureTable(const TDeaProgram& program) const;
 
   std::array<std::unique_ptr<TMeasure>, kMeasureCount> Measure;
 
@@ -163,6 +168,8 @@ class TDeaProgram {
   std::string obs_file_;
   std::string price_file_;
   std::vector<std::string> files_written_;
+  // Every number of the run for the tidy results file, when one is asked for.
+  TTidyResults tidy_;
   // Rows of Obs whose observed cost at their prices is zero: no cost efficiency is defined.
   std::vector<int32_t> zero_cost_units_;
 };
