@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,13 @@ char field_separator = ',';
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string ReadWholeFile(const std::string& file_name) {
+  struct stat info {};
+  if (stat(file_name.c_str(), &info) != 0)
+    throw EInOutError("Cannot open file \"" + file_name + "\": " + std::strerror(errno));
+  if (S_ISDIR(info.st_mode))
+    throw EInOutError("Cannot read file \"" + file_name + "\": it is a folder, not a data file");
+  if (!S_ISREG(info.st_mode))
+    throw EInOutError("Cannot read file \"" + file_name + "\": it is not a regular file");
   std::ifstream in(file_name, std::ios::binary);
   if (!in) throw EInOutError("Cannot open file \"" + file_name + "\": " + std::strerror(errno));
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -103,6 +111,45 @@ bool ReadWholeNumber(std::string_view line, size_t& pos, long long& value) {
 
 // Guards the allocation of a dataset read from a file against absurd dimensions.
 constexpr long long kMaxElements = INT32_MAX;
+
+// Where a value stands in a data file, for messages: "Line 5, column 3 (x2) of file "a.csv"".
+std::string Place(const std::string& file, long long line, long long column,
+                  const std::string& variable) {
+  std::string place = "Line " + std::to_string(line) + ", column " + std::to_string(column);
+  if (!variable.empty()) place += " (" + variable + ")";
+  return place + " of file \"" + file + "\"";
+}
+
+// Converts one value of a data file. Only finite numbers are usable: an empty cell, a text that
+// is not a number, an infinity or a number beyond the range of a double stops the read with a
+// message naming the file, the line and the column.
+double ReadValue(const std::string& text, char mark, const std::string& file, long long line,
+                 long long column, const std::string& variable) {
+  double value = 0;
+  std::string trimmed = text;
+  TrimBlanks(trimmed);
+  if (trimmed.empty())
+    throw EConvertError(Place(file, line, column, variable) + ": the value is empty");
+  if (!TryParseNumber(trimmed, mark, value))
+    throw EConvertError(Place(file, line, column, variable) + ": '" + text +
+                        "' is not a valid floating point value");
+  if (!std::isfinite(value))
+    throw EConvertError(Place(file, line, column, variable) + ": '" + text +
+                        "' is not a finite number (infinite, or too large for a double)");
+  return value;
+}
+
+// A line holding more values than the header names: the items after the expected ones must be
+// empty (trailing separators are accepted).
+void RefuseExtraValues(const std::vector<std::string>& items, long long expected,
+                       const std::string& file, long long line) {
+  for (size_t k = static_cast<size_t>(expected); k < items.size(); ++k) {
+    if (!items[k].empty())
+      throw EInOutError("Line " + std::to_string(line) + " of file \"" + file + "\" holds a value ('" +
+                        items[k] + "', column " + std::to_string(k + 1) + ") beyond the " +
+                        std::to_string(expected - 1) + " variables the file names");
+  }
+}
 
 }  // namespace
 
@@ -240,15 +287,21 @@ std::string CopyChars(std::string_view Src, size_t Start, size_t Count) {
 std::string FileBaseName(std::string_view FileName) {
   size_t slash = FileName.find_last_of("/\\");
   std::string_view base = slash == std::string_view::npos ? FileName : FileName.substr(slash + 1);
-  return std::string(base.substr(0, base.find('.')));
+  // Only the last extension goes: farms.2004.csv and farms.2005.csv keep apart. A leading point
+  // (a hidden file's name) starts no extension.
+  size_t point = base.rfind('.');
+  if (point == std::string_view::npos || point == 0) return std::string(base);
+  return std::string(base.substr(0, point));
 }
 
 bool FileInUse(const std::string& FileName) {
   struct stat info {};
   if (stat(FileName.c_str(), &info) != 0) return false;
-  int fd = open(FileName.c_str(), O_RDWR);
-  if (fd < 0) return true;
-  bool in_use = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  // Only a writer makes a file in use: a file open for reading elsewhere, or one the user may
+  // read but not write, is not. A writer holds an exclusive lock, which a shared one meets.
+  int fd = open(FileName.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool in_use = flock(fd, LOCK_SH | LOCK_NB) != 0;
   if (!in_use) flock(fd, LOCK_UN);
   close(fd);
   return in_use;
@@ -348,6 +401,15 @@ void TDataset::ReadPRN(const std::string& filen) {
   if (m > case_lines)
     throw EInOutError("File \"" + filen + "\" announces " + std::to_string(m) +
                       " cases on line 2 but holds " + std::to_string(case_lines) + " case lines");
+  // The announced number of variables must be named on line 3 (or be held by some case line)
+  // before anything is allocated for it.
+  std::vector<std::string> names = lines.size() > 2 ? ExtractFields(lines[2]) : std::vector<std::string>{};
+  long long held = static_cast<long long>(names.size());
+  for (long long i = 1; i <= m; ++i)
+    held = std::max(held, static_cast<long long>(ExtractFields(lines[2 + i]).size()) - 1);
+  if (n > held)
+    throw EInOutError("File \"" + filen + "\" announces " + std::to_string(n) +
+                      " variables on line 2 but its lines hold at most " + std::to_string(held));
   if (n > 0 && m > kMaxElements / n)
     throw EInOutError("File \"" + filen + "\" announces too many values (" + std::to_string(n) +
                       " variables by " + std::to_string(m) + " cases)");
@@ -359,15 +421,16 @@ void TDataset::ReadPRN(const std::string& filen) {
   }
   read.FileName = filen;
   if (!lines.empty()) read.Name = lines[0];
-  std::vector<std::string> names = lines.size() > 2 ? ExtractFields(lines[2]) : std::vector<std::string>{};
   for (long long j = 0; j < n; ++j)
     read.VarNames.Add(j < static_cast<long long>(names.size()) ? names[j] : "");
   for (int32_t i = 1; i <= m; ++i) {
     std::vector<std::string> fields = ExtractFields(lines[2 + i]);
     read.CaseNames.Add(fields.empty() ? "" : fields[0]);
+    RefuseExtraValues(fields, n + 1, filen, 3 + i);
     for (int32_t j = 1; j <= n && j < static_cast<int32_t>(fields.size()); ++j) {
       // An empty field reads as 0, like an absent one.
-      if (!fields[j].empty()) read.SetE(i, j, ParseNumber(fields[j], '.'));
+      if (!fields[j].empty())
+        read.SetE(i, j, ReadValue(fields[j], '.', filen, 3 + i, j + 1, read.VarNames[j - 1]));
     }
   }
   *this = std::move(read);
@@ -392,8 +455,10 @@ void TDataset::ReadCSV(const std::string& filen) {
       throw EInOutError("Line " + std::to_string(i + 2) + " of file \"" + filen + "\" holds " +
                         std::to_string(items.size()) + " items where a case name and " +
                         std::to_string(n) + " values are expected");
+    RefuseExtraValues(items, n + 1, filen, i + 2);
     read.CaseNames.Add(items[0]);
-    for (int32_t j = 1; j <= n; ++j) read.SetE(i, j, ParseNumber(items[j], mark));
+    for (int32_t j = 1; j <= n; ++j)
+      read.SetE(i, j, ReadValue(items[j], mark, filen, i + 2, j + 1, read.VarNames[j - 1]));
   }
   *this = std::move(read);
 }

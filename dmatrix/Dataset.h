@@ -54,8 +54,11 @@ class TDataset : public TDoubleMatrix {
   // An i-by-j zero matrix with mNet = i, Descriptives on and empty name lists and groups.
   void Init(int32_t i, int32_t j);
   // Reads a data file: a name ending in "CSV" (any case) through ReadCSV, any other through
-  // ReadPRN. A file that cannot be read raises EInOutError; a value that does not convert raises
-  // EConvertError; no dataset is produced then (this one is left empty).
+  // ReadPRN. A file that cannot be read (missing, a folder, a broken layout, a line with more
+  // values than the file names variables) raises EInOutError; a value that is not a finite number
+  // (empty CSV cell, text, infinity, beyond a double's range) raises EConvertError naming the
+  // file, line and column; no dataset is produced then (this one is left empty). A PRN file's
+  // announced sizes are checked against its lines before anything is allocated.
   void ReadData(const std::string& filen);
   void ReadPRN(const std::string& filen);
   void ReadCSV(const std::string& filen);
@@ -124,10 +127,11 @@ std::vector<std::string> ExtractFields(std::string_view Line);
 void TrimBlanks(std::string& S);
 // At most Count characters of Src from zero-based Start; empty when Start is at or past the end.
 std::string CopyChars(std::string_view Src, size_t Start, size_t Count);
-// The file name without its folder and without everything from its first point.
+// The file name without its folder and without its last extension (a.b.c gives a.b; a name
+// whose only point leads it, such as .hidden, is kept whole).
 std::string FileBaseName(std::string_view FileName);
-// False when the file does not exist; otherwise true when it cannot be opened for reading and
-// writing under an exclusive lock.
+// True when another program is writing the file (holds an exclusive lock on it); false when it
+// does not exist, cannot be opened, or is only being read.
 bool FileInUse(const std::string& FileName);
 
 // Splits a CSV line into items: commas separate items; outside double quotes, runs of blanks and

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -81,6 +86,10 @@ TEST_F(DatasetFiles, PrnFaultsStopTheRead) {
       {"t\n2 1\na b\nu1 1,5 2\n", "'1,5' is not a valid floating point value"},
       {"t\ntwo one\n", "must hold the number of variables and the number of cases"},
       {"t\n", "must hold the number of variables and the number of cases"},
+      {"t\n2 1\na b\nu1 1 2 3\n", "Line 4 of file \"bad.prn\" holds a value ('3', column 4)"},
+      // The announced sizes are checked against the lines before anything is allocated.
+      {"t\n200000000 1\na b\nu1 1 2\n", "announces 200000000 variables on line 2 but its lines "
+                                         "hold at most 2"},
   };
   for (const Case& c : cases) {
     WriteFile("bad.prn", c.content);
@@ -95,6 +104,64 @@ TEST_F(DatasetFiles, PrnFaultsStopTheRead) {
   }
   TDataset d;
   EXPECT_THROW(d.ReadPRN("no such file.prn"), EInOutError);
+}
+
+// Every value that is not a usable (finite) number stops the read of either format with the file,
+// line and column named.
+TEST_F(DatasetFiles, UnusableValuesNameFileLineAndColumn) {
+  struct Case {
+    std::string file, content, message;
+  };
+  const std::vector<Case> cases = {
+      {"v.csv", "t\n,a,b\nu1,1,2\nu2,3,NaN\n", "Line 4, column 3 (b) of file \"v.csv\": 'NaN' is not"},
+      {"v.csv", "t\n,a,b\nu1,12abc,2\n", "Line 3, column 2 (a) of file \"v.csv\": '12abc' is not"},
+      {"v.csv", "t\n,a,b\nu1,inf,2\n", "Line 3, column 2 (a) of file \"v.csv\": 'inf' is not a finite"},
+      {"v.csv", "t\n,a,b\nu1,1,1e309\n", "Line 3, column 3 (b) of file \"v.csv\": '1e309' is not a "
+                                          "finite"},
+      {"v.prn", "t\n2 1\na b\nu1 NaN 2\n", "Line 4, column 2 (a) of file \"v.prn\": 'NaN' is not"},
+      {"v.prn", "t\n2 1\na b\nu1 1 -1e309\n", "Line 4, column 3 (b) of file \"v.prn\": '-1e309' is "
+                                              "not a finite"},
+      {"v.prn", "t\n2 1\na b\nu1 1 -INF\n", "Line 4, column 3 (b) of file \"v.prn\": '-INF' is not a "
+                                            "finite"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(c.file, c.content);
+    TDataset d;
+    try {
+      d.ReadData(c.file);
+      ADD_FAILURE() << "no error for " << c.content;
+    } catch (const EConvertError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  // A folder is no data file: a read error, not a crash.
+  ASSERT_EQ(mkdir("folder.csv", 0755), 0);
+  TDataset d;
+  try {
+    d.ReadData("folder.csv");
+    ADD_FAILURE() << "a folder was read";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("it is a folder"), std::string::npos) << e.what();
+  }
+}
+
+// Only a writer makes a file in use: a file that is read-only for the user, or open for
+// reading elsewhere, is not.
+TEST_F(DatasetFiles, FileInUseOnlyWhileWritten) {
+  WriteFile("r.csv", "t\n,a\nu,1\n");
+  ASSERT_EQ(chmod("r.csv", 0444), 0);
+  EXPECT_FALSE(FileInUse("r.csv"));
+  int reader = open("r.csv", O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(flock(reader, LOCK_SH), 0);
+  EXPECT_FALSE(FileInUse("r.csv"));
+  close(reader);
+  {
+    TTextWriter writer("w.csv");
+    EXPECT_TRUE(FileInUse("w.csv"));
+  }
+  EXPECT_FALSE(FileInUse("w.csv"));
+  EXPECT_FALSE(FileInUse("none.csv"));
 }
 
 TEST_F(DatasetFiles, CsvItemSplitting) {
@@ -116,7 +183,7 @@ TEST_F(DatasetFiles, CsvItemSplitting) {
 }
 
 TEST_F(DatasetFiles, CsvReadsCasesAndChecksEachLine) {
-  WriteFile("a.csv", "Title, with comma\r\n,x1,\"input one\"\r\nu1, 1.5, 2\r\n\"u 2\",-3e-2,4,extra\r\n");
+  WriteFile("a.csv", "Title, with comma\r\n,x1,\"input one\"\r\nu1, 1.5, 2\r\n\"u 2\",-3e-2,4,,\r\n");
   TDataset d;
   d.ReadCSV("a.csv");
   EXPECT_EQ(d.Name, "Title, with comma");
@@ -133,7 +200,10 @@ TEST_F(DatasetFiles, CsvReadsCasesAndChecksEachLine) {
       {"t\n,a,b\nu1,1\n", "Line 3 of file"},
       {"t\n,a,b\nu1,1,2\n\nu3,1,2\n", "Line 4 of file"},
       {"t\n,a\nu1,abc\n", "'abc' is not a valid floating point value"},
-      {"t\n,a\nu1,\n", "'' is not a valid floating point value"},
+      {"t\n,a\nu1,\n", "Line 3, column 2 (a) of file \"bad.csv\": the value is empty"},
+      // A value beyond the named variables is an error; trailing empty cells are not.
+      {"t\n,a\nu1,1,,7\n", "Line 3 of file \"bad.csv\" holds a value ('7', column 4) beyond the 1 "
+                          "variables"},
   };
   for (const Case& c : failures) {
     WriteFile("bad.csv", c.content);
@@ -224,7 +294,7 @@ TEST_F(DatasetFiles, WrittenCsvReadsBackUnchanged) {
     d.Name = "Results, first run";
     d.VarNames = {"plain", "with, comma", "say \"x\" now"};
     d.CaseNames = {"Firm A", "tab\there", "u3"};
-    const double values[] = {1.5, -2.25e-9, 123456789012345.0, 1e20, 0.1 + 0.2, 7, HUGE_VAL, 0, -3};
+    const double values[] = {1.5, -2.25e-9, 123456789012345.0, 1e20, 0.1 + 0.2, 7, 1e300, 0, -3};
     for (int k = 1; k <= 9; ++k) d.SetE1(k, values[k - 1]);
     d.Descriptives = false;
     d.WriteCSV("out.csv");
@@ -389,10 +459,13 @@ TEST_F(DatasetFiles, ServiceRoutines) {
   struct Case {
     std::string path, base;
   };
-  for (const Case& c : std::vector<Case>{{"/data/farms.2004.prn", "farms"},
+  // Only the last extension goes, so that farms.2004 and farms.2005 stay apart.
+  for (const Case& c : std::vector<Case>{{"/data/farms.2004.prn", "farms.2004"},
                                          {"plain", "plain"},
-                                         {"a.b.c", "a"},
-                                         {"dir.v2/x", "x"}})
+                                         {"a.b.c", "a.b"},
+                                         {"dir.v2/x", "x"},
+                                         {".hidden.csv", ".hidden"},
+                                         {"d/.hidden", ".hidden"}})
     EXPECT_EQ(FileBaseName(c.path), c.base);
   EXPECT_EQ(CopyChars("abcdef", 2, 3), "cde");
   EXPECT_EQ(CopyChars("abc", 3, 2), "");

@@ -17,16 +17,27 @@ void PrintUsage(std::ostream& out) {
          "with a count line), tests every pair of columns for equal distribution (two F tests,\n"
          "two Kolmogorov-Smirnov tests and a t test) and writes the table to\n"
          "\"Test <base name>.csv\" in the current folder, where the base name is the file name\n"
-         "without its folder and without everything from its first point.\n"
-         "Messages go to standard error. Exit code 0 on success, 1 when the file cannot be read\n"
-         "or the tests fail, 2 on a wrong command line.\n";
+         "without its folder and its last extension.\n"
+         "The file needs at least two score columns and two rows; every score must be above 0.\n"
+         "Messages go to standard error. Exit codes: 0 the table was written; 1 the scores\n"
+         "failed a check (each problem is printed); 2 a wrong command line; 3 the file could\n"
+         "not be read or written, or the computation met a floating-point fault.\n";
 }
 
 }  // namespace
 
 void TStreamPort::ShowMessage(const std::string& text) {
-  std::string line;
-  for (char c : text) {
+  // The numerical routines note a problem and go on ("pause in routine BETAI"): on the command
+  // line that reads as a warning.
+  std::string body = text;
+  const std::string pause = "pause in ";
+  if (body.rfind(pause, 0) == 0) {
+    body.erase(0, pause.size());
+    if (body.rfind("routine ", 0) == 0) body.erase(0, 8);
+    body = "warning: numerical problem in " + body + " (the computation went on)";
+  }
+  std::string line = "effcompare: ";
+  for (char c : body) {
     if (c == '\n') {
       line += ": ";
     } else if (c != '\r') {
@@ -53,14 +64,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   try {
     tool.OpenFile(args[1]);
   } catch (const std::exception& error) {
-    port.ShowMessage("effcompare: cannot read " + args[1] + ": " + error.what());
-    return kExitFailed;
+    port.ShowMessage("cannot read " + args[1] + ": " + error.what());
+    return kExitFileError;
   }
   try {
-    tool.Go();
+    if (!tool.Go()) return kExitChecksFailed;
   } catch (const std::exception& error) {
-    port.ShowMessage(std::string("effcompare: Go failed: ") + error.what());
-    return kExitFailed;
+    port.ShowMessage(std::string("the tests could not be computed: ") + error.what());
+    return kExitFileError;
   }
   out << TestFileName(tool.BaseName()) << '\n';
   return kExitOk;

@@ -11,11 +11,14 @@
 
 // Exit codes of the command line.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // the file could not be read or "Go" failed
-inline constexpr int kExitUsage = 2;   // the command line itself is wrong
+inline constexpr int kExitChecksFailed = 1;  // the scores failed a check (each problem printed)
+inline constexpr int kExitUsage = 2;         // the command line itself is wrong
+inline constexpr int kExitFileError = 3;     // the file could not be read or written, or the
+                                             // computation met a floating-point fault
 
-// A message port that writes every message as one line to a stream: the lines of a message
-// (the routine and the problem) are joined by ": ".
+// A message port that writes every message as one line to a stream, starting "effcompare: ": the
+// lines of a message (the routine and the problem) are joined by ": ", and a numerical routine's
+// note ("pause in routine BETAI") is worded as a warning after which the computation went on.
 class TStreamPort : public TUserPort {
  public:
   explicit TStreamPort(std::ostream& out) : out_(out) {}

@@ -126,6 +126,34 @@ std::vector<TTableFields> BuildTestTable(const TDataset& data, const std::string
   return table;
 }
 
+bool CheckScores(const TDataset& data, const std::string& file_name) {
+  if (data.m() == 0 || data.n() == 0)
+    return ShowWarning("The file " + file_name + " has no scores");
+  bool ok = true;
+  if (data.n() < 2)
+    ok = ShowWarning("The file " + file_name + " has one score column; the tests compare pairs "
+                     "of columns, so at least two are needed");
+  if (data.m() < 2)
+    ok = ShowWarning("The file " + file_name + " has scores of one unit; the tests need at least "
+                     "two rows");
+  constexpr int kMaxReported = 5;
+  int bad = 0;
+  for (int32_t j = 1; j <= data.n(); ++j) {
+    for (int32_t i = 1; i <= data.m(); ++i) {
+      const double x = data.E(i, j);
+      if (x > 0) continue;
+      if (++bad > kMaxReported) continue;
+      const std::string column = j <= data.VarNames.Count() ? data.VarNames[j - 1] : "";
+      const std::string unit = i <= data.CaseNames.Count() ? data.CaseNames[i - 1] : "";
+      ShowWarning("The score " + FloatText(x) + " of unit " + unit + " (row " + std::to_string(i) +
+                  ") in column " + column + " is not positive: efficiency scores are above 0");
+    }
+  }
+  if (bad > kMaxReported)
+    ShowWarning(std::to_string(bad - kMaxReported) + " more scores are not positive");
+  return ok && bad == 0;
+}
+
 std::string TableLine(const TTableFields& fields) {
   if (fields.size() == 1 && fields.front().empty()) return "\"\"";
   std::string line;
@@ -151,7 +179,7 @@ void TTestTool::OpenFile(const std::string& path) {
 }
 
 bool TTestTool::Go() {
-  if (!data_) return false;
+  if (!data_ || !CheckScores(*data_, file_name_text_)) return false;
   // The whole table is computed before the file is opened, so that a fault leaves no file.
   const std::vector<TTableFields> table = BuildTestTable(*data_, caption_);
   TTextWriter file(TestFileName(base_name_));

@@ -39,6 +39,11 @@ std::string TableLine(const TTableFields& fields);
 // in the current folder, with the base name made a safe file name.
 std::string TestFileName(const std::string& base_name);
 
+// The checks of a data set before the tests: it holds scores (at least two rows), at least two
+// score columns, and every score is positive. Each problem is shown through ShowWarning, naming
+// the column and row of a bad score; returns false when one was found.
+bool CheckScores(const TDataset& data, const std::string& file_name);
+
 // The program state behind the main window: the loaded data set, the path in the file name box,
 // the base name and the window caption.
 class TTestTool {
@@ -51,7 +56,8 @@ class TTestTool {
 
   // Computes the table from the loaded data set, writes it to TestFileName(BaseName()) with
   // CR LF line ends and sets the caption to "Quorel Test - " + base name + " Finished". Returns
-  // false, doing nothing, when no data set is loaded. A floating-point fault raises EMathError
+  // false, doing nothing, when no data set is loaded or CheckScores refuses it (each problem
+  // shown as a warning). A floating-point fault raises EMathError
   // and a failed write EInOutError; the caption keeps its text then, and a fault writes no file.
   bool Go();
 

@@ -1,6 +1,7 @@
 // Tests of the batch command line: called in-process as a function, compared with a direct call
 // of the core, and once as the built program to see its exit code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -62,25 +63,40 @@ TEST_F(BatchTest, RunWritesTheCoresTable) {
   EXPECT_EQ(CrLfLines(from_batch).size(), 9u);
 }
 
-// Failures: a message naming the problem on stderr, a non-zero exit code, and no table file.
+// Failures: a message naming the problem on stderr, the exit code of its kind (1 a check of the
+// scores, 3 a file that cannot be read), and no table file.
 TEST_F(BatchTest, FailuresExitNonZero) {
   struct Case {
     const char* name;
     const char* content;  // nullptr: no file
+    int exit_code;
     const char* message;
   };
   const Case cases[] = {
-      {"missing.csv", nullptr, "effcompare: cannot read missing.csv: "},
-      {"words.csv", "t\r\nunit,a,b\r\nu1,0.5,high\r\n",
-       "effcompare: cannot read words.csv: 'high' is not a valid floating point value"},
-      {"zero.csv", "t\r\nunit,a,b\r\nu1,0.5,0\r\nu2,0.8,0.7\r\n",
-       "effcompare: Go failed: Floating point division by zero in the test of a against b"},
-      {"one.csv", "t\r\nunit,a,b\r\nu1,0.5,0.6\r\n",
-       "effcompare: Go failed: Invalid floating point operation"},
+      {"missing.csv", nullptr, kExitFileError, "effcompare: cannot read missing.csv: "},
+      {"words.csv", "t\r\nunit,a,b\r\nu1,0.5,high\r\n", kExitFileError,
+       "effcompare: cannot read words.csv: Line 3, column 3 (b) of file \"words.csv\": 'high' is "
+       "not a valid floating point value"},
+      {"dir.csv", "", kExitFileError, "effcompare: cannot read dir.csv: Cannot read file"},
+      {"empty.csv", "", kExitChecksFailed, "effcompare: The file empty.csv has no scores"},
+      {"header.csv", "t\r\nunit,a,b\r\n", kExitChecksFailed,
+       "effcompare: The file header.csv has no scores"},
+      {"single.csv", "t\r\nunit,a\r\nu1,0.5\r\nu2,0.7\r\n", kExitChecksFailed,
+       "effcompare: The file single.csv has one score column; the tests compare pairs of columns"},
+      {"negative.csv", "t\r\nunit,a,b\r\nu1,0.5,0.4\r\nu2,0.8,-0.7\r\n", kExitChecksFailed,
+       "effcompare: The score -0.7 of unit u2 (row 2) in column b is not positive"},
+      {"zero.csv", "t\r\nunit,a,b\r\nu1,0.5,0\r\nu2,0.8,0.7\r\n", kExitChecksFailed,
+       "effcompare: The score 0 of unit u1 (row 1) in column b is not positive"},
+      {"one.csv", "t\r\nunit,a,b\r\nu1,0.5,0.6\r\n", kExitChecksFailed,
+       "effcompare: The file one.csv has scores of one unit"},
   };
   for (const Case& c : cases) {
-    if (c.content != nullptr) WriteFile(c.name, c.content);
-    EXPECT_EQ(Run({"run", c.name}), kExitFailed) << c.name;
+    if (std::string(c.name) == "dir.csv") {
+      ASSERT_EQ(mkdir(c.name, 0755), 0);
+    } else if (c.content != nullptr) {
+      WriteFile(c.name, c.content);
+    }
+    EXPECT_EQ(Run({"run", c.name}), c.exit_code) << c.name;
     EXPECT_EQ(err_.str().rfind(c.message, 0), 0u) << c.name << ": " << err_.str();
     EXPECT_EQ(out_.str(), "") << c.name;
     const std::string base = std::string(c.name).substr(0, std::string(c.name).find('.'));
@@ -88,13 +104,19 @@ TEST_F(BatchTest, FailuresExitNonZero) {
   }
 }
 
-// A message of several lines (routine and problem) becomes one line on the error stream.
+// A message of several lines (routine and problem) becomes one line on the error stream; a
+// numerical routine's note reads as a warning.
 TEST(StreamPortTest, OneLinePerMessage) {
   std::ostringstream err;
   TStreamPort port(err);
   port.ShowMessage("pause in routine ZBRENT\nroot must be bracketed");
   port.ShowMessage("pause in routine BETAI");
-  EXPECT_EQ(err.str(), "pause in routine ZBRENT: root must be bracketed\npause in routine BETAI\n");
+  port.ShowMessage("The file x.csv has no scores");
+  EXPECT_EQ(err.str(),
+            "effcompare: warning: numerical problem in ZBRENT: root must be bracketed (the "
+            "computation went on)\n"
+            "effcompare: warning: numerical problem in BETAI (the computation went on)\n"
+            "effcompare: The file x.csv has no scores\n");
 }
 
 // The built program returns RunBatch's exit codes to the shell and is not killed by a
@@ -111,8 +133,8 @@ TEST_F(BatchTest, ProgramExitCodes) {
   };
   EXPECT_EQ(exit_code("run farms.csv"), kExitOk);
   EXPECT_TRUE(FileExists("Test farms.csv"));
-  EXPECT_EQ(exit_code("run one.csv"), kExitFailed);
-  EXPECT_NE(ReadFile("err.txt").find("Invalid floating point operation"), std::string::npos);
+  EXPECT_EQ(exit_code("run one.csv"), kExitChecksFailed);
+  EXPECT_NE(ReadFile("err.txt").find("scores of one unit"), std::string::npos);
   EXPECT_FALSE(FileExists("Test one.csv"));
   EXPECT_EQ(exit_code("--help"), kExitOk);
   EXPECT_EQ(exit_code("bogus"), kExitUsage);

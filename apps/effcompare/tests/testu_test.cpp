@@ -60,8 +60,8 @@ class TestToolTest : public ScratchFolderTest {
   TTestTool tool_;
 };
 
-// The captions and names through a whole session: nothing loaded, a file opened (base name cut at
-// the first point), Go finished, and the next Go's table starting with the finished caption.
+// The captions and names through a whole session: nothing loaded, a file opened (base name
+// without its last extension), Go finished, and the next Go's table starting with the finished caption.
 TEST_F(TestToolTest, CaptionsAndNames) {
   EXPECT_EQ(tool_.Caption(), "Quorel Test");
   EXPECT_FALSE(tool_.Go());  // nothing loaded: nothing done
@@ -70,18 +70,18 @@ TEST_F(TestToolTest, CaptionsAndNames) {
   WriteScores("farms.2004.csv", {"A", "B"}, {{0.5, 0.8, 1}, {0.6, 0.7, 0.9}});
   tool_.OpenFile("farms.2004.csv");
   EXPECT_EQ(tool_.FileNameText(), "farms.2004.csv");
-  EXPECT_EQ(tool_.BaseName(), "farms");
-  EXPECT_EQ(tool_.Caption(), "Quorel DEA Test - farms -  N = 3");
+  EXPECT_EQ(tool_.BaseName(), "farms.2004");
+  EXPECT_EQ(tool_.Caption(), "Quorel DEA Test - farms.2004 -  N = 3");
   ASSERT_TRUE(tool_.Go());
-  EXPECT_EQ(tool_.Caption(), "Quorel Test - farms Finished");
-  std::vector<std::string> lines = CrLfLines(ReadFile("Test farms.csv"));
+  EXPECT_EQ(tool_.Caption(), "Quorel Test - farms.2004 Finished");
+  std::vector<std::string> lines = CrLfLines(ReadFile("Test farms.2004.csv"));
   ASSERT_GE(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "\"Quorel DEA Test - farms -  N = 3\"");
+  EXPECT_EQ(lines[0], "\"Quorel DEA Test - farms.2004 -  N = 3\"");
 
   ASSERT_TRUE(tool_.Go());
-  lines = CrLfLines(ReadFile("Test farms.csv"));
+  lines = CrLfLines(ReadFile("Test farms.2004.csv"));
   ASSERT_GE(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "\"Quorel Test - farms Finished\"");
+  EXPECT_EQ(lines[0], "\"Quorel Test - farms.2004 Finished\"");
 }
 
 // A failed open leaves no data set behind (a later Go must not test the old one) and keeps the
@@ -236,6 +236,12 @@ TEST_F(TestToolTest, PairsInOrder) {
       columns.push_back(Ramp(6, 0.3 + 0.05 * j, 0.1));
     }
     WriteScores("cols.csv", names, columns);
+    if (c.columns == 1) {  // nothing to compare: refused, no table
+      tool_.OpenFile("cols.csv");
+      EXPECT_FALSE(tool_.Go());
+      EXPECT_FALSE(FileExists("Test cols.csv"));
+      continue;
+    }
     const std::vector<std::string> lines = RunGo("cols.csv", "Test cols.csv");
     ASSERT_EQ(lines.size(), 6 + c.pairs.size()) << c.columns << " columns";
     for (size_t k = 0; k < c.pairs.size(); ++k) {
@@ -247,34 +253,39 @@ TEST_F(TestToolTest, PairsInOrder) {
   }
 }
 
-// Data on which "Go" meets a floating-point fault: the command fails with the fault named, no
-// file is written and the caption keeps its text.
-TEST_F(TestToolTest, FaultsEndGoWithoutAFile) {
+// Data that "Go" refuses (a score that is not positive, a single row) or on which it meets a
+// floating-point fault: no file is written and the caption keeps its text.
+TEST_F(TestToolTest, RefusalsAndFaultsEndGoWithoutAFile) {
   struct Case {
     const char* name;
     TColumns columns;
-    const char* fault;
+    const char* problem;  // the warning of a refusal, or the fault
+    bool fault;
   };
   const Case cases[] = {
-      // 1/0 in the inefficiency transform.
-      {"zero score", {{0.5, 0.0, 0.9}, {0.6, 0.7, 0.8}}, "Floating point division by zero"},
-      {"zero in the alternative",
-       {{0.5, 0.4, 0.9}, {0.6, 0.7, 0.0}},
-       "Floating point division by zero"},
-      // t with 0 degrees of freedom: 0/0 in the incomplete beta function.
-      {"single row", {{0.5}, {0.6}}, "Invalid floating point operation"},
+      {"zero score", {{0.5, 0.0, 0.9}, {0.6, 0.7, 0.8}}, "The score 0 of unit u2 (row 2) in column a",
+       false},
+      {"negative in the alternative",
+       {{0.5, 0.4, 0.9}, {0.6, 0.7, -0.1}},
+       "The score -0.1 of unit u3 (row 3) in column b", false},
+      {"single row", {{0.5}, {0.6}}, "has scores of one unit", false},
       // Every score 1 in the alternative: no inefficiency to divide by.
-      {"efficient alternative", {{0.5, 0.4, 0.9}, {1, 1, 1}}, "Floating point division by zero"},
+      {"efficient alternative", {{0.5, 0.4, 0.9}, {1, 1, 1}}, "Floating point division by zero",
+       true},
   };
   for (const Case& c : cases) {
     WriteScores("bad.csv", {"a", "b"}, c.columns);
     tool_.OpenFile("bad.csv");
     const std::string caption = tool_.Caption();
+    port_.messages.clear();
     try {
-      tool_.Go();
-      ADD_FAILURE() << c.name << ": Go succeeded";
+      EXPECT_FALSE(tool_.Go()) << c.name;
+      EXPECT_FALSE(c.fault) << c.name << ": no fault";
+      ASSERT_FALSE(port_.messages.empty()) << c.name;
+      EXPECT_NE(port_.messages[0].find(c.problem), std::string::npos) << port_.messages[0];
     } catch (const EMathError& fault) {
-      EXPECT_EQ(std::string(fault.what()).rfind(c.fault, 0), 0u) << c.name << ": " << fault.what();
+      EXPECT_TRUE(c.fault) << c.name;
+      EXPECT_EQ(std::string(fault.what()).rfind(c.problem, 0), 0u) << c.name << ": " << fault.what();
     }
     EXPECT_FALSE(FileExists("Test bad.csv")) << c.name;
     EXPECT_EQ(tool_.Caption(), caption) << c.name;
@@ -310,7 +321,7 @@ TEST_F(TestToolTest, DecimalCommaCellsAreQuoted) {
 TEST(TestFileNameTest, SafeNames) {
   EXPECT_EQ(TestFileName("farms"), "Test farms.csv");
   EXPECT_EQ(TestFileName("tab\there"), "Test tab_here.csv");
-  EXPECT_EQ(TestFileName(FileBaseName("../up/farms.2004.csv")), "Test farms.csv");
+  EXPECT_EQ(TestFileName(FileBaseName("../up/farms.2004.csv")), "Test farms.2004.csv");
 }
 
 // A file that was already there is replaced, not appended to.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -53,11 +54,16 @@ Options (window caption and default in brackets):
                          optimal    Optimal Values     lambda     Reference Weights
   --average-unit       add the average unit and the group average units ["Average unit"; off]
   --threads N          solve on N threads; 0 uses every core [0]. Results do not depend on it.
+  --tidy FILE          also write every number of the run as one long table to FILE, with the
+                       columns unit,group,model,quantity,variable,value (for R's read.csv or
+                       pandas.read_csv) [none]
 
 Variable names are matched without regard to letter case. Names of the files written go to
 standard output; status texts and warnings to standard error.
 Exit codes: 0 the summary was written; 1 a check of the data failed; 2 a usage error;
 3 a file could not be read or written, or a fatal error.
+A value that is not a finite number (an empty cell, a text, inf, 1e309) stops the read with the
+file, line and column named.
 )USAGE";
 
 // Messages and status texts on stderr; progress as one rewritten line on a terminal.
@@ -185,6 +191,8 @@ TCommand ParseRun(const std::vector<std::string>& args) {
         command.settings.Include.insert(ParseMeasure(name));
     } else if (arg == "--report") {
       for (const std::string& word : SplitList(value())) ApplyReport(command.settings, word);
+    } else if (arg == "--tidy") {
+      command.settings.TidyFile = value();
     } else if (arg == "--average-unit") {
       command.settings.AverageUnit = true;
     } else if (arg == "--threads") {
@@ -252,14 +260,27 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     ApplyChoices(program, command.choices);
     program.MainModel.SetDGP(command.dgp);
     program.Settings = command.settings;
-    effsolve_set_threads(command.threads);
+    program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);
     const TRunOutcome outcome = program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
+    if (outcome != TRunOutcome::kFinished && command.price_file.empty() &&
+        std::any_of(command.settings.Include.begin(), command.settings.Include.end(),
+                    [](MeasureType MT) {
+                      return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
+                    }))
+      err << "effscope: give the input prices with --prices FILE\n";
     return outcome == TRunOutcome::kFinished ? kExitFinished : kExitChecksFailed;
   } catch (const TUsageError& e) {
     err << "effscope: " << e.message << "\nTry 'effscope --help'.\n";
     return kExitUsage;
   } catch (const EPlatformError& e) {
+    err << "effscope: " << e.what() << '\n';
+    return kExitFileError;
+  } catch (const std::bad_alloc&) {
+    err << "effscope: not enough memory\n";
+    return kExitFileError;
+  } catch (const std::exception& e) {
+    // Whatever else ends the run still ends it with a message and the fatal exit code.
     err << "effscope: " << e.what() << '\n';
     return kExitFileError;
   }

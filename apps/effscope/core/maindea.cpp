@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <limits>
 
+#include <unistd.h>
+
+#include "effsolve.h"
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -39,7 +43,152 @@ class TMaskedFloatingPoint {
   std::fenv_t saved_;
 };
 
+// The largest magnitude of a data value or price that the solver's scaled programmes take: means
+// over thousands of units and products of prices with quantities stay far from overflow.
+constexpr double kMaxMagnitude = 1e100;
+
+// A file the run reads must hold units and name each variable once (names are matched without
+// regard to case, so two names differing only in case are the same name).
+bool CheckDataFile(const TDataset& set, const std::string& what) {
+  bool ok = true;
+  if (set.mNet == 0) ok = ShowWarning("The " + what + " holds no units");
+  for (int32_t j = 0; j < set.VarNames.Count(); ++j) {
+    const std::string& name = set.VarNames[j];
+    if (set.VarNames.IndexOf(name) == j &&
+        std::find_if(set.VarNames.begin() + j + 1, set.VarNames.end(), [&](const std::string& o) {
+          return TNameList{name}.IndexOf(o) == 0;
+        }) != set.VarNames.end())
+      ok = ShowWarning("The " + what + " names the variable " + name +
+                       " more than once; each variable needs a name of its own");
+  }
+  return ok;
+}
+
+// The solver's tolerance on its optimal values and duals.
+constexpr double kSolverTolerance = 1e-9;
+
+// a - b (computed as `difference`) is 0 when it lies within the solver's tolerance of the larger
+// operand: on a vertical or horizontal frontier segment E - u (1 + u E) is a round-off residue of
+// the solve, and the scale elasticity there is infinite (zero), not some 1E15.
+double RoundOffToZero(double difference, double a, double b) {
+  const double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
+  return std::fabs(difference) <= kSolverTolerance * scale ? 0.0 : difference;
+}
+
+// Above this estimate of the solver's memory the user is told that the run is large.
+constexpr double kLargeRunBytes = 1e9;
+
+// Reports at most this many offending values of one kind, then how many more there are.
+constexpr int kMaxReported = 5;
+
+// Every value of the given columns (one-based) within the magnitude the solver takes.
+bool CheckMagnitudes(const TDataset& set, const std::vector<int32_t>& columns,
+                     const std::string& what) {
+  int found = 0;
+  for (int32_t column : columns) {
+    if (column < 1 || column > set.n()) continue;
+    for (int32_t i = 1; i <= set.m(); ++i) {
+      const double v = set.E(i, column);
+      if (std::fabs(v) <= kMaxMagnitude) continue;
+      if (++found <= kMaxReported)
+        ShowWarning("The value " + FloatText(v, '.') + " of variable " +
+                    set.VarNames[column - 1] + " for unit " + set.CaseNames[i - 1] + " in the " +
+                    what + " is too large: the solver takes magnitudes up to " +
+                    FloatText(kMaxMagnitude, '.'));
+    }
+  }
+  if (found > kMaxReported)
+    ShowWarning(std::to_string(found - kMaxReported) + " more values in the " + what +
+                " are too large");
+  return found == 0;
+}
+
+// Prices of the inputs: named once, not negative, within the solver's magnitudes.
+bool CheckPrices(const TDataset& prices, const TDataset& observations,
+                 const std::vector<int32_t>& inputs) {
+  bool ok = CheckDataFile(prices, "input price file");
+  std::vector<int32_t> columns;
+  int negative = 0;
+  for (int32_t input : inputs) {
+    const std::string& name = observations.VarNames[input - 1];
+    const int32_t column = prices.VarNames.IndexOf(name) + 1;
+    columns.push_back(column);
+    for (int32_t i = 1; i <= prices.m(); ++i) {
+      if (prices.E(i, column) >= 0) continue;
+      if (++negative <= kMaxReported)
+        ShowWarning("Input price file holds a negative price " + FloatText(prices.E(i, column), '.') +
+                    " of input " + name + " for unit " + prices.CaseNames[i - 1] +
+                    "; prices must be zero or positive");
+    }
+  }
+  if (negative > kMaxReported)
+    ShowWarning(std::to_string(negative - kMaxReported) + " more negative prices");
+  return CheckMagnitudes(prices, columns, "input price file") && ok && negative == 0;
+}
+
 }  // namespace
+
+double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, int32_t threads) {
+  // A programme has a row per variable, the convexity row and, for cost, a row per input; the
+  // simplex keeps a dense basis inverse and its factor (rows squared each) and the programme's
+  // columns per thread; the run keeps a few copies of the data.
+  const double rows = static_cast<double>(n_var) + (cost ? n_inp : 0) + 2;
+  // (Measured: 3000 variables took 219 MB on one thread, about 3 doubles per rows squared.)
+  const double per_thread = 3 * rows * rows * 8 + static_cast<double>(units) * rows * 8;
+  return std::max(threads, 1) * per_thread + 6.0 * units * n_var * 8;
+}
+
+double AvailableMemory() {
+  std::FILE* info = std::fopen("/proc/meminfo", "r");
+  if (info != nullptr) {
+    char line[256];
+    while (std::fgets(line, sizeof line, info) != nullptr) {
+      long long kib = 0;
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) {
+        std::fclose(info);
+        return static_cast<double>(kib) * 1024;
+      }
+    }
+    std::fclose(info);
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page > 0 ? static_cast<double>(pages) * page : -1;
+}
+
+std::string SolverCodeText(int32_t code) {
+  if (code == EFFSOLVE_OK) return "done";
+  switch (code) {
+    case EFFSOLVE_INVALID_ARGUMENT:
+      return "the solver was called with an invalid argument (a programming error)";
+    case EFFSOLVE_OUT_OF_MEMORY:
+      return "the solver ran out of memory; no unit was solved";
+    case EFFSOLVE_INTERNAL_ERROR:
+      return "the solver met an internal error; no unit was solved";
+    default:
+      break;
+  }
+  if (code < 0) return "unknown solver failure";
+  static const std::array<std::pair<int32_t, const char*>, 5> kBits = {{
+      {EFFSOLVE_INFEASIBLE_UNITS, "some unit's programme is infeasible (its value is missing)"},
+      {EFFSOLVE_FAILED_UNITS, "the solver could not certify an optimum for some unit (its value "
+                              "is missing)"},
+      {EFFSOLVE_LAMBDA_TRUNCATED, "the reference weights were cut short"},
+      {EFFSOLVE_INVALID_DATA, "a data value or price is not usable (not finite, or a negative "
+                              "price): its unit has no value, or is left out of the reference set"},
+      {EFFSOLVE_SECOND_STAGE_FAILED, "the slacks of some unit could not be maximised (its slacks "
+                                     "and weights are missing)"},
+  }};
+  std::string text;
+  int32_t known = 0;
+  for (const auto& [bit, meaning] : kBits) {
+    known |= bit;
+    if ((code & bit) == 0) continue;
+    if (!text.empty()) text += "; ";
+    text += meaning;
+  }
+  if ((code & ~known) != 0) text += std::string(text.empty() ? "" : "; ") + "unknown outcome bits";
+  return text;
+}
 
 std::string MeasureLabel(MeasureType MT) {
   static const std::array<const char*, kMeasureCount> kLabels = {
@@ -110,6 +259,15 @@ TMeasures::TMeasures(const TMeasureSet& Include, TDGP dgp) : dgp_(dgp) {
   if (any({M::EA})) PutInclude(M::EC, true);
   // The additive slacks come from the model of the DGP itself.
   if (any({M::Slack})) PutInclude(dgp.SRadial == outp ? M::E2 : M::E1, true);
+}
+
+bool TMeasures::UsesOrientation(TSorient o) const {
+  using M = MeasureType;
+  if (o == inp) return GetInclude(M::E1) || GetInclude(M::Eps1) ||
+                       (GetInclude(M::E3) && dgp_.SRadial == inp);
+  if (o == outp) return GetInclude(M::E2) || GetInclude(M::Eps2) ||
+                        (GetInclude(M::E3) && dgp_.SRadial == outp);
+  return false;
 }
 
 void TMeasures::SetUpModels(TDeaProgram& program) {
@@ -192,12 +350,12 @@ void TMeasures::Calculate(int32_t iter, const TDeaProgram& program) {
     if (GetInclude(M::Eps1)) {
       const TEfficiencyModel* x = model(vrs, inp);
       const double e = x->E.E1(i), u = x->Shadow.E(i, x->n_var() + 1);
-      put(M::Eps1, i, e / (e - u));
+      put(M::Eps1, i, e / RoundOffToZero(e - u, e, u));
     }
     if (GetInclude(M::Eps2)) {
       const TEfficiencyModel* x = model(vrs, outp);
       const double e = x->E.E1(i), u = x->Shadow.E(i, x->n_var() + 1);
-      put(M::Eps2, i, 1 + u * e);
+      put(M::Eps2, i, RoundOffToZero(1 + u * e, 1, u * e));
     }
     if (GetInclude(M::Eps3)) {
       put(M::Eps3, i,
@@ -205,6 +363,21 @@ void TMeasures::Calculate(int32_t iter, const TDeaProgram& program) {
                                           : std::log(value(M::E2, i)) / std::log(value(M::E1, i)));
     }
   }
+}
+
+TDataset TMeasures::MeasureTable(const TDeaProgram& program) const {
+  const TDataset& obs = *program.MainModel.Obs;
+  std::vector<MeasureType> included;
+  for (MeasureType MT : kAllMeasures)
+    if (GetInclude(MT)) included.push_back(MT);
+  TDataset table(obs.m(), static_cast<int32_t>(included.size()));
+  table.CaseNames = obs.CaseNames;
+  for (size_t k = 0; k < included.size(); ++k) {
+    table.VarNames.Add(MeasureLabel(included[k]));
+    for (int32_t i = 1; i <= obs.m(); ++i)
+      table.SetE(i, static_cast<int32_t>(k) + 1, Measure[Index(included[k])]->GetValue(0, i));
+  }
+  return table;
 }
 
 std::string TMeasures::WriteReports(const TDeaProgram& program) {
@@ -292,20 +465,31 @@ bool TDeaProgram::PrepareDataSets() {
                                                          : TDataset());
   const TDataset& observations = *ObsFileSet;
   const int32_t n = observations.n();
-  if (!obs_file_.empty() && frame.HasDataFile() && n != frame.RefSet->n()) {
-    // The variable rows apply to the observation file's columns by position.
-    return ShowWarning("The observation file has " + std::to_string(n) +
-                       " variables but the data file has " + std::to_string(frame.RefSet->n()) +
-                       "; both must list the same variables in the same order");
-  }
-  const int32_t rows = std::min<int32_t>(n, static_cast<int32_t>(frame.VarArray.size()));
-  // 2.-5. Roles.
+  // Units and unambiguous names in every file the run reads.
+  if (!frame.HasDataFile() && obs_file_.empty()) ok = ShowWarning("No data file is open");
+  if (frame.HasDataFile()) ok = CheckDataFile(*frame.RefSet, "data file " + frame.DataFileName());
+  if (!obs_file_.empty())
+    ok = CheckDataFile(observations, "observation file " + obs_file_) && ok;
+  // 2.-5. Roles. The variable rows belong to the data file's columns; an observation file's
+  // columns are matched to them by name.
   frame.FixedVars.ReDim(n, 1);
   frame.nn_inp = 0;
   GroupBy = false;
   std::vector<int32_t> inputs, outputs;
-  for (int32_t i = 1; i <= rows; ++i) {
-    const TVariables& row = frame.VarArray[i - 1];
+  bool unmatched = false;
+  for (size_t r = 0; r < frame.VarArray.size(); ++r) {
+    const TVariables& row = frame.VarArray[r];
+    if (row.Role == TRole::Excluded && !row.GroupBy) continue;
+    int32_t i = static_cast<int32_t>(r) + 1;
+    if (!obs_file_.empty()) {
+      i = observations.VarNames.IndexOf(row.Name) + 1;
+      if (i == 0) {
+        ok = ShowWarning("Observation file does not contain variable heading " + row.Name);
+        unmatched = true;
+        continue;
+      }
+    }
+    if (i > n) continue;
     if (row.GroupBy) {
       GroupVar = i;
       GroupBy = true;
@@ -317,16 +501,27 @@ bool TDeaProgram::PrepareDataSets() {
   frame.nn_inp = static_cast<int32_t>(inputs.size());
   const int32_t n_out = static_cast<int32_t>(outputs.size());
   // 6. Roles present.
-  if (n_out == 0) ok = ShowWarning("No outputs");
-  if (frame.nn_inp == 0) ok = ShowWarning("No inputs");
+  // (A variable missing from the observation file was reported already.)
+  if (n_out == 0 && !unmatched) ok = ShowWarning("No outputs");
+  if (frame.nn_inp == 0 && !unmatched) ok = ShowWarning("No inputs");
+  // A radial model needs something to scale: not every input (output) may be fixed.
+  auto all_fixed = [&](const std::vector<int32_t>& columns) {
+    return !columns.empty() && std::all_of(columns.begin(), columns.end(), [&](int32_t c) {
+      return frame.FixedVars.E1(c) == 1;
+    });
+  };
+  if (Measures->UsesOrientation(inp) && all_fixed(inputs))
+    ok = ShowWarning("Every input is fixed: nothing is left to scale radially in the input-saving "
+                     "models");
+  if (Measures->UsesOrientation(outp) && all_fixed(outputs))
+    ok = ShowWarning("Every output is fixed: nothing is left to scale radially in the "
+                     "output-increasing models");
   // 7. Groups.
   if (GroupBy) ListGroups();
   // 8. Prices.
   const bool cost_measures = Measures->GetInclude(M::EC) || Measures->GetInclude(M::EO);
   if (ok && cost_measures && !PriceFileSet) {
-    ok = ShowWarning(
-        "Cost, allocative and overall efficiency (EC, EA, EO) need an input price file: open one "
-        "under Input Prices");
+    ok = ShowWarning("Cost, allocative and overall efficiency (EC, EA, EO) need an input price file");
   }
   if (ok && cost_measures && PriceFileSet) {
     if (PriceFileSet->m() != observations.m()) {
@@ -337,6 +532,7 @@ bool TDeaProgram::PrepareDataSets() {
         if (PriceFileSet->VarNames.IndexOf(name) < 0)
           ok = ShowWarning("Input price file does not contain input variable heading " + name);
       }
+      if (ok) ok = CheckPrices(*PriceFileSet, observations, inputs);
     }
   }
   // 9. Reference.
@@ -347,6 +543,35 @@ bool TDeaProgram::PrepareDataSets() {
       const std::string& name = observations.VarNames[column - 1];
       if (frame.RefSet->VarNames.IndexOf(name) < 0)
         ok = ShowWarning("Reference file does not contain variable heading " + name);
+    }
+  }
+  // Magnitudes the solver's scaled programmes take without overflow.
+  if (ok)
+    ok = CheckMagnitudes(observations, prepared, obs_file_.empty() ? "data file" : "observation file");
+  if (ok && frame.HasDataFile() && !obs_file_.empty()) {
+    std::vector<int32_t> ref_columns;
+    for (int32_t column : prepared)
+      ref_columns.push_back(frame.RefSet->VarNames.IndexOf(observations.VarNames[column - 1]) + 1);
+    ok = CheckMagnitudes(*frame.RefSet, ref_columns, "data file");
+  }
+  // The solver's work space must fit into memory: refuse at once rather than page for hours.
+  if (ok) {
+    const int32_t n_var = static_cast<int32_t>(prepared.size());
+    const double need = SolverMemoryNeed(n_var, static_cast<int32_t>(inputs.size()),
+                                         observations.m() + (frame.HasDataFile() ? frame.RefSet->m() : 0),
+                                         cost_measures, SolverThreads);
+    const double have = AvailableMemory();
+    auto gb = [](double bytes) { return FloatText(std::round(bytes / 1e8) / 10, '.') + " GB"; };
+    if (have > 0 && need > have) {
+      ok = ShowWarning("The solver would need about " + gb(need) + " of memory for " +
+                       std::to_string(n_var) + " variables on " + std::to_string(SolverThreads) +
+                       " thread(s) (its work space grows with the square of the number of "
+                       "variables), but this machine has " + gb(have) + " available");
+    } else if (need > kLargeRunBytes) {
+      // It fits, but each programme is large: say so before the long quiet solve begins.
+      ShowWarning("Large programmes: " + std::to_string(n_var) + " variables need about " +
+                  gb(need) + " of memory, and each unit's solve grows with the cube of the "
+                  "number of variables; this run may take a long time");
     }
   }
   if (!ok) return false;
@@ -393,6 +618,24 @@ bool TDeaProgram::PrepareDataSets() {
       price_set->AddGroupAU(prices.m() + 2);
     }
     PriceSet = std::move(price_set);
+  }
+  // A unit whose inputs cost nothing at its prices has no cost efficiency (0 / 0): its EC, EA
+  // and EO are left missing and the user is told which units.
+  zero_cost_units_.clear();
+  if (PriceSet) {
+    for (int32_t i = 1; i <= obs->m() && i <= PriceSet->m(); ++i) {
+      double observed_cost = 0;
+      for (int32_t t = 1; t <= frame.nn_inp; ++t) observed_cost += PriceSet->E(i, t) * obs->E(i, t);
+      if (observed_cost == 0) zero_cost_units_.push_back(i);
+    }
+    const size_t reported = kMaxReported;
+    for (size_t k = 0; k < zero_cost_units_.size() && k < reported; ++k)
+      ShowWarning("Unit " + obs->CaseNames[zero_cost_units_[k] - 1] +
+                  " has zero cost at its input prices: its EC, EA and EO are left empty");
+    if (zero_cost_units_.size() > reported)
+      ShowWarning(std::to_string(zero_cost_units_.size() - reported) +
+                  " more units have zero cost at their input prices: their EC, EA and EO are "
+                  "left empty");
   }
   // 12. The reference set in the same column order, without average units.
   frame.Ref.reset();
@@ -455,10 +698,16 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     return TRunOutcome::kChecksFailed;
   }
   Measures->SetUpModels(*this);
+  tidy_.Clear();
+  tidy_.SetGroups(*MainModel.Obs);
   SolveAll();
   Measures->Calculate(0, *this);
   UserPort().ShowProgress(false);
   files_written_.push_back(Measures->WriteReports(*this));
+  if (!Settings.TidyFile.empty()) {
+    tidy_.Add("Summary", "", Measures->MeasureTable(*this));
+    files_written_.push_back(tidy_.Write(Settings.TidyFile));
+  }
   Status("Finished running");
   return TRunOutcome::kFinished;
 }
@@ -478,8 +727,7 @@ void TDeaProgram::SolveAll() {
     R = pareto.ParetoSet();
     if (Settings.ReportReference)
       files_written_.push_back(pareto.WriteResults(frame.ModelName, true));
-    Status("Solver returned " + std::to_string(SolverCode) + " " + s_text + "/" +
-           SorientString(add));
+    Status(SolverStatus(SolverCode, s_text + "/" + SorientString(add)));
     for (TSorient o : kSolveOrder) {
       if (!SolveModels->fInclude(s, o)) continue;
       auto& x = static_cast<TEfficiencyModel&>(*SolveModels->Model(s, o));
@@ -497,9 +745,12 @@ void TDeaProgram::SolveAll() {
       x.fixed = frame.FixedVarsOrdered;
       x.Ref_Data.Assign(R);
       SolverCode = x.Solve();
-      Status("Solver returned " + std::to_string(SolverCode) + " " + s_text + "/" +
-             SorientString(o));
+      // Zero observed cost: the cost efficiency is undefined, whatever the solver made of it.
+      if (o == cost)
+        for (int32_t i : zero_cost_units_) x.E.SetE1(i, kNaN);
+      Status(SolverStatus(SolverCode, s_text + "/" + SorientString(o)));
       files_written_.push_back(x.WriteResults(frame.ModelName, true));
+      if (!Settings.TidyFile.empty()) tidy_.AddModel(x);
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include "BootForm.h"
 #include "ModelFrameU.h"
+#include "TidyResults.h"
 #include "bootreport.h"
 #include "models.h"
 
@@ -29,6 +30,15 @@ std::string MeasureCaption(MeasureType MT);
 
 using TMeasureSet = std::set<MeasureType>;
 
+// What a solver result code means, in words: "done", or one phrase per outcome bit set.
+std::string SolverCodeText(int32_t code);
+// The status text after a solve: "Solver returned 8 vrs/inputsaving: " + the code's meaning
+// (nothing added for 0).
+inline std::string SolverStatus(int32_t code, const std::string& model) {
+  const std::string text = "Solver returned " + std::to_string(code) + " " + model;
+  return code == 0 ? text : text + ": " + SolverCodeText(code);
+}
+
 // The choices of the main window that a run uses, with the window's defaults.
 struct TRunSettings {
   TMeasureSet Include = {MeasureType::E1};
@@ -42,6 +52,7 @@ struct TRunSettings {
   bool ReportLambda = false;     // "Reference Weights"
   bool AverageUnit = false;      // "Average unit"
   bool Bootstrap = false;        // "Bootstrap Measures"
+  std::string TidyFile;          // the tidy results file to write, or none
 };
 
 // The run's models, one slot per scale type and orientation; a slot owns its model.
@@ -77,12 +88,17 @@ class TMeasures {
   TMeasures(const TMeasureSet& Include, TDGP dgp);
   bool GetInclude(MeasureType MT) const { return fInclude[static_cast<int>(MT)]; }
   void PutInclude(MeasureType MT, bool value) { fInclude[static_cast<int>(MT)] = value; }
+  // Some included measure needs a radial model of orientation o (inp or outp).
+  bool UsesOrientation(TSorient o) const;
   // Creates the thirteen measures and the models the included ones need.
   void SetUpModels(TDeaProgram& program);
   // Stores every included measure of every row of the prepared observations as iteration iter.
   void Calculate(int32_t iter, const TDeaProgram& program);
   // Writes the summary file; returns its name.
   std::string WriteReports(const TDeaProgram& program);
+  // The included measures' values for the observed data, one column each, one row per row of
+  // the observations.
+  TDataset MeasureTable(const TDeaProgram& program) const;
 
   std::array<std::unique_ptr<TMeasure>, kMeasureCount> Measure;
 
@@ -141,6 +157,8 @@ class TDeaProgram {
   int32_t n_AU = 0;
   int32_t BootIterations = 0;
   int32_t SolverCode = -1;
+  // The threads the solver runs on (its memory grows with them).
+  int32_t SolverThreads = 1;
 
  private:
   void Status(const std::string& text) const;
@@ -150,4 +168,14 @@ class TDeaProgram {
   std::string obs_file_;
   std::string price_file_;
   std::vector<std::string> files_written_;
+  // Every number of the run for the tidy results file, when one is asked for.
+  TTidyResults tidy_;
+  // Rows of Obs whose observed cost at their prices is zero: no cost efficiency is defined.
+  std::vector<int32_t> zero_cost_units_;
 };
+
+// The memory the solver needs for a run (bytes, an estimate on the safe side): its work space
+// grows with the square of the number of variables, per thread.
+double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, int32_t threads);
+// The memory this machine has available now (bytes), or a negative value when unknown.
+double AvailableMemory();

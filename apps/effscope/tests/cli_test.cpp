@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "RunBatch.h"
@@ -120,6 +122,109 @@ TEST_F(Cli, ExampleWithAllMeasuresAndReports) {
                             "SuperEfficiency", "Slack adjusted efficiency"})
     EXPECT_THAT(ReadFile("hospitals vrs inputsaving results.csv"), HasSubstr(std::string("\r\n") + block + "\r\n"));
   EXPECT_THAT(ReadFile("hospitals vrs cost results.csv"), HasSubstr("\r\nOptimal Input Quantities\r\n"));
+}
+
+// Input that once gave a wrong or empty result with exit 0, or a crash: each now gives a clear
+// message and the exit code of its kind (1 a data check, 3 a file that cannot be read). The
+// fixture files are small; every case runs under the sanitizers in CI.
+TEST_F(Cli, BadInputGetsAClearMessage) {
+  const std::string data = "t\n,x1-,x2-,y+\nu1,1,2,1\nu2,2,1,2\nu3,2,2,1\n";
+  struct Case {
+    std::string file, content;
+    std::vector<std::string> options;
+    int exit_code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"dup.csv", "t\n,x-,X-,y+\nu1,1,2,1\nu2,2,1,2\n", {}, kExitChecksFailed,
+       "The data file dup.csv names the variable x- more than once"},
+      {"fixin.csv", data, {"--fixed", "x1-", "--fixed", "x2-"}, kExitChecksFailed,
+       "Every input is fixed: nothing is left to scale radially"},
+      {"fixout.csv", data, {"--fixed", "y+", "--dgp", "vrs:outp", "--measures", "E2"},
+       kExitChecksFailed, "Every output is fixed: nothing is left to scale radially"},
+      {"negp.csv", data, {"--prices", "negp_prices.csv", "--measures", "EC"}, kExitChecksFailed,
+       "Input price file holds a negative price -1 of input x1- for unit u3"},
+      {"inf.csv", "t\n,x-,y+\nu1,inf,1\n", {}, kExitFileError,
+       "Line 3, column 2 (x-) of file \"inf.csv\": 'inf' is not a finite number"},
+      {"over.csv", "t\n,x-,y+\nu1,1,1e309\n", {}, kExitFileError,
+       "Line 3, column 3 (y+) of file \"over.csv\": '1e309' is not a finite number"},
+      {"nan.csv", "t\n,x-,y+\nu1,1,2\nu2,NaN,1\n", {}, kExitFileError,
+       "Line 4, column 2 (x-) of file \"nan.csv\": 'NaN' is not a valid floating point value"},
+      {"abc.csv", "t\n,x-,y+\nu1,12abc,2\n", {}, kExitFileError,
+       "Line 3, column 2 (x-) of file \"abc.csv\": '12abc' is not a valid"},
+      {"cell.csv", "t\n,x-,y+\nu1,1,\n", {}, kExitFileError,
+       "Line 3, column 3 (y+) of file \"cell.csv\": the value is empty"},
+      {"nan.prn", "t\n2 1\nx- y+\nu1 NaN 1\n", {}, kExitFileError,
+       "Line 4, column 2 (x-) of file \"nan.prn\": 'NaN' is not a valid"},
+      {"nounits.csv", "t\n,x-,y+\n", {}, kExitChecksFailed, "The data file nounits.csv holds no units"},
+      {"big.csv", "t\n,x-,y+\nu1,1e308,1\nu2,2e307,2\n", {}, kExitChecksFailed,
+       "The value 1E308 of variable x- for unit u1 in the data file is too large"},
+      {"folder.csv", "", {}, kExitFileError, "Cannot read file \"folder.csv\": it is a folder"},
+      {"extra.csv", "t\n,x-,y+\nu1,1,1,,5\n", {}, kExitFileError,
+       "Line 3 of file \"extra.csv\" holds a value ('5', column 5) beyond the 2 variables"},
+      {"huge.prn", "t\n200000000 2\nx- y+\nu1 1 2\nu2 2 3\n", {}, kExitFileError,
+       "announces 200000000 variables on line 2 but its lines hold at most 2"},
+      {"obsmiss.csv", data, {"--obs", "obsmiss_obs.csv"}, kExitChecksFailed,
+       "Observation file does not contain variable heading x2-"},
+      {"noprices.csv", data, {"--measures", "EA"}, kExitChecksFailed,
+       "give the input prices with --prices FILE"},
+  };
+  WriteFile("negp_prices.csv", "p\n,x1-,x2-\nu1,1,1\nu2,1,1\nu3,-1,1\n");
+  WriteFile("obsmiss_obs.csv", "o\n,y+,x1-\nv1,1,1\n");
+  for (const Case& c : cases) {
+    if (c.file == "folder.csv")
+      ASSERT_EQ(mkdir(c.file.c_str(), 0755), 0);
+    else
+      WriteFile(c.file, c.content);
+    std::vector<std::string> args = {"run", c.file};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(Run(args), c.exit_code) << c.file << ": " << err_.str();
+    EXPECT_THAT(err_.str(), HasSubstr(c.message)) << c.file;
+    EXPECT_EQ(out_.str(), "") << c.file << ": no file is written";
+  }
+}
+
+// Cases that run, with the sound result: columns matched by name, a unit with zero cost left
+// empty and named, a read-only data file read without an in-use warning, names that keep all
+// but the last extension, and the tidy file.
+TEST_F(Cli, SoundResultsForOddInput) {
+  WriteFile("a.2004.csv", "t\n,x1-,x2-,y+\nu1,1,2,1\nu2,2,1,2\nu3,2,2,1\n");
+  ASSERT_EQ(chmod("a.2004.csv", 0444), 0);
+  // The observations list the variables in another order: matched by name.
+  WriteFile("obs.csv", "o\n,y+,x2-,x1-\nv1,1,2,2\n");
+  WriteFile("p.csv", "p\n,x2-,x1-\nv1,0,0\n");
+  ASSERT_EQ(Run({"run", "a.2004.csv", "--obs", "obs.csv", "--prices", "p.csv", "--measures",
+                 "E1,EC,EA,EO", "--tidy", "tidy.csv"}),
+            kExitFinished)
+      << err_.str();
+  EXPECT_THAT(err_.str(), ::testing::Not(HasSubstr("in use")));
+  EXPECT_THAT(err_.str(), HasSubstr("Unit v1 has zero cost at its input prices: its EC, EA and EO "
+                                    "are left empty"));
+  const std::string summary = ReadFile("a.2004 Summary vrs inputsaving results.csv");
+  // v1 (x1 2, x2 2, y 1) against u1..u3: E1 = 0.75; no cost efficiency at zero cost.
+  EXPECT_THAT(summary, HasSubstr("\r\nv1,0.75,0,0,0,0,,,,0,0,0,0,0\r\n"));
+  EXPECT_THAT(ReadFile("a.2004 vrs cost results.csv"), HasSubstr("\r\nv1,\r\n"));
+  const std::vector<std::string> tidy = CrLfLines(ReadFile("tidy.csv"));
+  ASSERT_FALSE(tidy.empty());
+  EXPECT_EQ(tidy[0], "unit,group,model,quantity,variable,value");
+  EXPECT_THAT(tidy, ::testing::Contains("v1,,\"vrs inputsaving\",Efficiency,E,0.75"));
+  EXPECT_THAT(tidy, ::testing::Contains("v1,,Summary,E1,,0.75"));
+  EXPECT_THAT(tidy, ::testing::Contains("v1,,Summary,EC,,"));
+  EXPECT_THAT(out_.str(), HasSubstr("tidy.csv\n"));
+
+  WriteFile(".hidden.csv", "t\n,x-,y+\nu1,1,1\nu2,2,3\n");
+  ASSERT_EQ(Run({"run", ".hidden.csv"}), kExitFinished);
+  EXPECT_TRUE(FileExists(".hidden Summary vrs inputsaving results.csv"));
+}
+
+TEST(SolverCodes, EachBitInWords) {
+  EXPECT_EQ(SolverStatus(0, "vrs/inputsaving"), "Solver returned 0 vrs/inputsaving");
+  EXPECT_THAT(SolverStatus(8, "vrs/inputsaving"),
+              HasSubstr("Solver returned 8 vrs/inputsaving: a data value or price is not usable"));
+  const std::string both = SolverCodeText(3);
+  EXPECT_THAT(both, HasSubstr("infeasible"));
+  EXPECT_THAT(both, HasSubstr("could not certify an optimum"));
+  EXPECT_THAT(SolverCodeText(-2), HasSubstr("out of memory"));
 }
 
 }  // namespace

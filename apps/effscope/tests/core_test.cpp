@@ -133,7 +133,7 @@ TEST_F(Preparation, ObservationFileAgainstTheDataFile) {
   program_.OpenObservationFile("obs.csv");
   program_.InitialiseGlobals();
   EXPECT_FALSE(program_.PrepareDataSets());
-  EXPECT_THAT(port_.messages, ElementsAre("Reference file does not contain variable heading z+"));
+  EXPECT_THAT(port_.messages, ElementsAre("Observation file does not contain variable heading y+"));
 
   port_.messages.clear();
   WriteFile("obs.csv", "o\n,X-,y+\nv1,4,4\n");
@@ -144,12 +144,14 @@ TEST_F(Preparation, ObservationFileAgainstTheDataFile) {
   EXPECT_EQ(program_.MainModel.Ref->CaseNames, (TNameList{"u1", "u2"}));
   EXPECT_EQ(program_.MainModel.Ref->VarNames, (TNameList{"X-", "y+"}));
 
-  // A different number of variables cannot be matched by position.
-  WriteFile("wide.csv", "o\n,x-,y+,z\nv1,4,4,4\n");
+  // Columns are matched by name, whatever their order and whatever else the file holds.
+  WriteFile("wide.csv", "o\n,z,Y+,x-\nv1,9,5,4\n");
   program_.OpenObservationFile("wide.csv");
   program_.InitialiseGlobals();
-  EXPECT_FALSE(program_.PrepareDataSets());
-  EXPECT_THAT(port_.messages.back(), ::testing::HasSubstr("observation file has 3 variables"));
+  ASSERT_TRUE(program_.PrepareDataSets());
+  EXPECT_EQ(program_.MainModel.Obs->VarNames, (TNameList{"x-", "Y+"}));
+  EXPECT_THAT(program_.MainModel.Obs->CoreForm(), ElementsAre(4, 5));
+  EXPECT_THAT(program_.MainModel.Ref->CoreForm(), ElementsAre(1, 2, 2, 3));
 }
 
 TEST_F(Preparation, ANewDataFileReplacesTheObservations) {

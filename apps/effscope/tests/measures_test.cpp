@@ -101,6 +101,12 @@ TEST_F(Run, MeasureFormulas) {
   // Unit 3: E1 0.25, E2 0.5 gives Eps3 = ln 0.5 / ln 0.25 = 0.5.
   e1.E.SetE1(3, 0.25);
   e2.E.SetE1(3, 0.5);
+  // Unit 4 on a vertical (horizontal) frontier segment: E1 - u and 1 + u E2 are round-off
+  // residues of the solve, so Eps1 is infinite and Eps2 zero, not 5E15 and 2E-16.
+  e1.E.SetE1(4, 1);
+  e1.Shadow.SetE(4, 3, 1 + 2e-16);
+  e2.E.SetE1(4, 0.5);
+  e2.Shadow.SetE(4, 3, -2 + 4e-16);
   program_.Measures->Calculate(0, program_);
   auto value = [&](M MT, int i) { return program_.Measures->Measure[static_cast<int>(MT)]->GetValue(0, i); };
   EXPECT_DOUBLE_EQ(value(M::E4, 1), 0.5);
@@ -110,6 +116,8 @@ TEST_F(Run, MeasureFormulas) {
   EXPECT_DOUBLE_EQ(value(M::Eps3, 3), 0.5);
   EXPECT_TRUE(std::isnan(value(M::Eps3, 2)));
   EXPECT_EQ(value(M::E4, 2), 0);
+  EXPECT_EQ(value(M::Eps1, 4), HUGE_VAL);
+  EXPECT_EQ(value(M::Eps2, 4), 0);
 }
 
 TEST_F(Run, SolvedMeasuresOnTheSmallFarmData) {
