@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "BootStatusU.h"
-#include "effsolve.h"
 #include "maindea.h"
 
 namespace {
@@ -151,17 +150,19 @@ void TDeaProgram::RunBootstrap() {
   std::string last_model;
   int32_t last_code = SolverCode;
 
-  // Each solver call runs on its worker's thread only, so that workers do not oversubscribe the
-  // cores.
-  effsolve_set_threads(1);
   auto work = [&]() {
     try {
       TSolveModels models;
       Measures->SetUpModelSet(*this, models);
+      // Every solve of a worker runs on the worker's own thread only, so that the workers do
+      // not oversubscribe the cores.
       for (TStype s : kScaleOrder) {
+        if (models.fInclude(s, add)) models.Model(s, add)->SetThreads(1);
         for (TSorient o : kSolveOrder) {
           if (!models.fInclude(s, o)) continue;
-          static_cast<TEfficiencyModel&>(*models.Model(s, o)).fixed = frame.FixedVarsOrdered;
+          auto& x = static_cast<TEfficiencyModel&>(*models.Model(s, o));
+          x.fixed = frame.FixedVarsOrdered;
+          x.SetThreads(1);
         }
       }
       TDataset front;
@@ -224,7 +225,6 @@ void TDeaProgram::RunBootstrap() {
     }
   }
   for (std::thread& thread : threads) thread.join();
-  effsolve_set_threads(Threads);
   SolverCode = last_code;
   if (failure) std::rethrow_exception(failure);
 
