@@ -125,9 +125,8 @@ void TDeaProgram::RunBootstrap() {
   const TDGP dgp = frame.DGP();
   const TDataset& reference = frame.Ref ? *frame.Ref : *frame.Obs;
   {
-    auto model =
-        TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
-                                           nullptr, false);
+    auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
+                                                    nullptr, false);
     model->fixed = frame.FixedVarsOrdered;
     SolverCode = model->Solve();
     BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
@@ -138,8 +137,9 @@ void TDeaProgram::RunBootstrap() {
   // The iterations. Workers take iteration numbers in ascending order and always finish the one
   // they took, so the iterations completed when a cancel stops the hand-out are 1..k.
   status.SetModelLine("Running bootstrap iterations");
-  const int32_t cores = Threads > 0 ? Threads
-                                    : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const int32_t cores =
+      Threads > 0 ? Threads
+                  : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   const int32_t workers = std::max(1, std::min(cores, iterations));
   std::atomic<int32_t> next{1};
   std::atomic<int32_t> done{0};

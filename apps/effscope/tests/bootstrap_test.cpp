@@ -240,9 +240,9 @@ TEST_F(BootstrapCli, OptionsOutOfRangeAreUsageErrors) {
                              "--smoothing", "--full-report", "--seed"})
     EXPECT_THAT(out_.str(), HasSubstr(option));
   // A usable option with an unusable share for these data is a check failure.
-  EXPECT_EQ(Run({"run", "d.csv", "--bootstrap", "--procedure", "subsample", "--sample-share",
-                 "100"}),
-            kExitChecksFailed);
+  EXPECT_EQ(
+      Run({"run", "d.csv", "--bootstrap", "--procedure", "subsample", "--sample-share", "100"}),
+      kExitChecksFailed);
   EXPECT_THAT(err_.str(), HasSubstr("every subsample would be the data itself"));
 }
 
@@ -251,9 +251,9 @@ TEST_F(BootstrapCli, RunRecordRepeatsTheRun) {
   WriteFile("d.csv",
             "t\n,x1,x2,y,g\nu1,1,4,1,1\nu2,2,2,3,2\nu3,4,1,4,1\nu4,4,3.5,3,2\nu5,3,3,2,1\n"
             "u6,2,5,2,2\n");
-  ASSERT_EQ(Run({"run", "d.csv", "--input", "x2", "--group-by", "g", "--exclude", "g",
-                 "--measures", "E1,E3", "--bootstrap", "--iterations", "25", "--smoothing", "150",
-                 "--threads", "2", "--full-report"}),
+  ASSERT_EQ(Run({"run", "d.csv", "--input", "x2", "--group-by", "g", "--exclude", "g", "--measures",
+                 "E1,E3", "--bootstrap", "--iterations", "25", "--smoothing", "150", "--threads",
+                 "2", "--full-report"}),
             kExitFinished)
       << err_.str();
   EXPECT_THAT(out_.str(), HasSubstr("d Run record.csv\n"));
