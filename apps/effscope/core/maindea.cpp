@@ -49,6 +49,12 @@ std::string MeasureLabel(MeasureType MT) {
   return kLabels[Index(MT)];
 }
 
+std::string MeasureOptionName(MeasureType MT) {
+  static const std::array<const char*, kMeasureCount> kNames = {
+      "E1", "E2", "E3", "E4", "E5", "EC", "EA", "EO", "LA", "Slack", "Eps1", "Eps2", "Eps3"};
+  return kNames[Index(MT)];
+}
+
 std::string MeasureCaption(MeasureType MT) {
   static const std::array<const char*, kMeasureCount> kCaptions = {
       "E1 Input technical efficiency",
@@ -85,11 +91,12 @@ bool TSolveModels::AnyOfOrient(TSorient o) const {
 // ---------------------------------------------------------------------------------------------
 // TMeasure and TMeasures
 
-TMeasure::TMeasure(MeasureType MT, const TDeaProgram& program) : fMT(MT) {
+TMeasure::TMeasure(MeasureType MT, const TDeaProgram& program, bool bootstrapped) : fMT(MT) {
   const TDataset& obs = *program.MainModel.Obs;
-  // The per-iteration store is sized for the iterations the run makes, none without bootstrap.
+  // The per-iteration store is sized for the iterations the run makes, none without bootstrap
+  // or for a measure that is not included.
   TBootParameters params = BootParams;
-  params.Iterations = program.BootIterations;
+  params.Iterations = bootstrapped ? program.BootIterations : 0;
   InitSize(obs.m() - program.n_AU, program.n_AU, params, obs.CaseNames, program.Groups,
            program.GroupOf, program.MainModel.ModelName + " " + MeasureLabel(MT) + " Bootstrapped",
            MeasureLabel(MT) + " Boot");
@@ -113,9 +120,13 @@ TMeasures::TMeasures(const TMeasureSet& Include, TDGP dgp) : dgp_(dgp) {
 }
 
 void TMeasures::SetUpModels(TDeaProgram& program) {
+  for (MeasureType MT : kAllMeasures)
+    Measure[Index(MT)] = std::make_unique<TMeasure>(MT, program, GetInclude(MT));
+  SetUpModelSet(program, *program.SolveModels);
+}
+
+void TMeasures::SetUpModelSet(const TDeaProgram& program, TSolveModels& models) const {
   using M = MeasureType;
-  for (MeasureType MT : kAllMeasures) Measure[Index(MT)] = std::make_unique<TMeasure>(MT, program);
-  TSolveModels& models = *program.SolveModels;
   const TDataset& obs = *program.MainModel.Obs;
   const int32_t n_inp = program.MainModel.nn_inp;
   const TStype st = dgp_.SType;
@@ -154,8 +165,11 @@ void TMeasures::SetUpModels(TDeaProgram& program) {
 }
 
 void TMeasures::Calculate(int32_t iter, const TDeaProgram& program) {
+  Calculate(iter, program, *program.SolveModels);
+}
+
+void TMeasures::Calculate(int32_t iter, const TDeaProgram& program, const TSolveModels& models) {
   using M = MeasureType;
-  const TSolveModels& models = *program.SolveModels;
   const int32_t rows = program.MainModel.Obs->m();
   const TStype st = dgp_.SType;
   const TSorient radial = dgp_.SRadial;
@@ -230,7 +244,8 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
     frame.WriteDGP(out);
     summary.AppendCSV(out);
     out.WriteLine();
-    if (program.Settings.Bootstrap) {
+    // After a bootstrap cancelled before any iteration completed there is nothing to report.
+    if (program.Settings.Bootstrap && program.BootCompleted > 0) {
       for (MeasureType MT : kAllMeasures)
         if (GetInclude(MT)) Measure[Index(MT)]->Append(out);
     }
@@ -274,10 +289,17 @@ void TDeaProgram::InitialiseGlobals() {
   GroupOf.ReDim(0, 0);
   AverageUnit = Settings.AverageUnit;
   BootIterations = 0;
+  BootCompleted = 0;
+  BootCancelled = false;
+  if (Settings.Bootstrap) {
+    BootIterations = BootParams.Iterations;
+    BootFront = std::make_unique<TBootFront>(BootParams);
+  }
 }
 
 void TDeaProgram::FreeGlobals() {
   PriceSet.reset();
+  BootFront.reset();
   SolveModels.reset();
   Measures.reset();
 }
@@ -445,22 +467,20 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     ~TFreeGlobals() { program.FreeGlobals(); }
   } free_globals{*this};
   InitialiseGlobals();
-  if (Settings.Bootstrap) {
-    ShowWarning("Bootstrap of the measures is not available in this version");
-    Status("Finished running");
-    return TRunOutcome::kChecksFailed;
-  }
-  if (!PrepareDataSets()) {
+  if (!PrepareDataSets() || (Settings.Bootstrap && !CheckBootstrap())) {
     Status("Finished running");
     return TRunOutcome::kChecksFailed;
   }
   Measures->SetUpModels(*this);
   SolveAll();
   Measures->Calculate(0, *this);
+  if (Settings.Bootstrap) RunBootstrap();
   UserPort().ShowProgress(false);
   files_written_.push_back(Measures->WriteReports(*this));
+  for (const std::string& file : Measures->WriteFullReports(*this)) files_written_.push_back(file);
+  files_written_.push_back(WriteRunRecord());
   Status("Finished running");
-  return TRunOutcome::kFinished;
+  return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 }
 
 void TDeaProgram::SolveAll() {

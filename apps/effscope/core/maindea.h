@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "BootForm.h"
 #include "ModelFrameU.h"
+#include "bootfront.h"
 #include "bootreport.h"
 #include "models.h"
 
@@ -26,6 +28,8 @@ inline constexpr std::array<MeasureType, kMeasureCount> kAllMeasures = {
 std::string MeasureLabel(MeasureType MT);
 // The caption of the measure's box in the main window ("E1 Input technical efficiency", ...).
 std::string MeasureCaption(MeasureType MT);
+// The measure's name on the command line ("E1", "LA", "Slack", ...).
+std::string MeasureOptionName(MeasureType MT);
 
 using TMeasureSet = std::set<MeasureType>;
 
@@ -63,10 +67,11 @@ class TSolveModels {
 
 class TDeaProgram;
 
-// One measure's values for the observed data and per bootstrap iteration.
+// One measure's values for the observed data and per bootstrap iteration. Only a bootstrapped
+// measure holds per-iteration values (the largest store of a bootstrap run).
 class TMeasure : public TBootReport {
  public:
-  TMeasure(MeasureType MT, const TDeaProgram& program);
+  TMeasure(MeasureType MT, const TDeaProgram& program, bool bootstrapped);
   MeasureType fMT;
 };
 
@@ -79,10 +84,18 @@ class TMeasures {
   void PutInclude(MeasureType MT, bool value) { fInclude[static_cast<int>(MT)] = value; }
   // Creates the thirteen measures and the models the included ones need.
   void SetUpModels(TDeaProgram& program);
+  // Puts the models the included measures need into `models` (a bootstrap worker's own set).
+  void SetUpModelSet(const TDeaProgram& program, TSolveModels& models) const;
   // Stores every included measure of every row of the prepared observations as iteration iter.
   void Calculate(int32_t iter, const TDeaProgram& program);
+  // As Calculate, from the results of `models`. Calls for different iterations may run side by
+  // side: each writes only its own iteration's values.
+  void Calculate(int32_t iter, const TDeaProgram& program, const TSolveModels& models);
   // Writes the summary file; returns its name.
   std::string WriteReports(const TDeaProgram& program);
+  // With "Full Iteration Results", each included measure's per-iteration file; returns their
+  // names. Call after WriteReports.
+  std::vector<std::string> WriteFullReports(const TDeaProgram& program);
 
   std::array<std::unique_ptr<TMeasure>, kMeasureCount> Measure;
 
@@ -95,6 +108,7 @@ class TMeasures {
 enum class TRunOutcome {
   kFinished,      // the summary was written
   kChecksFailed,  // a check of the data failed (each shown as a warning)
+  kCancelled,     // the bootstrap was cancelled; the summary covers the completed iterations
 };
 
 // The program state of the DEA program and its actions.
@@ -125,6 +139,17 @@ class TDeaProgram {
   // The files the last run wrote, in order.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
 
+  // The run record beside the results, ModelName + " Run record.csv": program and version, date
+  // and time, input files, every setting, the seed used and the equivalent command line. Returns
+  // its name.
+  std::string WriteRunRecord() const;
+  // The `effscope run` command line that repeats the last run's choices.
+  std::string EquivalentCommandLine() const;
+  // The memory a bootstrap of the prepared data needs, in bytes, and its checks (sample share,
+  // memory); false when a check failed (each failure shown as a warning).
+  uint64_t BootstrapMemoryNeed() const;
+  bool CheckBootstrap();
+
   TModelFrame MainModel;
   TRunSettings Settings;
   std::unique_ptr<TDataset> ObsFileSet;
@@ -141,11 +166,25 @@ class TDeaProgram {
   int32_t n_AU = 0;
   int32_t BootIterations = 0;
   int32_t SolverCode = -1;
+  // Threads for the run: the solver's setting and the number of bootstrap workers (0 = every
+  // core). Results do not depend on it.
+  int32_t Threads = 0;
+  std::unique_ptr<TBootFront> BootFront;
+  // The seed the last bootstrap used, the iterations it completed and whether it was cancelled.
+  uint32_t BootSeed = 0;
+  int32_t BootCompleted = 0;
+  bool BootCancelled = false;
+  // The memory available for a bootstrap, in bytes (by default what the system reports as
+  // available; 0 when unknown, which skips the memory check).
+  std::function<uint64_t()> AvailableMemory;
 
  private:
   void Status(const std::string& text) const;
   // Steps of the run after a successful preparation.
   void SolveAll();
+  // The bootstrap: the fronts prepared from the reference data's own efficiencies, then the
+  // iterations solved side by side, each followed by Calculate(k).
+  void RunBootstrap();
 
   std::string obs_file_;
   std::string price_file_;
