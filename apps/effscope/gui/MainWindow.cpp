@@ -152,6 +152,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   splitter->addWidget(settings_panel_);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
+  splitter->setSizes({620, 560});
   setCentralWidget(splitter);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
@@ -399,8 +400,15 @@ void TMainWindow::RunFinished() {
   emit runFinished();
 }
 
+// An information box that does not hold up the caller.
+static void OpenInformation(QWidget* owner, const QString& title, const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
 void TMainWindow::ShowAbout() {
-  QMessageBox::about(
+  OpenInformation(
       this, "About effscope",
       QString("<b>effscope</b> version %1<br><br>DEA and FDH efficiency measures with bootstrap "
               "inference, solved by the effsolve library.<br><br>The same runs are available "
@@ -426,7 +434,7 @@ void TMainWindow::ShowHelpTopic(const QString& topic) {
            "of the data file) and are listed under \"Files written\".\n"
            "Statistics / Bootstrap sets the bootstrap; tick \"Bootstrap Measures\" to use it.";
   }
-  QMessageBox::information(this, "effscope help", text);
+  OpenInformation(this, "effscope help", text);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {

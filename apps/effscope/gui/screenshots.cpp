@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -83,6 +86,13 @@ int main(int argc, char** argv) {
   });
   window.OpenDataFile();
   window.OpenPriceFile();
+  {
+    TModelFrameWidget* frame = window.Frame();
+    const int region = frame->RowOf("region");
+    frame->RoleButton(region, TRole::Excluded)->setChecked(true);
+    frame->GroupByBox(region)->setChecked(true);
+  }
+  window.AverageUnitBox()->setChecked(true);
   for (MeasureType MT : {MeasureType::E3, MeasureType::E4, MeasureType::EC})
     window.MeasureBox(MT)->setChecked(true);
   window.ReportBox("Slacks")->setChecked(true);
@@ -100,13 +110,21 @@ int main(int argc, char** argv) {
   window.RunButton()->click();
   ok = WaitFor([&] {
          return window.ProgressWindow()->isVisible() &&
-                window.ProgressWindow()->Bar()->value() > 0;
+                window.ProgressWindow()->Bar()->value() > 1500;
        }, 120000) && ok;
   ok = Save(window.ProgressWindow(), out, "effscope-progress.png") && ok;
   window.ProgressWindow()->CancelButton()->click();
   ok = WaitFor([&] { return !window.Running(); }, 120000) && ok;
   if (QMessageBox* box = OpenMessageBox(&window)) box->accept();
   window.BootstrapBox()->setChecked(false);
+
+  window.AboutAction()->trigger();
+  ok = WaitFor([&] { return OpenMessageBox(&window) != nullptr; }, 10000) && ok;
+  if (QMessageBox* box = OpenMessageBox(&window)) {
+    ok = Save(box, out, "effscope-about.png") && ok;
+    box->accept();
+  }
+  Settle();
 
   // A warning: every variable an input.
   TModelFrameWidget* frame = window.Frame();

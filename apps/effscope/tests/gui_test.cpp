@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -210,10 +211,15 @@ void MainWindowTest::openRunAndCompareWithCommandLine() {
   for (const QString& name : cli_files) {
     const QString in_window = QDir(scratch_->path()).filePath(name);
     QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
-    // The run record carries the date and time of its run.
-    if (name.endsWith("Run record.csv")) continue;
-    QVERIFY2(Contents(in_window) == Contents(QDir(cli_folder.path()).filePath(name)),
-             qPrintable(name));
+    QByteArray window_bytes = Contents(in_window);
+    QByteArray cli_bytes = Contents(QDir(cli_folder.path()).filePath(name));
+    // The run record carries the date and time of its run; every other line must agree.
+    if (name.endsWith("Run record.csv")) {
+      const QRegularExpression date("\"date and time\",[^\r\n]*");
+      window_bytes = QString::fromUtf8(window_bytes).remove(date).toUtf8();
+      cli_bytes = QString::fromUtf8(cli_bytes).remove(date).toUtf8();
+    }
+    QVERIFY2(!window_bytes.isEmpty() && window_bytes == cli_bytes, qPrintable(name));
   }
   QVERIFY(cli_files.contains("hospitals Summary nirs outputincreasing results.csv"));
   QVERIFY(cli_files.contains("hospitals nirs additive_pareto results.csv"));
@@ -266,6 +272,10 @@ void MainWindowTest::warningsAsMessageBoxes() {
   QCOMPARE(AnswerBoxes(window_.get(), 1),
            QStringList{"Input price file does not have same number of cases as observation file"});
   QVERIFY(!QFileInfo::exists(scratch_->filePath("hospitals Summary vrs inputsaving results.csv")));
+
+  window_->AboutAction()->trigger();
+  const QStringList about = AnswerBoxes(window_.get(), 1);
+  QVERIFY(!about.isEmpty() && about[0].contains("effscope</b> version " EFF_VERSION));
 }
 
 // "Close" takes the fields into the bootstrap settings; Escape keeps the old ones, and the next
@@ -358,7 +368,15 @@ void MainWindowTest::cancelDuringBootstrap() {
   QVERIFY(window_->RunButton()->isEnabled());
   QVERIFY(window_->Frame()->isEnabled());
 
-  // The next bootstrap starts with the flag cleared and runs to its end.
+  // The next bootstrap starts with the flag cleared and runs to its end, into a folder of the
+  // user's choice.
+  QTemporaryDir other;
+  window_->SetFolderChooser([&](const QString& start) {
+    if (start != scratch_->path()) qWarning("the folder dialog starts elsewhere");
+    return other.path();
+  });
+  Click(window_->ResultsFolderButton());
+  QCOMPARE(window_->ResultsFolder()->text(), other.path());
   window_->BootstrapAction()->trigger();
   QVERIFY(QTest::qWaitForWindowExposed(form));
   form->IterationsField()->setValue(20);
@@ -366,6 +384,8 @@ void MainWindowTest::cancelDuringBootstrap() {
   QVERIFY(RunAndWait());
   QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
   QCOMPARE(window_->Program().BootCompleted, 20);
+  QVERIFY(QFileInfo::exists(QDir(other.path()).filePath("hospitals Summary vrs inputsaving results.csv")));
+  QVERIFY(window_->FilesWritten()->item(0)->text().startsWith(other.path()));
 }
 
 QTEST_MAIN(MainWindowTest)
