@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -127,13 +128,9 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(ProgramIcon());
 
   choose_file_ = [this](const QString& caption) {
-    QFileDialog dialog(this, caption);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(kFileFilters);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    if (!folder_path_->text().isEmpty()) dialog.setDirectory(folder_path_->text());
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
+    std::unique_ptr<QFileDialog> dialog(MakeFileDialog(caption));
+    return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
+               ? dialog->selectedFiles().first()
                : QString();
   };
   choose_folder_ = [this](const QString& start) {
@@ -169,6 +166,15 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
 
 TMainWindow::~TMainWindow() {
   if (worker_) worker_->wait();
+}
+
+QFileDialog* TMainWindow::MakeFileDialog(const QString& caption) {
+  auto* dialog = new QFileDialog(this, caption);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilters(kFileFilters);
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  if (!folder_path_->text().isEmpty()) dialog->setDirectory(folder_path_->text());
+  return dialog;
 }
 
 QWidget* TMainWindow::BuildSettings() {
@@ -448,6 +454,14 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 }
 
 int RunWindow(int argc, char** argv) {
+  // Without a display the window cannot open: say so and point to the command line.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr,
+                 "effscope: no display to open the window on; without a window use\n"
+                 "  effscope run DATAFILE [options]   (effscope --help lists the options)\n");
+    return 2;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName("effscope");
   QApplication::setApplicationVersion(EFF_VERSION);

@@ -16,6 +16,7 @@
 
 class QAction;
 class QCheckBox;
+class QFileDialog;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -38,6 +39,9 @@ class TMainWindow : public QMainWindow {
   explicit TMainWindow(QWidget* parent = nullptr);
   ~TMainWindow() override;
 
+  // The open dialog the file commands show: the data-file filters, starting in the results
+  // folder. The caller owns it.
+  QFileDialog* MakeFileDialog(const QString& caption);
   // The file and folder dialogs (replaceable, so that a test can answer them).
   void SetFileChooser(TFileChooser chooser) { choose_file_ = std::move(chooser); }
   void SetFolderChooser(TFolderChooser chooser) { choose_folder_ = std::move(chooser); }

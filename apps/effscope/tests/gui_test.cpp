@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -149,6 +150,19 @@ bool MainWindowTest::RunAndWait() {
 // choices on the command line; the window's results go to the data file's folder.
 void MainWindowTest::openRunAndCompareWithCommandLine() {
   QCOMPARE(window_->windowTitle(), QString("effscope - Untitled"));
+  {
+    // The open dialog offers the data-file filters with the texts the user knows.
+    std::unique_ptr<QFileDialog> dialog(window_->MakeFileDialog("Data File"));
+    dialog->open();
+    QComboBox* filters = dialog->findChild<QComboBox*>("fileTypeCombo");
+    QVERIFY(filters != nullptr);
+    QStringList shown;
+    for (int i = 0; i < filters->count(); ++i) shown << filters->itemText(i);
+    QCOMPARE(shown, (QStringList{"Data files (*.prn,*.dat,*.csv)", "Model files (*.mod)",
+                                 "All files (*.*)"}));
+    QCOMPARE(filters->currentIndex(), 0);
+    dialog->reject();
+  }
   const QString data = Copy("hospitals.csv");
   const QString prices = Copy("hospital_prices.csv");
   OpenData(data);
