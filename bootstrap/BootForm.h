@@ -93,8 +93,8 @@ struct TBootstrapSettings {
 
 // Copies the window's settings into BootParams: SubSample = (Procedure = 0), Homogenous =
 // (Procedure = 1), Heterogenous = false, KernelCore = the chosen index, KernelArraySize = 10000,
-// Smoothing and SampleShare = their percentages / 100, Iterations, FullReport and Seed as chosen. The
-// declared-only fields are left as they are. Values outside the spin fields' ranges are brought
+// Smoothing and SampleShare = their percentages / 100, Iterations, FullReport and Seed as
+// chosen. The declared-only fields are left as they are. Values outside the spin fields' ranges are brought
 // to the nearest bound, as the spin fields themselves do; a kernel index outside the list
 // selects Gaussian, the kernel the smoother always uses.
 void BootParamInit(const TBootstrapSettings& settings);

@@ -4,9 +4,7 @@
 
 namespace {
 
-bool FixedColumn(const TLongVector& fixed, int32_t j) {
-  return j <= fixed.m() && fixed.E1(j) == 1;
-}
+bool FixedColumn(const TLongVector& fixed, int32_t j) { return j <= fixed.m() && fixed.E1(j) == 1; }
 
 }  // namespace
 
@@ -21,8 +19,9 @@ std::string TBootFront::SampleShareProblem(int32_t n, double share) {
                            std::to_string(size) + " units";
   if (size < 1) return what + ": a subsample needs at least one unit; choose a larger share";
   if (size >= n)
-    return what + ": every subsample would be the data itself; choose a share that leaves out at "
-                  "least one unit";
+    return what +
+           ": every subsample would be the data itself; choose a share that leaves out at "
+           "least one unit";
   return {};
 }
 
@@ -62,8 +61,7 @@ void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
     fRadialSet.WriteCSV("RadialSet.csv");
     files_written_.push_back("RadialSet.csv");
     fRandomMatrix = TDataset(iterations, n);
-    fRandomMatrix.Name =
-        Original.Name + " RandomTheta draws units in columns iterations in rows.";
+    fRandomMatrix.Name = Original.Name + " RandomTheta draws units in columns iterations in rows.";
     fRandomMatrix.VarNames = fOriginal.CaseNames;
     TDoubleVector theta(n);
     for (int32_t k = 1; k <= iterations; ++k) {
@@ -116,8 +114,7 @@ TDataset TBootFront::RadialMappedSet() const {
   return set;
 }
 
-void TBootFront::CalcHomogenousObsMat(const TDoubleVector& BootRandomTheta,
-                                      TDataset& front) const {
+void TBootFront::CalcHomogenousObsMat(const TDoubleVector& BootRandomTheta, TDataset& front) const {
   if (front.m() != fRadialSet.m() || front.n() != fRadialSet.n() ||
       front.CaseNames.Count() != fRadialSet.CaseNames.Count()) {
     front = fRadialSet;

@@ -58,7 +58,8 @@ TKDE::TKDE(const TDoubleVector& Data, double SmoothingParam, bool Reflection, Ke
       table_[i] = k < kGridPoints ? grid[k] : -1.0;
     }
   }
-  can_draw_ = std::any_of(table_.begin(), table_.end(), [this](double v) { return Reflect(v) > 0; });
+  can_draw_ =
+      std::any_of(table_.begin(), table_.end(), [this](double v) { return Reflect(v) > 0; });
 }
 
 void TKDE::DrawRandom(TDoubleVector& Drawn, TRandomGenerator& random) const {

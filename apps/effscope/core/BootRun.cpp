@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "BootStatusU.h"
-#include "effsolve.h"
 #include "maindea.h"
 
 namespace {
@@ -126,9 +125,8 @@ void TDeaProgram::RunBootstrap() {
   const TDGP dgp = frame.DGP();
   const TDataset& reference = frame.Ref ? *frame.Ref : *frame.Obs;
   {
-    auto model =
-        TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
-                                           nullptr, false);
+    auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
+                                                    nullptr, false);
     model->fixed = frame.FixedVarsOrdered;
     SolverCode = model->Solve();
     BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
@@ -139,8 +137,9 @@ void TDeaProgram::RunBootstrap() {
   // The iterations. Workers take iteration numbers in ascending order and always finish the one
   // they took, so the iterations completed when a cancel stops the hand-out are 1..k.
   status.SetModelLine("Running bootstrap iterations");
-  const int32_t cores = Threads > 0 ? Threads
-                                    : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const int32_t cores =
+      Threads > 0 ? Threads
+                  : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   const int32_t workers = std::max(1, std::min(cores, iterations));
   std::atomic<int32_t> next{1};
   std::atomic<int32_t> done{0};
@@ -151,17 +150,19 @@ void TDeaProgram::RunBootstrap() {
   std::string last_model;
   int32_t last_code = SolverCode;
 
-  // Each solver call runs on its worker's thread only, so that workers do not oversubscribe the
-  // cores.
-  effsolve_set_threads(1);
   auto work = [&]() {
     try {
       TSolveModels models;
       Measures->SetUpModelSet(*this, models);
+      // Every solve of a worker runs on the worker's own thread only, so that the workers do
+      // not oversubscribe the cores.
       for (TStype s : kScaleOrder) {
+        if (models.fInclude(s, add)) models.Model(s, add)->SetThreads(1);
         for (TSorient o : kSolveOrder) {
           if (!models.fInclude(s, o)) continue;
-          static_cast<TEfficiencyModel&>(*models.Model(s, o)).fixed = frame.FixedVarsOrdered;
+          auto& x = static_cast<TEfficiencyModel&>(*models.Model(s, o));
+          x.fixed = frame.FixedVarsOrdered;
+          x.SetThreads(1);
         }
       }
       TDataset front;
@@ -224,7 +225,6 @@ void TDeaProgram::RunBootstrap() {
     }
   }
   for (std::thread& thread : threads) thread.join();
-  effsolve_set_threads(Threads);
   SolverCode = last_code;
   if (failure) std::rethrow_exception(failure);
 

@@ -114,17 +114,17 @@ std::string TDeaProgram::WriteRunRecord() const {
   }
   put("DGP", DgpText(frame.DGP()));
   for (MeasureType MT : kAllMeasures)
-    put(MeasureCaption(MT), Settings.Include.count(MT) ? "chosen"
+    put(MeasureCaption(MT), Settings.Include.count(MT)             ? "chosen"
                             : Measures && Measures->GetInclude(MT) ? "computed (needed)"
                                                                    : "off");
-  for (const auto& [word, field] : kReportWords) put("report " + std::string(word), OnOff(Settings.*field));
+  for (const auto& [word, field] : kReportWords)
+    put("report " + std::string(word), OnOff(Settings.*field));
   put("Average unit", OnOff(Settings.AverageUnit));
   put("threads", std::to_string(Threads));
   put("Bootstrap Measures", OnOff(Settings.Bootstrap));
   if (Settings.Bootstrap) {
-    put("Procedure", BootParams.SubSample && !BootParams.Homogenous
-                         ? kProcedureNames[0]
-                         : kProcedureNames[1]);
+    put("Procedure",
+        BootParams.SubSample && !BootParams.Homogenous ? kProcedureNames[0] : kProcedureNames[1]);
     put("Iterations", std::to_string(BootParams.Iterations));
     put("Sample share in %", Percent(BootParams.SampleShare));
     put("Smoothing in %", Percent(BootParams.Smoothing));
