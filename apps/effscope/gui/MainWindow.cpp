@@ -398,9 +398,13 @@ void TMainWindow::RunFinished() {
   for (const std::string& file : program_.FilesWritten())
     files_->addItem(folder_path_->text().isEmpty() ? Q(file) : folder.filePath(Q(file)));
   if (outcome_ == TRunOutcome::kCancelled) {
-    statusBar()->showMessage(QString("Bootstrap cancelled after %1 iterations; the summary covers "
-                                     "those iterations")
-                                 .arg(program_.BootCompleted));
+    statusBar()->showMessage(
+        program_.BootCompleted > 0
+            ? QString("Bootstrap cancelled after %1 iterations; the summary covers those "
+                      "iterations")
+                  .arg(program_.BootCompleted)
+            : QString("Bootstrap cancelled before its first iteration; the summary holds the "
+                      "measures of the observed data only"));
   }
   SetRunning(false);
   emit runFinished();

@@ -20,8 +20,11 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
@@ -87,6 +90,7 @@ class MainWindowTest : public QObject {
   void cleanup();
   void openRunAndCompareWithCommandLine();
   void warningsAsMessageBoxes();
+  void fatalMessageFromWorkerWaitsForOk();
   void bootstrapWindowCloseVersusDismiss();
   void cancelDuringBootstrap();
 
@@ -290,6 +294,38 @@ void MainWindowTest::warningsAsMessageBoxes() {
   window_->AboutAction()->trigger();
   const QStringList about = AnswerBoxes(window_.get(), 1);
   QVERIFY(!about.isEmpty() && about[0].contains("effscope</b> version " EFF_VERSION));
+}
+
+// A fatal error on the run's thread shows its box on the window thread and holds the run's thread
+// until the user has seen it, since the program ends right after.
+void MainWindowTest::fatalMessageFromWorkerWaitsForOk() {
+  std::atomic<bool> returned{false};
+  // The box runs its own loop on the window thread, so a timer answers it from inside.
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool returned_before_ok = true;
+  QTimer answer;
+  connect(&answer, &QTimer::timeout, this, [&] {
+    const QList<QMessageBox*> open = OpenBoxes(window_.get());
+    if (open.isEmpty()) return;
+    answer.stop();
+    text = open.first()->text();
+    icon = open.first()->icon();
+    QTest::qWait(50);
+    returned_before_ok = returned.load();
+    open.first()->button(QMessageBox::Ok)->click();
+  });
+  answer.start(20);
+  std::thread worker([&] {
+    UserPort().ShowFatal("Index 7 outside 1..6");
+    returned.store(true);
+  });
+  const bool done = QTest::qWaitFor([&] { return returned.load(); }, kBoxTimeout);
+  worker.join();
+  QVERIFY(done);
+  QCOMPARE(text, QString("Index 7 outside 1..6"));
+  QCOMPARE(icon, QMessageBox::Critical);
+  QVERIFY(!returned_before_ok);
 }
 
 // "Close" takes the fields into the bootstrap settings; Escape keeps the old ones, and the next
