@@ -40,8 +40,9 @@ TBootstrapForm::TBootstrapForm(TBootstrapSettings& settings, QWidget* parent)
   seed_ = new QDoubleSpinBox;
   seed_->setDecimals(0);
   seed_->setRange(0, std::numeric_limits<uint32_t>::max());
-  seed_->setToolTip("0 takes a new seed from the clock at every run; any other seed gives the "
-                    "same draws, and the same results, every time");
+  seed_->setToolTip(
+      "0 takes a new seed from the clock at every run; any other seed gives the "
+      "same draws, and the same results, every time");
   auto* general_layout = new QFormLayout(general);
   general_layout->addRow("Iterations", iterations_);
   general_layout->addRow("Seed", seed_);

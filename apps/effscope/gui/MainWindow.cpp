@@ -41,8 +41,8 @@ namespace {
 
 // The order of the measure boxes in the window.
 constexpr std::array<MeasureType, kMeasureCount> kMeasureBoxOrder = {
-    MeasureType::Slack, MeasureType::E1,  MeasureType::E2,   MeasureType::E3,  MeasureType::E4,
-    MeasureType::E5,    MeasureType::EC,  MeasureType::EA,   MeasureType::EO,  MeasureType::LA,
+    MeasureType::Slack, MeasureType::E1,   MeasureType::E2,  MeasureType::E3, MeasureType::E4,
+    MeasureType::E5,    MeasureType::EC,   MeasureType::EA,  MeasureType::EO, MeasureType::LA,
     MeasureType::Eps1,  MeasureType::Eps2, MeasureType::Eps3};
 
 struct TReportBox {
@@ -267,8 +267,7 @@ void TMainWindow::BuildMenus() {
       file->addAction("Open &Observations data file..", this, &TMainWindow::OpenObservationFile);
   open_price_action_ =
       file->addAction("Open &Input Prices data file..", this, &TMainWindow::OpenPriceFile);
-  folder_action_ =
-      file->addAction("Results &folder..", this, &TMainWindow::ChooseResultsFolder);
+  folder_action_ = file->addAction("Results &folder..", this, &TMainWindow::ChooseResultsFolder);
   file->addSeparator();
   exit_action_ = file->addAction("E&xit", this, &QWidget::close);
 
@@ -351,7 +350,8 @@ void TMainWindow::CollectSettings() {
   settings.Include.clear();
   for (MeasureType MT : kAllMeasures)
     if (measures_[static_cast<size_t>(MT)]->isChecked()) settings.Include.insert(MT);
-  for (const auto& [caption, report] : reports_) settings.*(report.second) = report.first->isChecked();
+  for (const auto& [caption, report] : reports_)
+    settings.*(report.second) = report.first->isChecked();
   settings.AverageUnit = average_unit_->isChecked();
   settings.Bootstrap = bootstrap_->isChecked();
   program_.Settings = settings;
@@ -430,19 +430,21 @@ void TMainWindow::ShowAbout() {
 void TMainWindow::ShowHelpTopic(const QString& topic) {
   QString text;
   if (topic == "help") {
-    text = "The help commands show short guides in a box like this one. The full description "
-           "of the measures, the options and the files is in the README shipped with the "
-           "program, and `effscope --help` lists the command-line options with their window "
-           "captions.";
+    text =
+        "The help commands show short guides in a box like this one. The full description "
+        "of the measures, the options and the files is in the README shipped with the "
+        "program, and `effscope --help` lists the command-line options with their window "
+        "captions.";
   } else {
-    text = "1. Open a data file with \"Data File\" (.csv, .prn or .dat).\n"
-           "2. Give every variable its role: Input, Output or Excluded; mark Fixed variables "
-           "and the Group by variable.\n"
-           "3. Choose the DGP (scale type and orientation), the measures and the reports; for "
-           "EC, EA and EO open the \"Input Prices\" file.\n"
-           "4. Press Run. The results files go into the results folder (by default the folder "
-           "of the data file) and are listed under \"Files written\".\n"
-           "Statistics / Bootstrap sets the bootstrap; tick \"Bootstrap Measures\" to use it.";
+    text =
+        "1. Open a data file with \"Data File\" (.csv, .prn or .dat).\n"
+        "2. Give every variable its role: Input, Output or Excluded; mark Fixed variables "
+        "and the Group by variable.\n"
+        "3. Choose the DGP (scale type and orientation), the measures and the reports; for "
+        "EC, EA and EO open the \"Input Prices\" file.\n"
+        "4. Press Run. The results files go into the results folder (by default the folder "
+        "of the data file) and are listed under \"Files written\".\n"
+        "Statistics / Bootstrap sets the bootstrap; tick \"Bootstrap Measures\" to use it.";
   }
   OpenInformation(this, "effscope help", text);
 }

@@ -65,8 +65,8 @@ TModelFrameWidget::TModelFrameWidget(TModelFrame& frame, QWidget* parent)
       button->setObjectName(QString("dgp_%1_%2")
                                 .arg(QString::fromStdString(StypeString(dgp.SType)))
                                 .arg(QString::fromStdString(SorientString(dgp.SRadial))));
-      button->setToolTip(QString::fromStdString(StypeString(dgp.SType) + " " +
-                                                SorientString(dgp.SRadial)));
+      button->setToolTip(
+          QString::fromStdString(StypeString(dgp.SType) + " " + SorientString(dgp.SRadial)));
       dgp_group->addButton(button);
       connect(button, &QRadioButton::toggled, this, [this, dgp](bool on) {
         if (on) frame_.SetDGP(dgp);

@@ -7,11 +7,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -108,10 +108,13 @@ int main(int argc, char** argv) {
 
   window.BootstrapBox()->setChecked(true);
   window.RunButton()->click();
-  ok = WaitFor([&] {
-         return window.ProgressWindow()->isVisible() &&
-                window.ProgressWindow()->Bar()->value() > 1500;
-       }, 120000) && ok;
+  ok = WaitFor(
+           [&] {
+             return window.ProgressWindow()->isVisible() &&
+                    window.ProgressWindow()->Bar()->value() > 1500;
+           },
+           120000) &&
+       ok;
   ok = Save(window.ProgressWindow(), out, "effscope-progress.png") && ok;
   window.ProgressWindow()->CancelButton()->click();
   ok = WaitFor([&] { return !window.Running(); }, 120000) && ok;
@@ -131,8 +134,8 @@ int main(int argc, char** argv) {
   for (int row = 0; row < frame->Grid()->rowCount(); ++row)
     frame->RoleButton(row, TRole::Input)->setChecked(true);
   window.RunButton()->click();
-  ok = WaitFor([&] { return !window.Running() && OpenMessageBox(&window) != nullptr; }, 60000) &&
-       ok;
+  ok =
+      WaitFor([&] { return !window.Running() && OpenMessageBox(&window) != nullptr; }, 60000) && ok;
   if (QMessageBox* box = OpenMessageBox(&window)) {
     ok = Save(box, out, "effscope-warning.png") && ok;
     box->accept();

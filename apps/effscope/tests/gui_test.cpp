@@ -69,7 +69,8 @@ QStringList AnswerBoxes(QWidget* owner, int count) {
     QTest::qWait(20);
   }
   QTest::qWait(100);
-  if (!OpenBoxes(owner).isEmpty()) texts << "(another box: " + OpenBoxes(owner).first()->text() + ")";
+  if (!OpenBoxes(owner).isEmpty())
+    texts << "(another box: " + OpenBoxes(owner).first()->text() + ")";
   return texts;
 }
 
@@ -179,7 +180,8 @@ void MainWindowTest::openRunAndCompareWithCommandLine() {
   QCOMPARE(grid->item(0, 0)->text(), QString("doctors-"));
   QCOMPARE(grid->horizontalHeaderItem(6)->text(), QString("St Anne"));
   QCOMPARE(grid->item(0, 6)->text(), QString("52.4"));
-  QVERIFY(window_->Frame()->RoleButton(window_->Frame()->RowOf("region"), TRole::Output)->isChecked());
+  QVERIFY(
+      window_->Frame()->RoleButton(window_->Frame()->RowOf("region"), TRole::Output)->isChecked());
 
   next_file_ = prices;
   Click(window_->PricesButton());
@@ -188,13 +190,11 @@ void MainWindowTest::openRunAndCompareWithCommandLine() {
   Click(window_->Frame()->GroupByBox(window_->Frame()->RowOf("region")));
   Click(window_->Frame()->DGPButton(nirs, outp));
   for (MeasureType MT : {MeasureType::E2, MeasureType::E3, MeasureType::E5, MeasureType::EC,
-                         MeasureType::EA, MeasureType::Eps2})
-  {
+                         MeasureType::EA, MeasureType::Eps2}) {
     Click(window_->MeasureBox(MT));
     QVERIFY(window_->MeasureBox(MT)->isChecked());
   }
-  for (const char* report : {"Reference Sets", "Slacks", "Superefficiencies"})
-  {
+  for (const char* report : {"Reference Sets", "Slacks", "Superefficiencies"}) {
     Click(window_->ReportBox(report));
     QVERIFY(window_->ReportBox(report)->isChecked());
   }
@@ -210,11 +210,11 @@ void MainWindowTest::openRunAndCompareWithCommandLine() {
   const QString previous = QDir::currentPath();
   QVERIFY(QDir::setCurrent(cli_folder.path()));
   std::ostringstream out, err;
-  const int code = RunBatch({"run", data.toStdString(), "--prices", prices.toStdString(),
-                             "--exclude", "region", "--group-by", "region", "--dgp", "nirs:outp",
-                             "--measures", "E1,E2,E3,E5,EC,EA,Eps2", "--report",
-                             "reference,slacks,super", "--average-unit"},
-                            out, err);
+  const int code =
+      RunBatch({"run", data.toStdString(), "--prices", prices.toStdString(), "--exclude", "region",
+                "--group-by", "region", "--dgp", "nirs:outp", "--measures",
+                "E1,E2,E3,E5,EC,EA,Eps2", "--report", "reference,slacks,super", "--average-unit"},
+               out, err);
   QDir::setCurrent(previous);
   QVERIFY2(code == kExitFinished, err.str().c_str());
 
@@ -434,7 +434,8 @@ void MainWindowTest::cancelDuringBootstrap() {
   QVERIFY(RunAndWait());
   QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
   QCOMPARE(window_->Program().BootCompleted, 20);
-  QVERIFY(QFileInfo::exists(QDir(other.path()).filePath("hospitals Summary vrs inputsaving results.csv")));
+  QVERIFY(QFileInfo::exists(
+      QDir(other.path()).filePath("hospitals Summary vrs inputsaving results.csv")));
   QVERIFY(window_->FilesWritten()->item(0)->text().startsWith(other.path()));
 }
 
