@@ -380,13 +380,17 @@ void TMainWindow::Run() {
 
 void TMainWindow::RunOnWorker(const std::string& folder) {
   outcome_ = TRunOutcome::kChecksFailed;
+  run_failed_ = false;
   try {
     TWorkingFolder in_results_folder(folder);
     outcome_ = program_.RunButtonClick();
-  } catch (const EPlatformError& e) {
-    ShowWarning(e.what());
   } catch (const std::exception& e) {
+    // A file that cannot be written, or another platform error: the run ends, the program goes on.
+    run_failed_ = true;
     ShowWarning(e.what());
+  } catch (...) {
+    run_failed_ = true;
+    ShowWarning("The run stopped on an unexpected error");
   }
 }
 
@@ -394,10 +398,14 @@ void TMainWindow::RunFinished() {
   worker_->wait();
   worker_->deleteLater();
   worker_ = nullptr;
+  // A run that stopped on an error inside the bootstrap leaves no progress window behind.
+  progress_->hide();
   const QDir folder(folder_path_->text());
   for (const std::string& file : program_.FilesWritten())
     files_->addItem(folder_path_->text().isEmpty() ? Q(file) : folder.filePath(Q(file)));
-  if (outcome_ == TRunOutcome::kCancelled) {
+  if (run_failed_) {
+    statusBar()->showMessage("The run stopped on an error");
+  } else if (outcome_ == TRunOutcome::kCancelled) {
     statusBar()->showMessage(
         program_.BootCompleted > 0
             ? QString("Bootstrap cancelled after %1 iterations; the summary covers those "

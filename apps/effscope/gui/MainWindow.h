@@ -108,6 +108,7 @@ class TMainWindow : public QMainWindow {
   TFolderChooser choose_folder_;
   QThread* worker_ = nullptr;
   TRunOutcome outcome_ = TRunOutcome::kChecksFailed;
+  bool run_failed_ = false;
 
   TModelFrameWidget* frame_ = nullptr;
   TBootstrapForm* boot_form_ = nullptr;

@@ -291,6 +291,19 @@ void MainWindowTest::warningsAsMessageBoxes() {
            QStringList{"Input price file does not have same number of cases as observation file"});
   QVERIFY(!QFileInfo::exists(scratch_->filePath("hospitals Summary vrs inputsaving results.csv")));
 
+  // A results folder that has gone: the run ends with the platform's message, the window stays.
+  {
+    QTemporaryDir gone;
+    window_->SetFolderChooser([&](const QString&) { return gone.path(); });
+    Click(window_->ResultsFolderButton());
+  }
+  Click(window_->MeasureBox(MeasureType::EC));
+  QVERIFY(RunAndWait());
+  const QStringList folder_error = AnswerBoxes(window_.get(), 1);
+  QVERIFY(!folder_error.isEmpty() && folder_error[0].startsWith("Cannot write the results into"));
+  QCOMPARE(window_->StatusText(), QString("The run stopped on an error"));
+  QVERIFY(window_->RunButton()->isEnabled());
+
   window_->AboutAction()->trigger();
   const QStringList about = AnswerBoxes(window_.get(), 1);
   QVERIFY(!about.isEmpty() && about[0].contains("effscope</b> version " EFF_VERSION));
