@@ -114,6 +114,11 @@ void TDeaProgram::RunBootstrap() {
   status.SetBarPosition(0);
   status.SetBarMax(iterations);
   status.Show();
+  // The progress display goes away however the bootstrap ends.
+  struct THide {
+    TBootStatus& status;
+    ~THide() { status.Hide(); }
+  } hide{status};
 
   // One seeding per bootstrap: every draw of every iteration follows from it.
   BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
@@ -234,7 +239,6 @@ void TDeaProgram::RunBootstrap() {
       Measures->Measure[static_cast<int>(MT)]->KeepIterations(
           Measures->GetInclude(MT) ? BootCompleted : 0, true);
   }
-  status.Hide();
 }
 
 std::vector<std::string> TMeasures::WriteFullReports(const TDeaProgram& program) {
