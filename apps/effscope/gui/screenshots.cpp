@@ -71,8 +71,11 @@ int main(int argc, char** argv) {
   const QDir out(QString::fromLocal8Bit(argv[1]));
   const QDir examples(QString::fromLocal8Bit(argv[2]));
   QDir().mkpath(out.absolutePath());
-  // The results of the example runs go to a scratch folder, not into examples/.
-  QTemporaryDir scratch;
+  // The results of the example runs go to a scratch folder, not into examples/; its name is fixed
+  // so that the pictures do not change from one making to the next.
+  QDir scratch(QDir::temp().filePath("effscope-example"));
+  scratch.removeRecursively();
+  QDir().mkpath(scratch.path());
   const QString data = scratch.filePath("hospitals.csv");
   QFile::copy(examples.filePath("hospitals.csv"), data);
   QFile::copy(examples.filePath("hospital_prices.csv"), scratch.filePath("hospital_prices.csv"));
@@ -140,5 +143,6 @@ int main(int argc, char** argv) {
     ok = Save(box, out, "effscope-warning.png") && ok;
     box->accept();
   }
+  scratch.removeRecursively();
   return ok ? 0 : 1;
 }
