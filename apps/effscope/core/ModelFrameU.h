@@ -10,6 +10,9 @@
 #include "DeaLP.h"
 #include "Dmatrix.h"
 
+// The program's name, which heads its window captions.
+inline constexpr const char* kProgramTitle = "effscope";
+
 enum class TRole { Input, Output, Excluded };
 
 // One variable of the data file and the user's choices for it.
@@ -44,7 +47,8 @@ class TModelFrame {
   void CopyModelFrom(const TModelFrame& other);
 
   const std::string& Title() const { return title_; }
-  // The caption of the window showing the frame: "Quorel DEA - " + model name.
+  // The caption of the window showing the frame: "effscope - " + model name, or + "Untitled"
+  // before a data file is open.
   std::string Caption() const;
   bool HasDataFile() const { return RefSet != nullptr; }
   const std::string& DataFileName() const { return data_file_; }
