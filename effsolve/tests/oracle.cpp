@@ -41,6 +41,18 @@ class GlpkLp {
   void Maximise(bool max) { glp_set_obj_dir(lp_, max ? GLP_MAX : GLP_MIN); }
   double Value(int col) const { return glp_get_col_prim(lp_, col + 1); }
 
+  // The floating-point simplex, then the exact one from its basis (from the standard basis when
+  // the first gave up).
+  Status SolveExact(double* value) {
+    double ignored = 0.0;
+    if (Solve(&ignored) == Status::kError) glp_std_basis(lp_);
+    glp_smcp parm;
+    glp_init_smcp(&parm);
+    parm.msg_lev = GLP_MSG_OFF;
+    if (glp_exact(lp_, &parm) != 0) return Status::kError;
+    return Result(value);
+  }
+
   Status Solve(double* value) {
     if (!loaded_) {
       glp_load_matrix(lp_, static_cast<int>(ia_.size()) - 1, ia_.data(), ja_.data(), ar_.data());
@@ -53,6 +65,11 @@ class GlpkLp {
     parm.tol_bnd = 1e-9;
     parm.tol_dj = 1e-9;
     if (glp_simplex(lp_, &parm) != 0) return Status::kError;
+    return Result(value);
+  }
+
+ private:
+  Status Result(double* value) const {
     *value = glp_get_obj_val(lp_);
     switch (glp_get_status(lp_)) {
       case GLP_OPT:
@@ -66,7 +83,6 @@ class GlpkLp {
     }
   }
 
- private:
   glp_prob* lp_;
   std::vector<int> ia_;
   std::vector<int> ja_;
@@ -122,6 +138,34 @@ OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::stri
   } else if (second != Status::kOptimal) {
     result.status = Status::kError;
   }
+  return result;
+}
+
+OracleResult ExactRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
+                         bool input, const std::vector<int32_t>& fixed) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  const int n_rows = n_var + (convex ? 1 : 0);
+  GlpkLp lp(n_rows, 1 + ref.rows);
+  for (int j = 0; j < n_var; ++j) {
+    const bool is_input = j < obs.n_inp;
+    const bool radial = !fixed[j] && (input ? is_input : !is_input);
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, 1 + r, ref.At(r, j));
+    if (radial) {
+      lp.Set(j, 0, -obs.At(o, j));
+      is_input ? lp.RowAtMost(j, 0.0) : lp.RowAtLeast(j, 0.0);
+    } else {
+      is_input ? lp.RowAtMost(j, obs.At(o, j)) : lp.RowAtLeast(j, obs.At(o, j));
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
+    stype == "nirs" ? lp.RowAtMost(n_var, 1.0) : lp.RowEqual(n_var, 1.0);
+  }
+  lp.Objective(0, 1.0);
+  lp.Maximise(!input);
+  OracleResult result;
+  result.status = lp.SolveExact(&result.value);
   return result;
 }
 

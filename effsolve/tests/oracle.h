@@ -23,6 +23,10 @@ struct OracleResult {
 OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
                         bool input, const std::vector<int32_t>& fixed,
                         const std::vector<double>& scales);
+// The first stage alone (theta or phi in `value`), judged by GLPK's exact rational simplex started
+// from the basis of its floating-point simplex: the optimum of the data as given, without round-off.
+OracleResult ExactRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
+                         bool input, const std::vector<int32_t>& fixed);
 OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
                           const std::vector<double>& scales);
 OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
