@@ -15,9 +15,7 @@ static_assert(sizeof(TSparseDoubleRecord) == sizeof(EffsolveLambda) &&
                   offsetof(TSparseDoubleRecord, v) == offsetof(EffsolveLambda, weight),
               "weight records must have the solver's layout");
 
-EffsolveLambda* Records(TLambda& lambda) {
-  return reinterpret_cast<EffsolveLambda*>(lambda.MA());
-}
+EffsolveLambda* Records(TLambda& lambda) { return reinterpret_cast<EffsolveLambda*>(lambda.MA()); }
 
 // The rows of `source` as a dataset with the given names.
 TDataset NamedSet(const TDoubleArray& source, const std::string& name, const TNameList& var_names,
@@ -119,8 +117,9 @@ void TParetoModel::InitResults() {
 int32_t TParetoModel::Solve() {
   InitResults();
   if (fStype != fdh) {
-    ResultCode = pareto(hWnd, mem, Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(),
-                        &n_refp, punits.MA());
+    const EffsolveOptions options = SolverOptions();
+    ResultCode = pareto_ex(hWnd, mem, Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(),
+                           &n_refp, punits.MA(), &options);
   } else {
     ResultCode = FDHParetoFilter(n_inp, Obs_Data, n_refp, punits);
   }
@@ -192,6 +191,7 @@ bool TEfficiencyModel::InReferenceSet(int32_t i) const {
 void TEfficiencyModel::InitResults() {
   TSolveModel::InitResults();
   E.ReDim(n_obs(), 1);
+  UnitStatus.ReDim(n_obs(), 1);
   if (ReportLambda || ReportTorgersen || CalcBigLambda) {
     const int64_t capacity = static_cast<int64_t>(n_obs()) * (n_var() + 1);
     Lambda.Dim(n_obs(), n_ref() > 0 ? n_ref() : n_obs(),
@@ -212,6 +212,7 @@ void TEfficiencyModel::InitResults() {
 void TEfficiencyModel::ClearResults() {
   TSolveModel::ClearResults();
   E.ReDim(0, 0);
+  UnitStatus.ReDim(0, 0);
   Lambda.Dim(0, 0, 0);
   Slacks.ReDim(0, 0);
   Shadow.ReDim(0, 0);
@@ -259,10 +260,9 @@ TDataset TEfficiencyModel::VariableColumnsSet(const TDoubleMatrix& source) const
   TNameList names = VarNames;
   names.resize(static_cast<size_t>(n_var()));
   if (with_scale) names.Add("Scale");
-  TDataset set =
-      NamedSet(with_scale ? static_cast<const TDoubleArray&>(source)
-                          : source.SubMatrix(1, 1, source.m(), n_var()),
-               "", names, CaseNames, "");
+  TDataset set = NamedSet(with_scale ? static_cast<const TDoubleArray&>(source)
+                                     : source.SubMatrix(1, 1, source.m(), n_var()),
+                          "", names, CaseNames, "");
   set.mNet = NetUnits();
   return set;
 }
@@ -424,13 +424,15 @@ std::vector<double> TEfficiencyModel::ReferenceShares(const TReferenceColumns& r
 
 int32_t TQuantityModel::Solve() {
   InitResults();
+  const EffsolveOptions options = SolverOptions();
   if (fStype != fdh) {
-    ResultCode = dea(hWnd, mem, Stype().c_str(), Sorient().c_str(), n_inp, n_outp(), n_obs(),
-                     Obs_Data.MA(), n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr, FixedOrNull(),
-                     E.MA(), Lambda.CountAddress(), Records(Lambda), Slacks.MA(), Shadow.MA());
+    ResultCode = dea_ex(hWnd, mem, Stype().c_str(), Sorient().c_str(), n_inp, n_outp(), n_obs(),
+                        Obs_Data.MA(), n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr,
+                        FixedOrNull(), E.MA(), Lambda.CountAddress(), Records(Lambda), Slacks.MA(),
+                        Shadow.MA(), &options, UnitStatus.MA());
   } else {
-    ResultCode =
-        FDHEfficiency(fSorient, n_inp, Obs_Data, Ref_Data, fixed, E, Lambda, Slacks, Shadow);
+    ResultCode = FDHEfficiency(fSorient, n_inp, Obs_Data, Ref_Data, fixed, E, Lambda, Slacks,
+                               Shadow, &options, UnitStatus.MA());
   }
   Normalise();
   return ResultCode;
@@ -515,20 +517,21 @@ std::optional<TDataset> TQuantityModel::TorgersenSet() const {
         potential[i] = e != 0 ? (1 - e) * x / e + s : s;
     }
     const std::vector<double> shares = ReferenceShares(ref, potential);
-    for (size_t r = 0; r < shares.size(); ++r)
-      set.SetE(static_cast<int32_t>(r) + 1, c, shares[r]);
+    for (size_t r = 0; r < shares.size(); ++r) set.SetE(static_cast<int32_t>(r) + 1, c, shares[r]);
   }
   return set;
 }
 
 int32_t FDHEfficiency(TSorient orientation, int32_t n_inp, const TDoubleMatrix& Obs_Data,
                       const TDoubleMatrix& Ref_Data, const TLongVector& fixed, TDoubleVector& E,
-                      TLambda& Lambda, TDoubleMatrix& Slacks, TDoubleMatrix& Shadow) {
+                      TLambda& Lambda, TDoubleMatrix& Slacks, TDoubleMatrix& Shadow,
+                      const EffsolveOptions* options, int32_t* unit_status) {
   // The solver enumerates the free disposal hull without a programme.
-  return dea(-2, 4000, "fdh", orientation == outp ? "outputincreasing" : "inputsaving", n_inp,
-             Obs_Data.n() - n_inp, Obs_Data.m(), Obs_Data.MA(), Ref_Data.m(),
-             Ref_Data.m() > 0 ? Ref_Data.MA() : nullptr, fixed.m() > 0 ? fixed.MA() : nullptr,
-             E.MA(), Lambda.CountAddress(), Records(Lambda), Slacks.MA(), Shadow.MA());
+  return dea_ex(-2, 4000, "fdh", orientation == outp ? "outputincreasing" : "inputsaving", n_inp,
+                Obs_Data.n() - n_inp, Obs_Data.m(), Obs_Data.MA(), Ref_Data.m(),
+                Ref_Data.m() > 0 ? Ref_Data.MA() : nullptr, fixed.m() > 0 ? fixed.MA() : nullptr,
+                E.MA(), Lambda.CountAddress(), Records(Lambda), Slacks.MA(), Shadow.MA(), options,
+                unit_status);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -561,10 +564,11 @@ void TCostModel::SetupPrices(const TDataset& DataSet, const TDataset* PriceSet, 
 
 int32_t TCostModel::Solve() {
   InitResults();
-  ResultCode = deacost(hWnd, mem, Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(),
-                       Prices.MA(), n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr, FixedOrNull(),
-                       E.MA(), Lambda.CountAddress(), Records(Lambda), Slacks.MA(), Shadow.MA(),
-                       solx.MA());
+  const EffsolveOptions options = SolverOptions();
+  ResultCode = deacost_ex(hWnd, mem, Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(),
+                          Prices.MA(), n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr,
+                          FixedOrNull(), E.MA(), Lambda.CountAddress(), Records(Lambda),
+                          Slacks.MA(), Shadow.MA(), solx.MA(), &options, UnitStatus.MA());
   Normalise();
   return ResultCode;
 }

@@ -9,6 +9,7 @@
 
 #include "DeaLP.h"
 #include "Dmatrix.h"
+#include "effsolve.h"
 
 class TBootFront;
 
@@ -49,6 +50,11 @@ class TSolveModel {
   // Releases and renews the result arrays: ResultCode -1, all units not efficient.
   virtual void InitResults();
 
+  // Threads the solver may use for this model's solves: 0 = the process setting, 1 = the calling
+  // thread only (for callers that solve several models side by side).
+  int32_t Threads() const { return fThreads; }
+  void SetThreads(int32_t n) { fThreads = n; }
+
   std::string Stype() const { return StypeString(fStype); }
   std::string Sorient() const { return SorientString(fSorient); }
   TStype StypeValue() const { return fStype; }
@@ -74,6 +80,9 @@ class TSolveModel {
   TDoubleVector E;
 
  protected:
+  // The solver options of this model's calls.
+  EffsolveOptions SolverOptions() const { return {sizeof(EffsolveOptions), fThreads}; }
+
   // Fills the model from DataSet (the second half of Setup).
   void SetupFrom(TSorient so, const TDataset& DataSet, const TDataset* PriceSet, bool CalcAU);
   // Takes the input prices of a cost model; other models have none.
@@ -88,6 +97,7 @@ class TSolveModel {
 
   TStype fStype;
   TSorient fSorient = inp;
+  int32_t fThreads = 0;
 };
 
 // Screens units for efficiency in the additive (Pareto) sense.
@@ -151,6 +161,8 @@ class TEfficiencyModel : public TSolveModel {
   TLambda Lambda;
   TDoubleMatrix Slacks;
   TDoubleMatrix Shadow;
+  // What the solver did for each unit (EffsolveUnitStatus), after Solve.
+  TLongVector UnitStatus;
   TBootFront* BootFront = nullptr;  // not owned
   bool ReportSlacks = false;
   // Compute slacks even when they are not reported (the additive slack measure).
@@ -184,9 +196,7 @@ class TEfficiencyModel : public TSolveModel {
   // except under crs.
   TDataset VariableColumnsSet(const TDoubleMatrix& source) const;
   const int32_t* FixedOrNull() const { return fixed.m() > 0 ? fixed.MA() : nullptr; }
-  bool IsFixed(int32_t variable) const {
-    return variable <= fixed.m() && fixed.E1(variable) == 1;
-  }
+  bool IsFixed(int32_t variable) const { return variable <= fixed.m() && fixed.E1(variable) == 1; }
 };
 
 // Radial technical efficiency in input or output orientation.
@@ -210,9 +220,11 @@ class TQuantityModel : public TEfficiencyModel {
 
 // The free disposal hull's radial efficiency, with the meanings the solver's radial results have.
 // Any array but E may be empty (not wanted).
+// options and unit_status (n_obs entries) may be null.
 int32_t FDHEfficiency(TSorient orientation, int32_t n_inp, const TDoubleMatrix& Obs_Data,
                       const TDoubleMatrix& Ref_Data, const TLongVector& fixed, TDoubleVector& E,
-                      TLambda& Lambda, TDoubleMatrix& Slacks, TDoubleMatrix& Shadow);
+                      TLambda& Lambda, TDoubleMatrix& Slacks, TDoubleMatrix& Shadow,
+                      const EffsolveOptions* options = nullptr, int32_t* unit_status = nullptr);
 
 // Cost efficiency against each unit's input prices.
 class TCostModel : public TEfficiencyModel {

@@ -163,7 +163,7 @@ int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t*
 
   const double tolerance = kParetoTolerance * p.n_var;
   const int n_blocks = BlockCount(n);
-  const int n_workers = WorkerCount(n_blocks);
+  const int n_workers = WorkerCount(n_blocks, p.threads);
   std::vector<std::unique_ptr<AdditiveLp>> solvers(static_cast<size_t>(n_workers));
   std::vector<uint8_t> is_efficient(static_cast<size_t>(n), 0);
   std::vector<int32_t> block_codes(static_cast<size_t>(n_blocks), 0);

@@ -2,6 +2,7 @@
 // exception leaves the library.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <new>
 
@@ -44,6 +45,15 @@ bool SetUpProblem(const char* stype, int32_t n_inp, int32_t n_outp, int32_t n_ob
   return true;
 }
 
+// Reads the call's options into the problem; false when they are not valid.
+bool ApplyOptions(const EffsolveOptions* options, Problem* p) {
+  if (options == nullptr) return true;
+  const auto needed = static_cast<int32_t>(offsetof(EffsolveOptions, threads) + sizeof(int32_t));
+  if (options->size < needed || options->threads < 0) return false;
+  p->threads = options->threads;
+  return true;
+}
+
 void SetUpOutputs(double* e, int32_t* n_lambda, EffsolveLambda* lambda, double* slacks,
                   double* shadow, double* solx, Outputs* out) {
   out->e = e;
@@ -64,11 +74,18 @@ using effsolve::Problem;
 
 extern "C" {
 
-int32_t pareto(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t n_inp, int32_t n_outp,
+int32_t pareto(int32_t hWnd, int32_t mem, const char* Stype, int32_t n_inp, int32_t n_outp,
                int32_t n_obs, const double* Obs_Data, int32_t* n_refp, int32_t* punits) {
+  return pareto_ex(hWnd, mem, Stype, n_inp, n_outp, n_obs, Obs_Data, n_refp, punits, nullptr);
+}
+
+int32_t pareto_ex(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t n_inp,
+                  int32_t n_outp, int32_t n_obs, const double* Obs_Data, int32_t* n_refp,
+                  int32_t* punits, const EffsolveOptions* options) {
   return Guarded([&]() -> int32_t {
     Problem p;
-    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, 0, nullptr, &p)) {
+    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, 0, nullptr, &p) ||
+        !effsolve::ApplyOptions(options, &p)) {
       return EFFSOLVE_INVALID_ARGUMENT;
     }
     if (n_refp == nullptr || (n_obs > 0 && punits == nullptr)) return EFFSOLVE_INVALID_ARGUMENT;
@@ -84,19 +101,30 @@ int32_t pareto(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t n_i
   });
 }
 
-int32_t dea(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, const char* Sorient,
-            int32_t n_inp, int32_t n_outp, int32_t n_obs, const double* Obs_Data, int32_t n_ref,
+int32_t dea(int32_t hWnd, int32_t mem, const char* Stype, const char* Sorient, int32_t n_inp,
+            int32_t n_outp, int32_t n_obs, const double* Obs_Data, int32_t n_ref,
             const double* Ref_Data, const int32_t* fixed, double* E, int32_t* n_lambda,
             EffsolveLambda* Lambda, double* Slacks, double* Shadow) {
+  return dea_ex(hWnd, mem, Stype, Sorient, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, fixed,
+                E, n_lambda, Lambda, Slacks, Shadow, nullptr, nullptr);
+}
+
+int32_t dea_ex(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, const char* Sorient,
+               int32_t n_inp, int32_t n_outp, int32_t n_obs, const double* Obs_Data, int32_t n_ref,
+               const double* Ref_Data, const int32_t* fixed, double* E, int32_t* n_lambda,
+               EffsolveLambda* Lambda, double* Slacks, double* Shadow,
+               const EffsolveOptions* options, int32_t* unit_status) {
   return Guarded([&]() -> int32_t {
     Problem p;
     if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
-        !effsolve::ParseOrientation(Sorient, &p.orient) || (n_obs > 0 && E == nullptr)) {
+        !effsolve::ParseOrientation(Sorient, &p.orient) || (n_obs > 0 && E == nullptr) ||
+        !effsolve::ApplyOptions(options, &p)) {
       if (n_lambda != nullptr) *n_lambda = 0;
       return EFFSOLVE_INVALID_ARGUMENT;
     }
     Outputs out;
     effsolve::SetUpOutputs(E, n_lambda, Lambda, Slacks, Shadow, nullptr, &out);
+    out.unit_status = unit_status;
     if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
     p.second_stage = Slacks != nullptr || out.WantLambda();
     const int32_t status = p.stype == effsolve::ScaleType::kFdh ? effsolve::SolveRadialFdh(p, out)
@@ -106,20 +134,31 @@ int32_t dea(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, const char* So
   });
 }
 
-int32_t deacost(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t n_inp, int32_t n_outp,
+int32_t deacost(int32_t hWnd, int32_t mem, const char* Stype, int32_t n_inp, int32_t n_outp,
                 int32_t n_obs, const double* Obs_Data, const double* Prices, int32_t n_ref,
                 const double* Ref_Data, const int32_t* fixed, double* E, int32_t* n_lambda,
                 EffsolveLambda* Lambda, double* Slacks, double* Shadow, double* solx) {
+  return deacost_ex(hWnd, mem, Stype, n_inp, n_outp, n_obs, Obs_Data, Prices, n_ref, Ref_Data,
+                    fixed, E, n_lambda, Lambda, Slacks, Shadow, solx, nullptr, nullptr);
+}
+
+int32_t deacost_ex(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t n_inp,
+                   int32_t n_outp, int32_t n_obs, const double* Obs_Data, const double* Prices,
+                   int32_t n_ref, const double* Ref_Data, const int32_t* fixed, double* E,
+                   int32_t* n_lambda, EffsolveLambda* Lambda, double* Slacks, double* Shadow,
+                   double* solx, const EffsolveOptions* options, int32_t* unit_status) {
   return Guarded([&]() -> int32_t {
     Problem p;
     if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
-        (n_obs > 0 && (E == nullptr || (n_inp > 0 && Prices == nullptr)))) {
+        (n_obs > 0 && (E == nullptr || (n_inp > 0 && Prices == nullptr))) ||
+        !effsolve::ApplyOptions(options, &p)) {
       if (n_lambda != nullptr) *n_lambda = 0;
       return EFFSOLVE_INVALID_ARGUMENT;
     }
     p.prices = Prices;
     Outputs out;
     effsolve::SetUpOutputs(E, n_lambda, Lambda, Slacks, Shadow, solx, &out);
+    out.unit_status = unit_status;
     if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
     const int32_t status = p.stype == effsolve::ScaleType::kFdh ? effsolve::SolveCostFdh(p, out)
                                                                 : effsolve::SolveCostLp(p, out);

@@ -29,14 +29,17 @@ int32_t RunGuarded(const std::function<void(int, int)>& run, int worker, int blo
 
 void SetThreadSetting(int32_t n) { g_thread_setting.store(n); }
 
-int ThreadsToUse() {
+int ThreadsToUse(int call_threads) {
+  if (call_threads > 0) return call_threads;
   const int32_t n = g_thread_setting.load();
   if (n > 0) return n;
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
-int WorkerCount(int n_blocks) { return std::max(1, std::min(ThreadsToUse(), n_blocks)); }
+int WorkerCount(int n_blocks, int call_threads) {
+  return std::max(1, std::min(ThreadsToUse(call_threads), n_blocks));
+}
 
 int32_t RunBlocks(int n_blocks, int n_workers, const std::function<void(int, int)>& run) {
   if (n_blocks <= 0) return 0;

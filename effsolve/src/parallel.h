@@ -15,14 +15,15 @@ namespace effsolve {
 
 inline constexpr int kBlockUnits = 64;
 
-// Threads a call may use: the setting (0 = all cores).
+// Threads a call may use: the call's own count when positive, else the process setting (0 = all
+// cores).
 void SetThreadSetting(int32_t n);
-int ThreadsToUse();
+int ThreadsToUse(int call_threads = 0);
 
 inline int BlockCount(int units) { return (units + kBlockUnits - 1) / kBlockUnits; }
 
 // Workers for n_blocks blocks: at most the threads to use, at most one per block.
-int WorkerCount(int n_blocks);
+int WorkerCount(int n_blocks, int call_threads);
 
 // Calls run(worker, block) once for each block 0..n_blocks-1 with worker in 0..n_workers-1: block
 // 0 first on worker 0 in the calling thread, then the others spread over the workers, worker 0

@@ -128,8 +128,17 @@ void UnitResult::MarkFailed(int32_t flag) {
   lambda.clear();
 }
 
+int32_t UnitStatus(int32_t flags) {
+  if (flags & EFFSOLVE_INVALID_DATA) return EFFSOLVE_UNIT_INVALID_DATA;
+  if (flags & EFFSOLVE_FAILED_UNITS) return EFFSOLVE_UNIT_FAILED;
+  if (flags & EFFSOLVE_INFEASIBLE_UNITS) return EFFSOLVE_UNIT_INFEASIBLE;
+  if (flags & EFFSOLVE_SECOND_STAGE_FAILED) return EFFSOLVE_UNIT_SECOND_STAGE_FAILED;
+  return EFFSOLVE_UNIT_SOLVED;
+}
+
 void Outputs::Write(const Problem& p, int o, UnitResult& r, BlockResults& block) const {
   block.code |= r.flags;
+  if (unit_status != nullptr) unit_status[o] = UnitStatus(r.flags);
   e[o] = r.e;
   const size_t width = static_cast<size_t>(p.n_var) + 1;
   if (slacks != nullptr) std::copy(r.slacks.begin(), r.slacks.end(), slacks + o * width);

@@ -42,6 +42,7 @@ struct Problem {
   const double* ref = nullptr;  // the observed units when the caller gave no reference set
   const double* prices = nullptr;
   bool second_stage = true;         // dea: slacks or weights wanted (a second-stage programme)
+  int threads = 0;                  // threads this call may use; 0 = the process setting
   std::vector<uint8_t> fixed;       // n_var flags
   std::vector<double> scale;        // n_var
   std::vector<uint8_t> ref_usable;  // n_ref flags: all values finite
@@ -73,6 +74,9 @@ struct UnitResult {
   void MarkFailed(int32_t flag);  // E, slacks, shadow and solx not-a-number, no weights
 };
 
+// The EffsolveUnitStatus of a unit with these result bits (the most serious one).
+int32_t UnitStatus(int32_t flags);
+
 // What the units of one block leave for the sequential end of a call: their result bits and
 // their weight records, in unit order.
 struct BlockResults {
@@ -88,6 +92,7 @@ struct Outputs {
   double* slacks = nullptr;
   double* shadow = nullptr;
   double* solx = nullptr;
+  int32_t* unit_status = nullptr;  // n_obs EffsolveUnitStatus values
   int32_t capacity = 0;
   int32_t written = 0;
   int32_t code = 0;

@@ -20,7 +20,7 @@ namespace effsolve {
 template <typename Solver>
 int32_t SolveUnits(const Problem& p, Outputs& out) {
   const int n_blocks = BlockCount(p.n_obs);
-  const int n_workers = WorkerCount(n_blocks);
+  const int n_workers = WorkerCount(n_blocks, p.threads);
   std::vector<std::unique_ptr<Solver>> solvers(static_cast<size_t>(n_workers));
   std::vector<BlockResults> results(static_cast<size_t>(n_blocks));
   CandidateSet seed;

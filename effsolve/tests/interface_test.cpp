@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "effsolve.h"
 #include "run_helpers.h"
@@ -475,6 +476,77 @@ TEST(EffsolveThreads, LambdaCapacityAcrossBlocks) {
   EXPECT_TRUE(SameRecords(
       records, std::vector<EffsolveLambda>(full.lambda.begin(), full.lambda.begin() + capacity)));
   EXPECT_EQ(records.back().unit, full.lambda[capacity - 1].unit);
+}
+
+// Catches per-call options that are ignored or that leak into other calls: calls with threads = 1
+// run side by side from the caller's own threads must give exactly the results of one call on the
+// process setting; a malformed options record is refused.
+TEST(EffsolveOptions, CallsSideBySideWithOneThreadEach) {
+  std::mt19937 rng(5u);
+  const Data obs = RandomData(rng, 2, 2, 300, Nasty::kTies);
+  ASSERT_EQ(effsolve_set_threads(2), 2);
+  std::vector<double> whole(obs.rows);
+  ASSERT_EQ(dea(-2, 0, "vrs", "outputincreasing", 2, 2, obs.rows, obs.v.data(), 0, nullptr, nullptr,
+                whole.data(), nullptr, nullptr, nullptr, nullptr),
+            0);
+  effsolve_set_threads(0);
+  const EffsolveOptions one{sizeof(EffsolveOptions), 1};
+  std::vector<std::vector<double>> e(3, std::vector<double>(obs.rows));
+  std::vector<std::vector<int32_t>> status(3, std::vector<int32_t>(obs.rows, -1));
+  std::vector<int32_t> codes(3, -9);
+  std::vector<std::thread> callers;
+  for (size_t k = 0; k < e.size(); ++k) {
+    callers.emplace_back([&, k] {
+      codes[k] =
+          dea_ex(-2, 0, "vrs", "outputincreasing", 2, 2, obs.rows, obs.v.data(), 0, nullptr,
+                 nullptr, e[k].data(), nullptr, nullptr, nullptr, nullptr, &one, status[k].data());
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  for (size_t k = 0; k < e.size(); ++k) {
+    EXPECT_EQ(codes[k], 0);
+    EXPECT_TRUE(SameBits(e[k], whole));
+    EXPECT_EQ(status[k], std::vector<int32_t>(obs.rows, EFFSOLVE_UNIT_SOLVED));
+  }
+
+  std::vector<double> e1(obs.rows);
+  const EffsolveOptions short_record{2, 1};
+  const EffsolveOptions negative{sizeof(EffsolveOptions), -1};
+  for (const EffsolveOptions* bad : {&short_record, &negative}) {
+    EXPECT_EQ(dea_ex(-2, 0, "vrs", "inputsaving", 2, 2, obs.rows, obs.v.data(), 0, nullptr, nullptr,
+                     e1.data(), nullptr, nullptr, nullptr, nullptr, bad, nullptr),
+              EFFSOLVE_INVALID_ARGUMENT);
+  }
+  int32_t n = 0;
+  std::vector<int32_t> units(obs.rows);
+  EXPECT_EQ(pareto_ex(-2, 0, "vrs", 2, 2, obs.rows, obs.v.data(), &n, units.data(), &negative),
+            EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(pareto_ex(-2, 0, "vrs", 2, 2, obs.rows, obs.v.data(), &n, units.data(), &one), 0);
+  EXPECT_GT(n, 0);
+}
+
+// Catches a unit status that does not say why a unit has no value: a unit that produces more than
+// any convex combination of the reference units can (infeasible under vrs), a unit with unusable
+// data, and a solved unit, for dea and deacost.
+TEST(EffsolveOptions, UnitStatusSaysWhatHappened) {
+  const Data ref = MakeData(1, 1, {{1, 1}, {2, 3}, {4, 4}});
+  const Data obs = MakeData(1, 1, {{2, 2}, {1, 5}, {3, kNaN}});
+  std::vector<double> e(3);
+  std::vector<int32_t> status(3, -1);
+  const int32_t code =
+      dea_ex(-2, 0, "vrs", "inputsaving", 1, 1, 3, obs.v.data(), 3, ref.v.data(), nullptr, e.data(),
+             nullptr, nullptr, nullptr, nullptr, nullptr, status.data());
+  EXPECT_EQ(code, EFFSOLVE_INFEASIBLE_UNITS | EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(status, (std::vector<int32_t>{EFFSOLVE_UNIT_SOLVED, EFFSOLVE_UNIT_INFEASIBLE,
+                                          EFFSOLVE_UNIT_INVALID_DATA}));
+  EXPECT_NEAR(e[0], 0.75, 1e-14);
+
+  const std::vector<double> prices = {1.0, 2.0, 1.0};
+  std::fill(status.begin(), status.end(), -1);
+  deacost_ex(-2, 0, "vrs", 1, 1, 3, obs.v.data(), prices.data(), 3, ref.v.data(), nullptr, e.data(),
+             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, status.data());
+  EXPECT_EQ(status, (std::vector<int32_t>{EFFSOLVE_UNIT_SOLVED, EFFSOLVE_UNIT_INFEASIBLE,
+                                          EFFSOLVE_UNIT_INVALID_DATA}));
 }
 
 }  // namespace

@@ -150,10 +150,56 @@ EFFSOLVE_API int32_t deacost(int32_t hWnd, int32_t mem, const char* Stype, int32
                              EffsolveLambda* Lambda, double* Slacks, double* Shadow, double* solx);
 
 /*
+ * Options of one call of the _ex functions below. Set size to sizeof(EffsolveOptions): fields
+ * added later keep their defaults for callers built against this version. A null options pointer
+ * means every default.
+ *   threads: threads this call may use; 0 = the process setting (effsolve_set_threads), 1 = the
+ *            calling thread only. Callers that run calls side by side in their own threads pass 1,
+ *            so that the calls do not oversubscribe the cores.
+ */
+typedef struct EffsolveOptions {
+  int32_t size;
+  int32_t threads;
+} EffsolveOptions;
+
+/* What happened to one observed unit; written to the optional unit_status array (n_obs entries). */
+enum EffsolveUnitStatus {
+  EFFSOLVE_UNIT_SOLVED = 0,             /* E certified (and the second stage, if wanted) */
+  EFFSOLVE_UNIT_INFEASIBLE = 1,         /* the programme is infeasible: E is not-a-number */
+  EFFSOLVE_UNIT_FAILED = 2,             /* no certified optimum after recovery: E not-a-number */
+  EFFSOLVE_UNIT_INVALID_DATA = 3,       /* the unit's data or prices are unusable */
+  EFFSOLVE_UNIT_SECOND_STAGE_FAILED = 4 /* E certified, its slacks and weights are not */
+};
+
+/*
+ * dea, deacost and pareto with per-call options and, for dea and deacost, an optional per-unit
+ * status array (null: not wanted). Otherwise exactly as the functions above; an options record
+ * whose size does not cover the threads field, or whose threads is negative, is an invalid
+ * argument.
+ */
+EFFSOLVE_API int32_t dea_ex(int32_t hWnd, int32_t mem, const char* Stype, const char* Sorient,
+                            int32_t n_inp, int32_t n_outp, int32_t n_obs, const double* Obs_Data,
+                            int32_t n_ref, const double* Ref_Data, const int32_t* fixed, double* E,
+                            int32_t* n_lambda, EffsolveLambda* Lambda, double* Slacks,
+                            double* Shadow, const EffsolveOptions* options, int32_t* unit_status);
+
+EFFSOLVE_API int32_t deacost_ex(int32_t hWnd, int32_t mem, const char* Stype, int32_t n_inp,
+                                int32_t n_outp, int32_t n_obs, const double* Obs_Data,
+                                const double* Prices, int32_t n_ref, const double* Ref_Data,
+                                const int32_t* fixed, double* E, int32_t* n_lambda,
+                                EffsolveLambda* Lambda, double* Slacks, double* Shadow,
+                                double* solx, const EffsolveOptions* options, int32_t* unit_status);
+
+EFFSOLVE_API int32_t pareto_ex(int32_t hWnd, int32_t mem, const char* Stype, int32_t n_inp,
+                               int32_t n_outp, int32_t n_obs, const double* Obs_Data,
+                               int32_t* n_refp, int32_t* punits, const EffsolveOptions* options);
+
+/*
  * Sets the number of threads later calls may use (0 = all cores, the default) and returns the
  * number that will be used, or EFFSOLVE_INVALID_ARGUMENT for a negative n. A call spreads its
  * units over the threads in fixed blocks of consecutive units; results never depend on the
- * setting (they are bit-for-bit the same). The setting is shared by all callers in the process.
+ * setting (they are bit-for-bit the same). The setting is shared by all callers in the process; a
+ * call's options override it.
  */
 EFFSOLVE_API int32_t effsolve_set_threads(int32_t n);
 
