@@ -18,6 +18,9 @@ constexpr int kCandidates = 8;
 constexpr double kSingular = 1e-13;
 // The candidate set is priced on its own while it holds less than 1 / kSetShare of the columns.
 constexpr int kSetShare = 6;
+// Entries of B^-1 a_q within this fraction of its largest one are round-off of zero: a column
+// whose other entries are all negative is a ray of the programme.
+constexpr double kRayRoundOff = 1e-12;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
 constexpr double kReplacePivot = 1e-9;
 
@@ -30,6 +33,7 @@ void LpModel::Resize(int n_rows, int n_cols) {
   rhs.assign(static_cast<size_t>(n_rows), 0.0);
   slack_sign.assign(static_cast<size_t>(n_rows), 0);
   barred.assign(static_cast<size_t>(n_cols + n_rows), 0);
+  row_scale.assign(static_cast<size_t>(n_rows), 1.0);
 }
 
 void CandidateSet::Reset(int cols) {
@@ -242,7 +246,7 @@ void Simplex::CombineRows(const double* w, const double* base, double* out) cons
     std::fill(d, d + n, 0.0);
   }
   for (int i = 0; i < m_; ++i) {
-    const double wi = w[i];
+    const double wi = w[i] * lp_->row_scale[i];
     if (wi == 0.0) continue;
     const double* __restrict a = lp_->matrix + static_cast<size_t>(i) * lp_->stride;
     for (size_t j = 0; j < n; ++j) d[j] -= wi * a[j];
@@ -429,6 +433,34 @@ int Simplex::RatioTest(double* step) {
   return chosen;
 }
 
+// The ratio test over the entries of alpha_ that block beyond round-off (relative to the
+// largest), for a column that no entry above the pivot threshold blocks. Returns -1 when none
+// does: then the column is a ray.
+int Simplex::SmallPivotRatioTest(double* step) const {
+  double largest = 0.0;
+  for (int p = 0; p < m_; ++p) largest = std::max(largest, std::fabs(alpha_[p]));
+  const double round_off = kRayRoundOff * largest;
+  int chosen = -1;
+  double best = kInf;
+  for (int p = 0; p < m_; ++p) {
+    const double a = alpha_[p];
+    double t;
+    if (a > round_off) {
+      t = std::max(xb_[p], 0.0) / a;
+    } else if (a < -round_off && UpperBound(p) < kInf) {
+      t = std::max(UpperBound(p) - xb_[p], 0.0) / -a;
+    } else {
+      continue;
+    }
+    if (t < best || (t == best && std::fabs(a) > std::fabs(alpha_[chosen]))) {
+      best = t;
+      chosen = p;
+    }
+  }
+  if (chosen >= 0) *step = best;
+  return chosen;
+}
+
 void Simplex::Pivot(int position, int entering, double step) {
   const size_t m = static_cast<size_t>(m_);
   const size_t r = static_cast<size_t>(position);
@@ -485,7 +517,15 @@ LpStatus Simplex::RunPhase(Phase phase) {
         ComputePrimal();
         continue;
       }
-      return phase == Phase::kOne ? LpStatus::kFailed : LpStatus::kUnbounded;
+      // No entry cleared the pivot threshold on a fresh factorisation. Only a verified ray (no
+      // entry that blocks at all, beyond round-off) proves the programme unbounded; an entry
+      // below the threshold but above round-off blocks, and is taken as the pivot.
+      const int blocking = SmallPivotRatioTest(&step);
+      if (blocking < 0) return phase == Phase::kOne ? LpStatus::kFailed : LpStatus::kUnbounded;
+      Pivot(blocking, entering, step);
+      if (!Refactorise()) return LpStatus::kFailed;
+      ComputePrimal();
+      continue;
     }
     Pivot(leaving, entering, step);
     double objective = 0.0;

@@ -57,6 +57,7 @@ TEST(EffsolveHardData, EveryEfficiencyMatchesTheExactOptimum) {
   int wrong = 0;
   int missing = 0;
   int units = 0;
+  int judged = 0;  // units the exact simplex had to decide
   for (size_t k = 0; k < cases.size(); ++k) {
     const HardCase& c = cases[k];
     SCOPED_TRACE(Label(c));
@@ -74,9 +75,17 @@ TEST(EffsolveHardData, EveryEfficiencyMatchesTheExactOptimum) {
     for (int o = 0; o < data.rows; ++o) {
       EXPECT_TRUE(Same(full.e[o], e_only[o]))
           << "unit " << o << ": reports changed E from " << e_only[o] << " to " << full.e[o];
-      const OracleResult g = ExactRadial(data, o, data, c.stype, c.input, fixed);
-      ASSERT_EQ(g.status, Status::kOptimal) << "unit " << o;
-      const double exact = c.input ? g.value : 1.0 / g.value;
+      // GLPK's floating-point simplex first; the exact one decides where the two fast answers
+      // disagree (or GLPK gives up).
+      double exact = std::nan("");
+      const OracleResult fast = RadialFirstStage(data, o, data, c.stype, c.input, fixed, false);
+      if (fast.status == Status::kOptimal) exact = c.input ? fast.value : 1.0 / fast.value;
+      if (!(std::fabs(full.e[o] - exact) <= 1e-10 * std::max(1.0, std::fabs(exact)))) {
+        const OracleResult g = RadialFirstStage(data, o, data, c.stype, c.input, fixed, true);
+        ASSERT_EQ(g.status, Status::kOptimal) << "unit " << o;
+        exact = c.input ? g.value : 1.0 / g.value;
+        ++judged;
+      }
       ++units;
       if (std::isnan(full.e[o])) {
         ++missing;
@@ -87,7 +96,8 @@ TEST(EffsolveHardData, EveryEfficiencyMatchesTheExactOptimum) {
       }
     }
   }
-  std::printf("%d units judged, %d wrong, %d missing\n", units, wrong, missing);
+  std::printf("%d units, %d decided by the exact simplex, %d wrong, %d missing\n", units, judged,
+              wrong, missing);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ class GlpkLp {
   void RowAtLeast(int row, double b) { glp_set_row_bnds(lp_, row + 1, GLP_LO, b, 0.0); }
   void FixColumn(int col, double v) { glp_set_col_bnds(lp_, col + 1, GLP_FX, v, v); }
   void Objective(int col, double c) { glp_set_obj_coef(lp_, col + 1, c); }
+  // Stops the floating-point simplex (an error) after this many iterations: on near-identical
+  // units it can stall for a long time.
+  void LimitIterations(int limit) { iteration_limit_ = limit; }
   void Maximise(bool max) { glp_set_obj_dir(lp_, max ? GLP_MAX : GLP_MIN); }
   double Value(int col) const { return glp_get_col_prim(lp_, col + 1); }
 
@@ -64,6 +67,7 @@ class GlpkLp {
     parm.msg_lev = GLP_MSG_OFF;
     parm.tol_bnd = 1e-9;
     parm.tol_dj = 1e-9;
+    parm.it_lim = iteration_limit_;
     if (glp_simplex(lp_, &parm) != 0) return Status::kError;
     return Result(value);
   }
@@ -88,6 +92,7 @@ class GlpkLp {
   std::vector<int> ja_;
   std::vector<double> ar_;
   bool loaded_ = false;
+  int iteration_limit_ = 1 << 30;
 };
 
 bool Convex(const std::string& stype) { return stype == "vrs" || stype == "nirs"; }
@@ -141,8 +146,8 @@ OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::stri
   return result;
 }
 
-OracleResult ExactRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
-                         bool input, const std::vector<int32_t>& fixed) {
+OracleResult RadialFirstStage(const Data& obs, int o, const Data& ref, const std::string& stype,
+                              bool input, const std::vector<int32_t>& fixed, bool exact) {
   const int n_var = obs.Vars();
   const bool convex = Convex(stype);
   const int n_rows = n_var + (convex ? 1 : 0);
@@ -164,8 +169,9 @@ OracleResult ExactRadial(const Data& obs, int o, const Data& ref, const std::str
   }
   lp.Objective(0, 1.0);
   lp.Maximise(!input);
+  lp.LimitIterations(50 * (n_rows + ref.rows));
   OracleResult result;
-  result.status = lp.SolveExact(&result.value);
+  result.status = exact ? lp.SolveExact(&result.value) : lp.Solve(&result.value);
   return result;
 }
 
