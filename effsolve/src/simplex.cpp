@@ -253,6 +253,23 @@ void Simplex::CombineRows(const double* w, const double* base, double* out) cons
   }
 }
 
+// |y_i a_ij| summed over the rows: the size of the terms whose difference is d_j, against which
+// its round-off is measured.
+double Simplex::DualTermSize(int j) const {
+  double size = 0.0;
+  for (int i = 0; i < m_; ++i) size += std::fabs(y_[i] * lp_->Entry(i, j));
+  return size;
+}
+
+// d_j below `threshold` (negative) beyond the round-off of computing it: a column with large
+// entries (a much larger unit than the one evaluated) has a reduced cost with a large absolute
+// error, so its threshold grows with its terms.
+bool Simplex::Attractive(int j, double d, double threshold) const {
+  if (!(d < threshold)) return false;
+  if (j >= n_) return true;
+  return d < threshold * std::max(1.0, DualTermSize(j));
+}
+
 double Simplex::StructuralReducedCost(int j) const {
   double d = phase_ == Phase::kTwo ? lp_->cost[j] : 0.0;
   for (int i = 0; i < m_; ++i) d -= y_[i] * lp_->Entry(i, j);
@@ -273,6 +290,7 @@ void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
   if (below) {
     for (int j = 0; j < n_; ++j) {
       if (!(reduced[j] < threshold) || where[j] >= 0 || barred[j]) continue;
+      if (!Attractive(j, reduced[j], threshold)) continue;
       if (!visit(j, reduced[j])) return;
     }
   }
@@ -334,7 +352,7 @@ int Simplex::PriceCandidateSet() {
   for (int j : candidate_set_->Columns()) {
     if (j >= n_ || where_[j] >= 0 || lp_->barred[j]) continue;
     const double d = StructuralReducedCost(j);
-    if (d < threshold) KeepBest(j, d);
+    if (Attractive(j, d, threshold)) KeepBest(j, d);
   }
   for (int i = 0; i < m_; ++i) {
     const int j = n_ + i;
@@ -361,7 +379,7 @@ int Simplex::Price() {
     for (int j : candidates_) {
       if (!Eligible(j)) continue;
       const double d = ReducedCost(j);
-      if (d < best) {
+      if (d < best && Attractive(j, d, -tol_.dual)) {
         best = d;
         chosen = j;
       }
@@ -584,14 +602,20 @@ Simplex::Check Simplex::CheckOptimal() {
     if (!(xb_[p] >= -primal_tol)) return Check::kInaccurate;
     if (!(xb_[p] <= UpperBound(p) + primal_tol)) return Check::kInaccurate;
   }
-  for (int i = 0; i < m_; ++i) work_[i] = lp_->rhs[i];
+  for (int i = 0; i < m_; ++i) {
+    work_[i] = lp_->rhs[i];
+    alpha_[i] = std::fabs(lp_->rhs[i]);  // size of the terms of row i's residual
+  }
   double objective = 0.0;
   double c_norm = 1.0;
   for (int p = 0; p < m_; ++p) {
     const int j = basis_[p];
     const double x = xb_[p];
     if (j < n_) {
-      for (int i = 0; i < m_; ++i) work_[i] -= lp_->Entry(i, j) * x;
+      for (int i = 0; i < m_; ++i) {
+        work_[i] -= lp_->Entry(i, j) * x;
+        alpha_[i] += std::fabs(lp_->Entry(i, j) * x);
+      }
     } else if (j < n_ + m_) {
       work_[j - n_] -= lp_->slack_sign[j - n_] * x;
     } else {
@@ -599,10 +623,14 @@ Simplex::Check Simplex::CheckOptimal() {
     }
     objective += CostOf(j) * x;
     c_norm = std::max(c_norm, std::fabs(CostOf(j)));
-    if (!(std::fabs(ReducedCost(j)) <= tol_.dual_check * c_norm)) return Check::kInaccurate;
+    const double size = j < n_ ? std::max(c_norm, DualTermSize(j)) : c_norm;
+    if (!(std::fabs(ReducedCost(j)) <= tol_.dual_check * size)) return Check::kInaccurate;
   }
+  // Residuals relative to the terms they are the difference of (backward error).
   for (int i = 0; i < m_; ++i) {
-    if (!(std::fabs(work_[i]) <= primal_tol)) return Check::kInaccurate;
+    if (!(std::fabs(work_[i]) <= tol_.primal_check * std::max(b_norm_, alpha_[i]))) {
+      return Check::kInaccurate;
+    }
   }
   double dual_objective = 0.0;
   for (int i = 0; i < m_; ++i) dual_objective += y_[i] * lp_->rhs[i];

@@ -138,6 +138,8 @@ class Simplex {
   double RowTimesColumn(const double* row, int j) const;
   void CombineRows(const double* w, const double* base, double* out) const;
   double StructuralReducedCost(int j) const;
+  double DualTermSize(int j) const;
+  bool Attractive(int j, double d, double threshold) const;
   void KeepBest(int j, double d);
   int TakeShortList();
   int Price();
