@@ -82,14 +82,19 @@ class RadialLp {
 
     LpStatus status = StartBasis(&start_) ? simplex_.SolveFrom(lp_, start_) : simplex_.Solve(lp_);
     // With a positive radial value theta = 0 bounds the input programme: "unbounded" there is a
-    // numerical failure. Failures are solved once more from a fresh start without the candidate
-    // columns (the solver's own ladder of stricter settings runs within each solve).
+    // numerical failure. An optimum must pass an independent check in extended precision.
+    // Failures are solved once more from a fresh start without the candidate columns (the
+    // solver's own ladder of stricter settings runs within each solve), and checked again.
     const bool bounded = input;
-    if (status == LpStatus::kFailed || (status == LpStatus::kUnbounded && bounded)) {
+    auto failed = [&] {
+      return status == LpStatus::kFailed || (status == LpStatus::kUnbounded && bounded) ||
+             (status == LpStatus::kOptimal && !simplex_.Certify());
+    };
+    if (failed()) {
       simplex_.UseCandidates(nullptr);
       status = simplex_.Solve(lp_);
       simplex_.UseCandidates(&candidates_);
-      if (status == LpStatus::kUnbounded && bounded) status = LpStatus::kFailed;
+      if (failed()) status = LpStatus::kFailed;
     }
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
     if (status == LpStatus::kFailed) return out.MarkFailed(EFFSOLVE_FAILED_UNITS);

@@ -21,6 +21,8 @@ constexpr int kSetShare = 6;
 // Entries of B^-1 a_q within this fraction of its largest one are round-off of zero: a column
 // whose other entries are all negative is a ray of the programme.
 constexpr double kRayRoundOff = 1e-12;
+// Relative round-off of a sum of a few products, with a wide margin.
+constexpr double kRoundOff = 1e-12;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
 constexpr double kReplacePivot = 1e-9;
 
@@ -261,13 +263,13 @@ double Simplex::DualTermSize(int j) const {
   return size;
 }
 
-// d_j below `threshold` (negative) beyond the round-off of computing it: a column with large
+// d_j below `threshold` (negative) and beyond the round-off of computing it: a column with large
 // entries (a much larger unit than the one evaluated) has a reduced cost with a large absolute
-// error, so its threshold grows with its terms.
+// error.
 bool Simplex::Attractive(int j, double d, double threshold) const {
   if (!(d < threshold)) return false;
   if (j >= n_) return true;
-  return d < threshold * std::max(1.0, DualTermSize(j));
+  return d < -kRoundOff * DualTermSize(j);
 }
 
 double Simplex::StructuralReducedCost(int j) const {
@@ -623,12 +625,13 @@ Simplex::Check Simplex::CheckOptimal() {
     }
     objective += CostOf(j) * x;
     c_norm = std::max(c_norm, std::fabs(CostOf(j)));
-    const double size = j < n_ ? std::max(c_norm, DualTermSize(j)) : c_norm;
-    if (!(std::fabs(ReducedCost(j)) <= tol_.dual_check * size)) return Check::kInaccurate;
+    const double allowed =
+        std::max(tol_.dual_check * c_norm, j < n_ ? kRoundOff * DualTermSize(j) : 0.0);
+    if (!(std::fabs(ReducedCost(j)) <= allowed)) return Check::kInaccurate;
   }
   // Residuals relative to the terms they are the difference of (backward error).
   for (int i = 0; i < m_; ++i) {
-    if (!(std::fabs(work_[i]) <= tol_.primal_check * std::max(b_norm_, alpha_[i]))) {
+    if (!(std::fabs(work_[i]) <= std::max(primal_tol, kRoundOff * alpha_[i]))) {
       return Check::kInaccurate;
     }
   }
@@ -794,6 +797,89 @@ bool Simplex::FixVariable(LpModel& lp, int j) {
   Bind(lp);
   if (!Refactorise()) return false;
   ComputePrimal();
+  return true;
+}
+
+// Solves M z = r for the m x m matrix `a` (row-major, destroyed) in extended precision by Gaussian
+// elimination with partial pivoting. False when M is singular.
+static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long double>& r) {
+  const size_t n = static_cast<size_t>(m);
+  for (size_t k = 0; k < n; ++k) {
+    size_t pivot = k;
+    for (size_t i = k + 1; i < n; ++i) {
+      if (std::fabs(a[i * n + k]) > std::fabs(a[pivot * n + k])) pivot = i;
+    }
+    if (a[pivot * n + k] == 0.0L) return false;
+    if (pivot != k) {
+      for (size_t c = 0; c < n; ++c) std::swap(a[k * n + c], a[pivot * n + c]);
+      std::swap(r[k], r[pivot]);
+    }
+    for (size_t i = k + 1; i < n; ++i) {
+      const long double f = a[i * n + k] / a[k * n + k];
+      if (f == 0.0L) continue;
+      for (size_t c = k; c < n; ++c) a[i * n + c] -= f * a[k * n + c];
+      r[i] -= f * r[k];
+    }
+  }
+  for (size_t k = n; k-- > 0;) {
+    long double v = r[k];
+    for (size_t c = k + 1; c < n; ++c) v -= a[k * n + c] * r[c];
+    r[k] = v / a[k * n + k];
+  }
+  return true;
+}
+
+bool Simplex::Certify() {
+  if (m_ == 0) return true;
+  const size_t m = static_cast<size_t>(m_);
+  // Entry (i, p) of the basis matrix: row i of basic variable p's column.
+  auto basis_entry = [&](int i, int p) -> long double {
+    const int j = basis_[p];
+    if (j < n_) return static_cast<long double>(lp_->row_scale[i]) * lp_->matrix[static_cast<size_t>(i) * lp_->stride + j];
+    if (j < n_ + m_) return j - n_ == i ? lp_->slack_sign[i] : 0;
+    return j - n_ - m_ == i ? art_sign_[i] : 0;
+  };
+  std::vector<long double> a(m * m);
+  std::vector<long double> x(m);
+  for (int i = 0; i < m_; ++i) {
+    for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
+    x[i] = lp_->rhs[i];
+  }
+  if (!SolveExtended(m_, a, x)) return false;
+  std::vector<long double> y(m);
+  for (int p = 0; p < m_; ++p) {
+    for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);  // the transpose
+    y[p] = CostOf(basis_[p]);
+  }
+  if (!SolveExtended(m_, a, y)) return false;
+  for (int p = 0; p < m_; ++p) {
+    const bool artificial = basis_[p] >= n_ + m_;
+    if (x[p] < -tol_.primal_check * b_norm_) return false;
+    if (artificial && x[p] > tol_.primal_check * b_norm_) return false;
+  }
+  long double c_norm = 1.0L;
+  for (int p = 0; p < m_; ++p) c_norm = std::max(c_norm, std::fabs(static_cast<long double>(CostOf(basis_[p]))));
+  for (int j = 0; j < n_ + m_; ++j) {
+    if (where_[j] >= 0 || !Eligible(j)) continue;
+    long double d = CostOf(j);
+    long double size = 0.0L;
+    if (j < n_) {
+      for (int i = 0; i < m_; ++i) {
+        const long double t = y[i] * (static_cast<long double>(lp_->row_scale[i]) *
+                                      lp_->matrix[static_cast<size_t>(i) * lp_->stride + j]);
+        d -= t;
+        size += std::fabs(t);
+      }
+    } else {
+      d -= y[j - n_] * lp_->slack_sign[j - n_];
+    }
+    if (d < -std::max(static_cast<long double>(tol_.dual_check) * c_norm, kRoundOff * size)) return false;
+  }
+  for (int p = 0; p < m_; ++p) xb_[p] = static_cast<double>(x[p]);
+  for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(y[i]);
+  double objective = 0.0;
+  for (int p = 0; p < m_; ++p) objective += CostOf(basis_[p]) * xb_[p];
+  objective_ = objective;
   return true;
 }
 

@@ -97,6 +97,12 @@ class Simplex {
   // and no column can replace it.
   bool FixVariable(LpModel& lp, int j);
 
+  // Checks the final basis of the last solve independently, in extended precision: its primal
+  // values (B x = b solved afresh) within the bounds, no artificial above zero, and every column's
+  // reduced cost (from B'y = c_B) non-negative beyond the tolerance and the round-off of its
+  // terms. On success the values and duals below are the extended-precision ones, rounded.
+  bool Certify();
+
   // Solution of the last successful solve.
   double Value(int j) const;
   double RowDual(int i) const { return y_[i]; }
