@@ -73,6 +73,17 @@ class RadialLp {
       lp_.rhs[j] = radial ? 0.0 : v * row_scale;
       lp_.slack_sign[j] = p.IsInput(j) ? 1 : -1;
     }
+    // Each weight's column divided by its largest entry in the unit's programme, so that the
+    // tolerances on the weights and their reduced costs mean the same for a reference unit far
+    // smaller or larger than the unit (under crs a small unit may take a very large weight).
+    double* column_max = lp_.col_scale.data();
+    std::fill(column_max, column_max + radial_, conv_row_ >= 0 ? 1.0 : 0.0);
+    for (int j = 0; j < p.n_var; ++j) {
+      const double* row = &matrix_[static_cast<size_t>(j) * stride_];
+      const double rs = lp_.row_scale[j];
+      for (int c = 0; c < radial_; ++c) column_max[c] = std::max(column_max[c], std::fabs(row[c]) * rs);
+    }
+    for (int c = 0; c < radial_; ++c) column_max[c] = column_max[c] > 0.0 ? 1.0 / column_max[c] : 1.0;
     if (conv_row_ >= 0) {
       RadialEntry(conv_row_) = 0.0;
       lp_.rhs[conv_row_] = 1.0;
@@ -146,8 +157,8 @@ class RadialLp {
     for (int pos = 0; pos < m_; ++pos) {
       const int j = simplex_.BasicVariable(pos);
       if (j >= radial_) continue;
-      const double w = simplex_.Value(j);
-      if (w > kZeroValue) out.lambda.emplace_back(columns_[j], w);
+      const double w = simplex_.Value(j) * lp_.col_scale[j];
+      if (simplex_.Value(j) > kZeroValue) out.lambda.emplace_back(columns_[j], w);
     }
   }
 

@@ -36,6 +36,7 @@ void LpModel::Resize(int n_rows, int n_cols) {
   slack_sign.assign(static_cast<size_t>(n_rows), 0);
   barred.assign(static_cast<size_t>(n_cols + n_rows), 0);
   row_scale.assign(static_cast<size_t>(n_rows), 1.0);
+  col_scale.assign(static_cast<size_t>(n_cols), 1.0);
 }
 
 void CandidateSet::Reset(int cols) {
@@ -242,16 +243,18 @@ double Simplex::UpperBound(int position) const {
 void Simplex::CombineRows(const double* w, const double* base, double* out) const {
   const size_t n = static_cast<size_t>(n_);
   double* __restrict d = out;
-  if (base != nullptr) {
-    std::copy(base, base + n, d);
-  } else {
-    std::fill(d, d + n, 0.0);
-  }
+  std::fill(d, d + n, 0.0);
   for (int i = 0; i < m_; ++i) {
     const double wi = w[i] * lp_->row_scale[i];
     if (wi == 0.0) continue;
     const double* __restrict a = lp_->matrix + static_cast<size_t>(i) * lp_->stride;
     for (size_t j = 0; j < n; ++j) d[j] -= wi * a[j];
+  }
+  const double* __restrict cs = lp_->col_scale.data();
+  if (base != nullptr) {
+    for (size_t j = 0; j < n; ++j) d[j] = base[j] + cs[j] * d[j];
+  } else {
+    for (size_t j = 0; j < n; ++j) d[j] *= cs[j];
   }
 }
 
@@ -835,7 +838,7 @@ bool Simplex::Certify() {
   // Entry (i, p) of the basis matrix: row i of basic variable p's column.
   auto basis_entry = [&](int i, int p) -> long double {
     const int j = basis_[p];
-    if (j < n_) return static_cast<long double>(lp_->row_scale[i]) * lp_->matrix[static_cast<size_t>(i) * lp_->stride + j];
+    if (j < n_) return lp_->Entry(i, j);
     if (j < n_ + m_) return j - n_ == i ? lp_->slack_sign[i] : 0;
     return j - n_ - m_ == i ? art_sign_[i] : 0;
   };
@@ -865,8 +868,7 @@ bool Simplex::Certify() {
     long double size = 0.0L;
     if (j < n_) {
       for (int i = 0; i < m_; ++i) {
-        const long double t = y[i] * (static_cast<long double>(lp_->row_scale[i]) *
-                                      lp_->matrix[static_cast<size_t>(i) * lp_->stride + j]);
+        const long double t = y[i] * lp_->Entry(i, j);
         d -= t;
         size += std::fabs(t);
       }

@@ -23,9 +23,10 @@ namespace effsolve {
 enum class LpStatus { kOptimal, kInfeasible, kUnbounded, kFailed };
 
 // The programme  min c'x  s.t.  A x = b, x >= 0  with A = [D | L]. D holds `cols` dense structural
-// columns stored row by row: entry (i, j) at row_scale[i] * matrix[i * stride + j] (the matrix is
-// owned by the caller, who may rewrite a column between solves; the row factors let one stored
-// matrix serve programmes scaled row by row for each evaluated unit). L holds one logical column slack_sign[i] * e_i per row i: +1
+// columns stored row by row: entry (i, j) at row_scale[i] * matrix[i * stride + j] * col_scale[j]
+// (the matrix is owned by the caller, who may rewrite a column between solves; the factors let
+// one stored matrix serve programmes scaled for each evaluated unit). The costs and values of the
+// structural variables are those of the scaled columns. L holds one logical column slack_sign[i] * e_i per row i: +1
 // for a <= row, -1 for a >= row, 0 for an equality row (no logical). Variable indices: 0..cols-1
 // structural, cols + i the logical of row i.
 struct LpModel {
@@ -38,11 +39,12 @@ struct LpModel {
   std::vector<int8_t> slack_sign;  // rows entries
   std::vector<uint8_t> barred;     // cols + rows entries: 1 = held at zero, never enters
   std::vector<double> row_scale;   // rows entries, positive; 1 after Resize
+  std::vector<double> col_scale;   // cols entries, positive; 1 after Resize
 
   void Resize(int n_rows, int n_cols);
   int Variables() const { return cols + rows; }
   double Entry(int i, int j) const {
-    return row_scale[i] * matrix[static_cast<size_t>(i) * stride + j];
+    return row_scale[i] * matrix[static_cast<size_t>(i) * stride + j] * col_scale[j];
   }
 };
 
