@@ -57,7 +57,9 @@ Options (window caption and default in brackets):
 Variable names are matched without regard to letter case. Names of the files written go to
 standard output; status texts and warnings to standard error.
 Exit codes: 0 the summary was written; 1 a check of the data failed; 2 a usage error;
-3 a file could not be read or written, or a fatal error.
+3 a file could not be read or written, or a fatal error; 4 the files were written but some unit
+has no efficiency because the solver failed or its data were unusable (the units are named in a
+warning; an infeasible super-efficiency programme does not count).
 )USAGE";
 
 // Messages and status texts on stderr; progress as one rewritten line on a terminal.
@@ -255,7 +257,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     effsolve_set_threads(command.threads);
     const TRunOutcome outcome = program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
-    return outcome == TRunOutcome::kFinished ? kExitFinished : kExitChecksFailed;
+    if (outcome != TRunOutcome::kFinished) return kExitChecksFailed;
+    return program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished;
   } catch (const TUsageError& e) {
     err << "effscope: " << e.message << "\nTry 'effscope --help'.\n";
     return kExitUsage;

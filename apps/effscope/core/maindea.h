@@ -141,11 +141,15 @@ class TDeaProgram {
   int32_t n_AU = 0;
   int32_t BootIterations = 0;
   int32_t SolverCode = -1;
+  // Units of the last run left without an efficiency because the solver failed or their data
+  // were unusable.
+  int32_t UnitsWithoutValue = 0;
 
  private:
   void Status(const std::string& text) const;
   // Steps of the run after a successful preparation.
   void SolveAll();
+  void WarnUnitsWithoutValue(const TEfficiencyModel& x);
 
   std::string obs_file_;
   std::string price_file_;
