@@ -195,6 +195,18 @@ EFFSOLVE_API int32_t pareto_ex(int32_t hWnd, int32_t mem, const char* Stype, int
                                int32_t* n_refp, int32_t* punits, const EffsolveOptions* options);
 
 /*
+ * The dominance test of the Pareto screening, for callers that screen units themselves (the free
+ * disposal hull): 1 when unit a dominates unit b, that is a uses no more of any input and produces
+ * no less of any output than b, and the total of the differences, each divided by its variable's
+ * scale, exceeds 1e-9 per variable; else 0 (never for two equal units). a, b: n_inp inputs then
+ * n_outp outputs. scale: n_inp + n_outp positive numbers, the mean absolute value of each variable
+ * over the units screened (null: 1 each). EFFSOLVE_INVALID_ARGUMENT for null units or negative
+ * counts.
+ */
+EFFSOLVE_API int32_t effsolve_dominates(int32_t n_inp, int32_t n_outp, const double* a,
+                                        const double* b, const double* scale);
+
+/*
  * Sets the number of threads later calls may use (0 = all cores, the default) and returns the
  * number that will be used, or EFFSOLVE_INVALID_ARGUMENT for a negative n. A call spreads its
  * units over the threads in fixed blocks of consecutive units; results never depend on the
