@@ -102,10 +102,18 @@ class RadialLp {
              (status == LpStatus::kOptimal && !simplex_.Certify());
     };
     if (failed()) {
-      simplex_.UseCandidates(nullptr);
-      status = simplex_.Solve(lp_);
-      simplex_.UseCandidates(&candidates_);
-      if (failed()) status = LpStatus::kFailed;
+      // The basis the solve ended with may be optimal, or a few extended-precision pivots from
+      // it, although the double-precision checks could not show it (near-identical units make
+      // it ill-conditioned).
+      if (status == LpStatus::kFailed && simplex_.Certify()) {
+        status = LpStatus::kOptimal;
+      } else {
+        simplex_.UseCandidates(nullptr);
+        status = simplex_.Solve(lp_);
+        simplex_.UseCandidates(&candidates_);
+        if (status == LpStatus::kFailed && simplex_.Certify()) status = LpStatus::kOptimal;
+        if (failed()) status = LpStatus::kFailed;
+      }
     }
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
     if (status == LpStatus::kFailed) return out.MarkFailed(EFFSOLVE_FAILED_UNITS);

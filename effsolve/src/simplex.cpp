@@ -21,6 +21,8 @@ constexpr int kSetShare = 6;
 // Entries of B^-1 a_q within this fraction of its largest one are round-off of zero: a column
 // whose other entries are all negative is a ray of the programme.
 constexpr double kRayRoundOff = 1e-12;
+// Pivots in extended precision that Certify may make to finish a solve.
+constexpr int kPolishPivots = 20;
 // Relative round-off of a sum of a few products, with a wide margin.
 constexpr double kRoundOff = 1e-12;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
@@ -833,7 +835,12 @@ static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long d
 }
 
 bool Simplex::Certify() {
-  if (m_ == 0) return true;
+  if (m_ == 0 || lp_ == nullptr) return m_ == 0;
+  if (static_cast<int>(basis_.size()) != m_) return false;
+  for (int p = 0; p < m_; ++p) {
+    if (basis_[p] < 0) return false;
+  }
+  phase_ = Phase::kTwo;  // the programme's own costs, whatever phase the last solve ended in
   const size_t m = static_cast<size_t>(m_);
   // Entry (i, p) of the basis matrix: row i of basic variable p's column.
   auto basis_entry = [&](int i, int p) -> long double {
@@ -842,41 +849,123 @@ bool Simplex::Certify() {
     if (j < n_ + m_) return j - n_ == i ? lp_->slack_sign[i] : 0;
     return j - n_ - m_ == i ? art_sign_[i] : 0;
   };
+  auto column_entry = [&](int i, int j) -> long double {
+    return j < n_ ? static_cast<long double>(lp_->Entry(i, j))
+                  : (j - n_ == i ? static_cast<long double>(lp_->slack_sign[i]) : 0.0L);
+  };
   std::vector<long double> a(m * m);
   std::vector<long double> x(m);
-  for (int i = 0; i < m_; ++i) {
-    for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
-    x[i] = lp_->rhs[i];
-  }
-  if (!SolveExtended(m_, a, x)) return false;
   std::vector<long double> y(m);
-  for (int p = 0; p < m_; ++p) {
-    for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);  // the transpose
-    y[p] = CostOf(basis_[p]);
-  }
-  if (!SolveExtended(m_, a, y)) return false;
-  for (int p = 0; p < m_; ++p) {
-    const bool artificial = basis_[p] >= n_ + m_;
-    if (x[p] < -tol_.primal_check * b_norm_) return false;
-    if (artificial && x[p] > tol_.primal_check * b_norm_) return false;
-  }
-  long double c_norm = 1.0L;
-  for (int p = 0; p < m_; ++p) c_norm = std::max(c_norm, std::fabs(static_cast<long double>(CostOf(basis_[p]))));
-  for (int j = 0; j < n_ + m_; ++j) {
-    if (where_[j] >= 0 || !Eligible(j)) continue;
-    long double d = CostOf(j);
-    long double size = 0.0L;
-    if (j < n_) {
+  std::vector<long double> v(m);
+  const long double primal_tol = static_cast<long double>(tol_.certify) * b_norm_;
+  bool changed = false;
+  for (int round = 0;; ++round) {
+    for (int i = 0; i < m_; ++i) {
+      for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
+      x[i] = lp_->rhs[i];
+    }
+    if (!SolveExtended(m_, a, x)) return false;
+    for (int p = 0; p < m_; ++p) {
+      for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);  // the transpose
+      y[p] = CostOf(basis_[p]);
+    }
+    if (!SolveExtended(m_, a, y)) return false;
+    // The most violated bound, and the most negative reduced cost beyond tolerance and round-off.
+    int leaving = -1;
+    long double worst_x = -primal_tol;
+    for (int p = 0; p < m_; ++p) {
+      const bool artificial = basis_[p] >= n_ + m_;
+      if (artificial && std::fabs(x[p]) > primal_tol) return false;
+      if (x[p] < worst_x) {
+        worst_x = x[p];
+        leaving = p;
+      }
+    }
+    long double c_norm = 1.0L;
+    for (int p = 0; p < m_; ++p) {
+      c_norm = std::max(c_norm, std::fabs(static_cast<long double>(CostOf(basis_[p]))));
+    }
+    auto reduced = [&](int j, long double* size) {
+      long double d = CostOf(j);
+      *size = 0.0L;
       for (int i = 0; i < m_; ++i) {
-        const long double t = y[i] * lp_->Entry(i, j);
+        const long double t = y[i] * column_entry(i, j);
         d -= t;
-        size += std::fabs(t);
+        *size += std::fabs(t);
+      }
+      return d;
+    };
+    int entering = -1;
+    long double worst_d = 0.0L;
+    for (int j = 0; j < n_ + m_; ++j) {
+      if (where_[j] >= 0 || !Eligible(j)) continue;
+      long double size = 0.0L;
+      const long double d = reduced(j, &size);
+      const long double allowed =
+          std::max(static_cast<long double>(tol_.certify) * c_norm, kRoundOff * size);
+      if (d < -allowed && d < worst_d) {
+        worst_d = d;
+        entering = j;
+      }
+    }
+    if (leaving < 0 && entering < 0) break;  // certified
+    // A few pivots in extended precision finish what the double-precision iterations could not
+    // resolve (near-identical columns): a primal step for an attractive column while the basis
+    // is feasible, else a dual step for a violated bound while the duals are feasible.
+    if (round == kPolishPivots || (leaving >= 0 && entering >= 0)) return false;
+    int position = -1;
+    if (entering >= 0) {
+      // alpha = B^-1 a_q; the smallest ratio x_p / alpha_p over the entries beyond round-off.
+      for (int i = 0; i < m_; ++i) {
+        for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
+        v[i] = column_entry(i, entering);
+      }
+      if (!SolveExtended(m_, a, v)) return false;
+      long double largest = 0.0L;
+      for (int p = 0; p < m_; ++p) largest = std::max(largest, std::fabs(v[p]));
+      long double best = 0.0L;
+      for (int p = 0; p < m_; ++p) {
+        if (!(v[p] > kRayRoundOff * largest)) continue;
+        const long double t = std::max(x[p], 0.0L) / v[p];
+        if (position < 0 || t < best) {
+          best = t;
+          position = p;
+        }
       }
     } else {
-      d -= y[j - n_] * lp_->slack_sign[j - n_];
+      // Row `leaving` of B^-1 (B' r = e_leaving), then the column that keeps the duals feasible.
+      for (int p = 0; p < m_; ++p) {
+        for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);
+        v[p] = p == leaving ? 1.0L : 0.0L;
+      }
+      if (!SolveExtended(m_, a, v)) return false;
+      long double best = 0.0L;
+      for (int j = 0; j < n_ + m_; ++j) {
+        if (where_[j] >= 0 || !Eligible(j)) continue;
+        long double row = 0.0L;
+        long double row_size = 0.0L;
+        for (int i = 0; i < m_; ++i) {
+          row += v[i] * column_entry(i, j);
+          row_size += std::fabs(v[i] * column_entry(i, j));
+        }
+        if (!(row < -kRayRoundOff * row_size)) continue;
+        long double size = 0.0L;
+        const long double t = std::max(reduced(j, &size), 0.0L) / -row;
+        if (entering < 0 || t < best) {
+          best = t;
+          entering = j;
+        }
+      }
+      position = leaving;
     }
-    if (d < -std::max(static_cast<long double>(tol_.dual_check) * c_norm, kRoundOff * size)) return false;
+    if (position < 0 || entering < 0) return false;
+    where_[basis_[position]] = -1;
+    basis_[position] = entering;
+    where_[entering] = position;
+    changed = true;
   }
+  // The double-precision state of the certified basis, for the solves that follow.
+  if (changed && !Refactorise()) return false;
   for (int p = 0; p < m_; ++p) xb_[p] = static_cast<double>(x[p]);
   for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(y[i]);
   double objective = 0.0;

@@ -73,6 +73,7 @@ struct SimplexTolerances {
   double dual = 1e-10;         // a reduced cost below -dual makes a column attractive
   double dual_check = 1e-9;    // reduced-cost violation accepted at the end
   double infeasible = 1e-9;    // phase-one objective (per unit of |b|) above which b is unreachable
+  double certify = 1e-11;      // bound and reduced-cost violation accepted by Certify
 };
 
 class Simplex {
