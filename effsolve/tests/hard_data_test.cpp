@@ -29,13 +29,21 @@ std::string Label(const HardCase& c) {
   return s.str();
 }
 
+// Sets of 250 units; under the sanitizers (about ten times slower) sets of 100, which still span
+// several blocks of units.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kUnits = 100;
+#else
+constexpr int kUnits = 250;
+#endif
+
 std::vector<HardCase> Cases() {
   std::vector<HardCase> cases;
   const char* stypes[] = {"vrs", "nirs", "crs"};
   for (const char* st : stypes) {
     for (bool input : {true, false}) {
-      for (double decades : {6.0, 7.0, 8.0, 9.0}) cases.push_back({false, decades, st, input, 250});
-      for (double noise : {1e-9, 1e-7, 1e-5}) cases.push_back({true, noise, st, input, 250});
+      for (double decades : {6.0, 7.0, 8.0, 9.0}) cases.push_back({false, decades, st, input, kUnits});
+      for (double noise : {1e-9, 1e-7, 1e-5}) cases.push_back({true, noise, st, input, kUnits});
     }
   }
   return cases;
