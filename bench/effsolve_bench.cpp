@@ -179,8 +179,10 @@ int HardSets(int n) {
               {"sizes over 9 decades", SizeSpread(n, 9.0, 78u)},
               {"clusters, noise 1e-9", Clusters(n, 1e-9, 79u)},
               {"clusters, noise 1e-5", Clusters(n, 1e-5, 80u)}};
-  const char* models[][2] = {{"vrs", "inputsaving"}, {"vrs", "outputincreasing"},
-                             {"crs", "inputsaving"}, {"nirs", "outputincreasing"}};
+  const char* models[][2] = {{"vrs", "inputsaving"},
+                             {"vrs", "outputincreasing"},
+                             {"crs", "inputsaving"},
+                             {"nirs", "outputincreasing"}};
   effsolve_set_threads(1);
   for (const Set& set : sets) {
     for (const auto& m : models) {

@@ -50,9 +50,9 @@ std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
       for (int k = 0; k < len && !dominated; ++k) {
         if (!weakly[k]) continue;
         const int u = kept[start + k];
-        dominated = Dominates(p.obs + static_cast<size_t>(u) * n_var,
-                              p.obs + static_cast<size_t>(d) * n_var, p.n_inp, n_var,
-                              p.scale.data());
+        dominated =
+            Dominates(p.obs + static_cast<size_t>(u) * n_var,
+                      p.obs + static_cast<size_t>(d) * n_var, p.n_inp, n_var, p.scale.data());
       }
     }
     if (dominated) continue;

@@ -81,9 +81,11 @@ class RadialLp {
     for (int j = 0; j < p.n_var; ++j) {
       const double* row = &matrix_[static_cast<size_t>(j) * stride_];
       const double rs = lp_.row_scale[j];
-      for (int c = 0; c < radial_; ++c) column_max[c] = std::max(column_max[c], std::fabs(row[c]) * rs);
+      for (int c = 0; c < radial_; ++c)
+        column_max[c] = std::max(column_max[c], std::fabs(row[c]) * rs);
     }
-    for (int c = 0; c < radial_; ++c) column_max[c] = column_max[c] > 0.0 ? 1.0 / column_max[c] : 1.0;
+    for (int c = 0; c < radial_; ++c)
+      column_max[c] = column_max[c] > 0.0 ? 1.0 / column_max[c] : 1.0;
     if (conv_row_ >= 0) {
       RadialEntry(conv_row_) = 0.0;
       lp_.rhs[conv_row_] = 1.0;

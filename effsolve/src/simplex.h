@@ -26,9 +26,9 @@ enum class LpStatus { kOptimal, kInfeasible, kUnbounded, kFailed };
 // columns stored row by row: entry (i, j) at row_scale[i] * matrix[i * stride + j] * col_scale[j]
 // (the matrix is owned by the caller, who may rewrite a column between solves; the factors let
 // one stored matrix serve programmes scaled for each evaluated unit). The costs and values of the
-// structural variables are those of the scaled columns. L holds one logical column slack_sign[i] * e_i per row i: +1
-// for a <= row, -1 for a >= row, 0 for an equality row (no logical). Variable indices: 0..cols-1
-// structural, cols + i the logical of row i.
+// structural variables are those of the scaled columns. L holds one logical column slack_sign[i] *
+// e_i per row i: +1 for a <= row, -1 for a >= row, 0 for an equality row (no logical). Variable
+// indices: 0..cols-1 structural, cols + i the logical of row i.
 struct LpModel {
   int rows = 0;
   int cols = 0;

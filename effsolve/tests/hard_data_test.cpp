@@ -42,7 +42,8 @@ std::vector<HardCase> Cases() {
   const char* stypes[] = {"vrs", "nirs", "crs"};
   for (const char* st : stypes) {
     for (bool input : {true, false}) {
-      for (double decades : {6.0, 7.0, 8.0, 9.0}) cases.push_back({false, decades, st, input, kUnits});
+      for (double decades : {6.0, 7.0, 8.0, 9.0})
+        cases.push_back({false, decades, st, input, kUnits});
       for (double noise : {1e-9, 1e-7, 1e-5}) cases.push_back({true, noise, st, input, kUnits});
     }
   }
@@ -76,9 +77,9 @@ TEST(EffsolveHardData, EveryEfficiencyMatchesTheExactOptimum) {
     ASSERT_GE(full.code, 0);
     // E alone: no second stage, no duals.
     std::vector<double> e_only(static_cast<size_t>(data.rows), -7.0);
-    const int32_t code = dea(-2, 4000, c.stype.c_str(), orient, data.n_inp, data.n_out, data.rows,
-                             data.v.data(), 0, nullptr, nullptr, e_only.data(), nullptr, nullptr,
-                             nullptr, nullptr);
+    const int32_t code =
+        dea(-2, 4000, c.stype.c_str(), orient, data.n_inp, data.n_out, data.rows, data.v.data(), 0,
+            nullptr, nullptr, e_only.data(), nullptr, nullptr, nullptr, nullptr);
     ASSERT_GE(code, 0);
     for (int o = 0; o < data.rows; ++o) {
       EXPECT_TRUE(Same(full.e[o], e_only[o]))
