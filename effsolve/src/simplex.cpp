@@ -853,10 +853,14 @@ bool Simplex::Certify() {
     return j < n_ ? static_cast<long double>(lp_->Entry(i, j))
                   : (j - n_ == i ? static_cast<long double>(lp_->slack_sign[i]) : 0.0L);
   };
-  std::vector<long double> a(m * m);
-  std::vector<long double> x(m);
-  std::vector<long double> y(m);
-  std::vector<long double> v(m);
+  std::vector<long double>& a = ext_matrix_;
+  std::vector<long double>& x = ext_x_;
+  std::vector<long double>& y = ext_y_;
+  std::vector<long double>& v = ext_v_;
+  a.resize(m * m);
+  x.resize(m);
+  y.resize(m);
+  v.resize(m);
   const long double primal_tol = static_cast<long double>(tol_.certify) * b_norm_;
   bool changed = false;
   for (int round = 0;; ++round) {
@@ -895,10 +899,19 @@ bool Simplex::Certify() {
       }
       return d;
     };
+    // The reduced costs of all columns in one vectorised double-precision pass from the
+    // extended-precision duals; those that come near the tolerance are recomputed in extended
+    // precision (the pass errs by about 1e-16 of the terms).
+    for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(y[i]);
+    CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced_.data());
+    const double screen = -0.5 * tol_.certify;
     int entering = -1;
     long double worst_d = 0.0L;
     for (int j = 0; j < n_ + m_; ++j) {
       if (where_[j] >= 0 || !Eligible(j)) continue;
+      // Half the tolerance covers the pass's error: below 1e-14 of the terms, far inside the
+      // round-off allowance of 1e-12 of the terms.
+      if (j < n_ && reduced_[j] >= screen) continue;
       long double size = 0.0L;
       const long double d = reduced(j, &size);
       const long double allowed =

@@ -189,6 +189,7 @@ class Simplex {
   mutable std::vector<double> column_;  // one structural column gathered from the row-wise matrix
   std::vector<double> factor_;
   mutable std::vector<double> reduced_;  // d_j of the structural columns after a full pass
+  std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
   std::vector<int> candidates_;          // short list of the last wider pass, most attractive first
   std::pair<double, int> best_[8];
   int best_count_ = 0;
