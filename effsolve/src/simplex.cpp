@@ -22,7 +22,7 @@ constexpr int kSetShare = 6;
 // whose other entries are all negative is a ray of the programme.
 constexpr double kRayRoundOff = 1e-12;
 // Pivots in extended precision that Certify may make to finish a solve.
-constexpr int kPolishPivots = 20;
+constexpr int kPolishPivots = 50;
 // Relative round-off of a sum of a few products, with a wide margin.
 constexpr double kRoundOff = 1e-12;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
@@ -924,8 +924,9 @@ bool Simplex::Certify() {
     if (leaving < 0 && entering < 0) break;  // certified
     // A few pivots in extended precision finish what the double-precision iterations could not
     // resolve (near-identical columns): a primal step for an attractive column while the basis
-    // is feasible, else a dual step for a violated bound while the duals are feasible.
-    if (round == kPolishPivots || (leaving >= 0 && entering >= 0)) return false;
+    // is feasible (or nearly: the ratio test treats values below zero as zero), else a dual step
+    // for a violated bound while the duals are feasible.
+    if (round == kPolishPivots) return false;
     int position = -1;
     if (entering >= 0) {
       // alpha = B^-1 a_q; the smallest ratio x_p / alpha_p over the entries beyond round-off.
