@@ -16,8 +16,17 @@
  *    ignored.
  *  - hWnd and mem are accepted for compatibility with existing callers and ignored: the library
  *    shows no windows and sizes its own work space.
- *  - Results do not depend on the units of measurement: every variable is scaled internally by its
- *    mean absolute value over the reference units, and the tolerances below apply to scaled values.
+ *  - Results do not depend on the units of measurement nor on a unit's size relative to the
+ *    others: each unit's radial and cost programme has its variable rows divided by the unit's own
+ *    values (by the reference units' mean absolute value where a value is 0) and its weight
+ *    columns by their largest entry, and the tolerances apply to those scaled values. Slack totals
+ *    and the Pareto screening measure each variable in its mean absolute value over the reference
+ *    units.
+ *  - Every reported efficiency is certified: the final basis of its programme is checked in
+ *    extended precision (bounds, reduced costs of every column); a unit that fails the check
+ *    after the recovery steps (a few extended-precision pivots, a fresh restart with stricter
+ *    settings) has a not-a-number E and EFFSOLVE_FAILED_UNITS. "Unbounded" is reported only
+ *    after a verified ray, never for an input-oriented programme.
  *  - Results are deterministic: the same input always gives the same output, whatever the thread
  *    setting.
  *
