@@ -199,6 +199,9 @@ class TDeaProgram {
   // The memory available for a bootstrap, in bytes (by default what the system reports as
   // available; 0 when unknown, which skips the memory check).
   std::function<uint64_t()> AvailableMemory;
+  // Units of the last run left without an efficiency because the solver failed or their data
+  // were unusable.
+  int32_t UnitsWithoutValue = 0;
 
  private:
   void Status(const std::string& text) const;
@@ -207,6 +210,7 @@ class TDeaProgram {
   // The bootstrap: the fronts prepared from the reference data's own efficiencies, then the
   // iterations solved side by side, each followed by Calculate(k).
   void RunBootstrap();
+  void WarnUnitsWithoutValue(const TEfficiencyModel& x);
 
   std::string obs_file_;
   std::string price_file_;
