@@ -9,20 +9,7 @@
 
 #include "DeaLP.h"
 #include "Dmatrix.h"
-
-enum class TRole { Input, Output, Excluded };
-
-// One variable of the data file and the user's choices for it.
-struct TVariables {
-  std::string Name;
-  TRole Role = TRole::Input;
-  bool Fixed = false;
-  bool GroupBy = false;
-};
-
-// The initial role of variable `column` (one-based) with this name: a name ending in "-" is an
-// input, in "+" an output; otherwise the first variable is an input and every other an output.
-TRole InitialRole(const std::string& name, int column);
+#include "Variables.h"
 
 // The data generating process: a radial orientation and a scale type.
 struct TDGP {
