@@ -329,8 +329,8 @@ bool TMalmquistProgram::PrepareSet(int32_t s, const std::vector<int32_t>& column
   TNameList twice;
   for (int32_t i = 0; i < file.CaseNames.Count(); ++i) {
     const std::string& name = file.CaseNames[i];
-    if (file.CaseNames.IndexOf(name) != i && twice.IndexOf(name) < 0)
-      twice.push_back(name);
+    const int32_t first = file.CaseNames.IndexOf(name);
+    if (first != i && twice.IndexOf(name) < 0) twice.Add(file.CaseNames[first]);
   }
   for (const std::string& name : twice)
     ok = ShowWarning("File " + set.NameL + " names the unit " + name +
