@@ -58,13 +58,24 @@ void TBootReport::InitSize(int32_t n_obs, int32_t n_AU, const TBootParameters& p
   fIterations = params.Iterations;
   Adjust = true;
   FileName = shortname;
-  Name = reportfile + shortname + " Bootstrap estimates with " + std::to_string(fIterations) +
-         " iterations";
+  fTitleStem = reportfile + shortname + " Bootstrap estimates with ";
+  Name = fTitleStem + std::to_string(fIterations) + " iterations";
 
   fEst.ReDim1(rows);
   fBootEst.clear();
   if (fIterations > 0)
     fBootEst.assign(static_cast<size_t>(fIterations), std::vector<float>(rows, 0.0f));
+}
+
+void TBootReport::KeepIterations(int32_t completed, bool cancelled) {
+  if (completed < 0 || completed > fIterations)
+    ArrayError("KeepIterations: " + std::to_string(completed) + " of " +
+               std::to_string(fIterations) + " iterations");
+  fIterations = completed;
+  fBootEst.resize(static_cast<size_t>(completed));
+  fBootEst.shrink_to_fit();
+  Name = fTitleStem + std::to_string(fIterations) + " iterations" +
+         (cancelled ? " (cancelled)" : "");
 }
 
 void TBootReport::CheckValueIndex(int32_t iter, int32_t i) const {

@@ -86,6 +86,11 @@ class TBootReport : public TDataset {
   // Bias-correct (true after InitSize) or report the plain bootstrap distribution.
   bool Adjust = true;
 
+  // Keeps only the first `completed` iterations (0 <= completed <= Iterations), for a bootstrap
+  // stopped early; with `cancelled` the title then reads "... with <completed> iterations
+  // (cancelled)".
+  void KeepIterations(int32_t completed, bool cancelled);
+
   int32_t Iterations() const { return fIterations; }
   // The estimates on the observed data, one per row.
   const TDoubleVector& Est() const { return fEst; }
@@ -105,6 +110,8 @@ class TBootReport : public TDataset {
   void CalcRowColumns(int32_t i);
 
   int32_t fIterations = 0;
+  // The title without its iteration count.
+  std::string fTitleStem;
   TDoubleVector fEst;
   std::vector<std::vector<float>> fBootEst;
 };

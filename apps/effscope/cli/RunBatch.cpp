@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <csignal>
 #include <map>
 #include <new>
 #include <ostream>
@@ -58,13 +61,59 @@ Options (window caption and default in brackets):
                        columns unit,group,model,quantity,variable,value (for R's read.csv or
                        pandas.read_csv) [none]
 
+Bootstrap of the measures (window "Bootstrap"):
+  --bootstrap          bootstrap every chosen measure ["Bootstrap Measures"; off]
+  --procedure NAME     smoothed (homogenous smoothed bootstrap) or subsample ["Procedure";
+                       smoothed]
+  --iterations N       bootstrap iterations, 20 to 10000 ["Iterations"; 2000]
+  --sample-share PCT   subsample size in % of the reference units, 1 to 1000; the subsample
+                       must hold at least one unit and leave out at least one
+                       ["Sample share in %"; 90]
+  --smoothing PCT      smoothing factor in %, 1 to 1000 ["Smoothing in %"; 100]
+  --full-report        also write each measure's per-iteration file
+                       ["Full Iteration Results"; off]
+  --seed N             seed of the random draws, 0 to 4294967295; 0 takes one from the clock
+                       ["Seed"; 0]. The same seed gives the same files for any --threads.
+  Ctrl-C stops the bootstrap between iterations; the summary then covers the iterations
+  completed.
+
 Variable names are matched without regard to letter case. Names of the files written go to
 standard output; status texts and warnings to standard error.
+Every run also writes "<data file name> Run record.csv" with its settings, the seed used and the
+command line that repeats it.
 Exit codes: 0 the summary was written; 1 a check of the data failed; 2 a usage error;
-3 a file could not be read or written, or a fatal error.
+3 a file could not be read or written, or a fatal error; 130 the bootstrap was cancelled.
 A value that is not a finite number (an empty cell, a text, inf, 1e309) stops the read with the
 file, line and column named.
 )USAGE";
+
+// Set by Ctrl-C; a second Ctrl-C ends the program at once.
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int) {
+  if (g_interrupted.exchange(true)) {
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+  }
+}
+
+// Catches Ctrl-C for the life of a run and restores the previous handler afterwards.
+class TInterruptScope {
+ public:
+  TInterruptScope() {
+    g_interrupted.store(false);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous_);
+  }
+  ~TInterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
+  TInterruptScope(const TInterruptScope&) = delete;
+  TInterruptScope& operator=(const TInterruptScope&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
 
 // Messages and status texts on stderr; progress as one rewritten line on a terminal.
 class TStderrPort : public TUserPort {
@@ -78,6 +127,7 @@ class TStderrPort : public TUserPort {
   void ShowProgress(bool visible) override {
     if (terminal_ && !visible) err_ << "\r\x1b[K" << std::flush;
   }
+  bool CancelRequested() override { return g_interrupted.load(); }
 
  private:
   void Line(const std::string& text) { err_ << text << '\n' << std::flush; }
@@ -166,7 +216,28 @@ struct TCommand {
   TDGP dgp;
   TRunSettings settings;
   int threads = 0;
+  TBootstrapSettings boot;
 };
+
+// A whole number within [low, high] for `option`; anything else is a usage error (the command
+// line never changes what was asked).
+int64_t RangedNumber(const std::string& option, const std::string& text, int64_t low,
+                     int64_t high) {
+  size_t used = 0;
+  long long number = 0;
+  bool ok = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-');
+  if (ok) {
+    try {
+      number = std::stoll(text, &used);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+  }
+  if (!ok || used != text.size() || number < low || number > high)
+    throw TUsageError{option + " takes a whole number from " + std::to_string(low) + " to " +
+                      std::to_string(high) + ", not '" + text + "'"};
+  return number;
+}
 
 TCommand ParseRun(const std::vector<std::string>& args) {
   TCommand command;
@@ -206,6 +277,29 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       if (used != text.size() || threads < 0)
         throw TUsageError{"--threads takes a whole number from 0 up, not '" + text + "'"};
       command.threads = threads;
+    } else if (arg == "--bootstrap") {
+      command.settings.Bootstrap = true;
+    } else if (arg == "--procedure") {
+      const std::string& name = value();
+      if (SameText(name, "smoothed"))
+        command.boot.Procedure = 1;
+      else if (SameText(name, "subsample"))
+        command.boot.Procedure = 0;
+      else
+        throw TUsageError{"--procedure takes smoothed or subsample, not '" + name + "'"};
+    } else if (arg == "--iterations") {
+      command.boot.Iterations =
+          static_cast<int32_t>(RangedNumber(arg, value(), kMinIterations, kMaxIterations));
+    } else if (arg == "--sample-share") {
+      command.boot.SampleSharePercent =
+          static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
+    } else if (arg == "--smoothing") {
+      command.boot.SmoothingPercent =
+          static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
+    } else if (arg == "--full-report") {
+      command.boot.FullIterationResults = true;
+    } else if (arg == "--seed") {
+      command.boot.Seed = static_cast<uint32_t>(RangedNumber(arg, value(), 0, UINT32_MAX));
     } else if (!arg.empty() && arg[0] == '-') {
       throw TUsageError{"unknown option " + arg};
     } else if (command.data_file.empty()) {
@@ -260,16 +354,29 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     ApplyChoices(program, command.choices);
     program.MainModel.SetDGP(command.dgp);
     program.Settings = command.settings;
+    program.Threads = command.threads;
+    BootParamInit(command.boot);
     program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);
+    TInterruptScope interrupt;
     const TRunOutcome outcome = program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
-    if (outcome != TRunOutcome::kFinished && command.price_file.empty() &&
+    switch (outcome) {
+      case TRunOutcome::kFinished:
+        return kExitFinished;
+      case TRunOutcome::kCancelled:
+        err << "effscope: bootstrap cancelled after " << program.BootCompleted
+            << " iterations\n";
+        return kExitCancelled;
+      case TRunOutcome::kChecksFailed:
+        break;
+    }
+    if (command.price_file.empty() &&
         std::any_of(command.settings.Include.begin(), command.settings.Include.end(),
                     [](MeasureType MT) {
                       return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
                     }))
       err << "effscope: give the input prices with --prices FILE\n";
-    return outcome == TRunOutcome::kFinished ? kExitFinished : kExitChecksFailed;
+    return kExitChecksFailed;
   } catch (const TUsageError& e) {
     err << "effscope: " << e.message << "\nTry 'effscope --help'.\n";
     return kExitUsage;

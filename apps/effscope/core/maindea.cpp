@@ -1,12 +1,12 @@
 #include "maindea.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-
-#include <unistd.h>
 
 #include "effsolve.h"
 
@@ -91,9 +91,9 @@ bool CheckMagnitudes(const TDataset& set, const std::vector<int32_t>& columns,
       const double v = set.E(i, column);
       if (std::fabs(v) <= kMaxMagnitude) continue;
       if (++found <= kMaxReported)
-        ShowWarning("The value " + FloatText(v, '.') + " of variable " +
-                    set.VarNames[column - 1] + " for unit " + set.CaseNames[i - 1] + " in the " +
-                    what + " is too large: the solver takes magnitudes up to " +
+        ShowWarning("The value " + FloatText(v, '.') + " of variable " + set.VarNames[column - 1] +
+                    " for unit " + set.CaseNames[i - 1] + " in the " + what +
+                    " is too large: the solver takes magnitudes up to " +
                     FloatText(kMaxMagnitude, '.'));
     }
   }
@@ -116,9 +116,9 @@ bool CheckPrices(const TDataset& prices, const TDataset& observations,
     for (int32_t i = 1; i <= prices.m(); ++i) {
       if (prices.E(i, column) >= 0) continue;
       if (++negative <= kMaxReported)
-        ShowWarning("Input price file holds a negative price " + FloatText(prices.E(i, column), '.') +
-                    " of input " + name + " for unit " + prices.CaseNames[i - 1] +
-                    "; prices must be zero or positive");
+        ShowWarning("Input price file holds a negative price " +
+                    FloatText(prices.E(i, column), '.') + " of input " + name + " for unit " +
+                    prices.CaseNames[i - 1] + "; prices must be zero or positive");
     }
   }
   if (negative > kMaxReported)
@@ -138,21 +138,21 @@ double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, 
   return std::max(threads, 1) * per_thread + 6.0 * units * n_var * 8;
 }
 
-double AvailableMemory() {
+uint64_t SystemAvailableMemory() {
   std::FILE* info = std::fopen("/proc/meminfo", "r");
   if (info != nullptr) {
     char line[256];
     while (std::fgets(line, sizeof line, info) != nullptr) {
-      long long kib = 0;
-      if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) {
+      unsigned long long kib = 0;
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
         std::fclose(info);
-        return static_cast<double>(kib) * 1024;
+        return static_cast<uint64_t>(kib) * 1024;
       }
     }
     std::fclose(info);
   }
   const long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-  return pages > 0 && page > 0 ? static_cast<double>(pages) * page : -1;
+  return pages > 0 && page > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) : 0;
 }
 
 std::string SolverCodeText(int32_t code) {
@@ -170,13 +170,16 @@ std::string SolverCodeText(int32_t code) {
   if (code < 0) return "unknown solver failure";
   static const std::array<std::pair<int32_t, const char*>, 5> kBits = {{
       {EFFSOLVE_INFEASIBLE_UNITS, "some unit's programme is infeasible (its value is missing)"},
-      {EFFSOLVE_FAILED_UNITS, "the solver could not certify an optimum for some unit (its value "
-                              "is missing)"},
+      {EFFSOLVE_FAILED_UNITS,
+       "the solver could not certify an optimum for some unit (its value "
+       "is missing)"},
       {EFFSOLVE_LAMBDA_TRUNCATED, "the reference weights were cut short"},
-      {EFFSOLVE_INVALID_DATA, "a data value or price is not usable (not finite, or a negative "
-                              "price): its unit has no value, or is left out of the reference set"},
-      {EFFSOLVE_SECOND_STAGE_FAILED, "the slacks of some unit could not be maximised (its slacks "
-                                     "and weights are missing)"},
+      {EFFSOLVE_INVALID_DATA,
+       "a data value or price is not usable (not finite, or a negative "
+       "price): its unit has no value, or is left out of the reference set"},
+      {EFFSOLVE_SECOND_STAGE_FAILED,
+       "the slacks of some unit could not be maximised (its slacks "
+       "and weights are missing)"},
   }};
   std::string text;
   int32_t known = 0;
@@ -192,10 +195,26 @@ std::string SolverCodeText(int32_t code) {
 
 std::string MeasureLabel(MeasureType MT) {
   static const std::array<const char*, kMeasureCount> kLabels = {
-      "E1", "E2", "E3", "E4", "E5", "EC", "EA", "EO", "Lambda", "Slack",
-      "Scale elasticity at input efficient", "Scale elasticity at output efficient",
+      "E1",
+      "E2",
+      "E3",
+      "E4",
+      "E5",
+      "EC",
+      "EA",
+      "EO",
+      "Lambda",
+      "Slack",
+      "Scale elasticity at input efficient",
+      "Scale elasticity at output efficient",
       "Scale elasticity as lnE2/lnE1"};
   return kLabels[Index(MT)];
+}
+
+std::string MeasureOptionName(MeasureType MT) {
+  static const std::array<const char*, kMeasureCount> kNames = {
+      "E1", "E2", "E3", "E4", "E5", "EC", "EA", "EO", "LA", "Slack", "Eps1", "Eps2", "Eps3"};
+  return kNames[Index(MT)];
 }
 
 std::string MeasureCaption(MeasureType MT) {
@@ -234,11 +253,12 @@ bool TSolveModels::AnyOfOrient(TSorient o) const {
 // ---------------------------------------------------------------------------------------------
 // TMeasure and TMeasures
 
-TMeasure::TMeasure(MeasureType MT, const TDeaProgram& program) : fMT(MT) {
+TMeasure::TMeasure(MeasureType MT, const TDeaProgram& program, bool bootstrapped) : fMT(MT) {
   const TDataset& obs = *program.MainModel.Obs;
-  // The per-iteration store is sized for the iterations the run makes, none without bootstrap.
+  // The per-iteration store is sized for the iterations the run makes, none without bootstrap
+  // or for a measure that is not included.
   TBootParameters params = BootParams;
-  params.Iterations = program.BootIterations;
+  params.Iterations = bootstrapped ? program.BootIterations : 0;
   InitSize(obs.m() - program.n_AU, program.n_AU, params, obs.CaseNames, program.Groups,
            program.GroupOf, program.MainModel.ModelName + " " + MeasureLabel(MT) + " Bootstrapped",
            MeasureLabel(MT) + " Boot");
@@ -263,17 +283,21 @@ TMeasures::TMeasures(const TMeasureSet& Include, TDGP dgp) : dgp_(dgp) {
 
 bool TMeasures::UsesOrientation(TSorient o) const {
   using M = MeasureType;
-  if (o == inp) return GetInclude(M::E1) || GetInclude(M::Eps1) ||
-                       (GetInclude(M::E3) && dgp_.SRadial == inp);
-  if (o == outp) return GetInclude(M::E2) || GetInclude(M::Eps2) ||
-                        (GetInclude(M::E3) && dgp_.SRadial == outp);
+  if (o == inp)
+    return GetInclude(M::E1) || GetInclude(M::Eps1) || (GetInclude(M::E3) && dgp_.SRadial == inp);
+  if (o == outp)
+    return GetInclude(M::E2) || GetInclude(M::Eps2) || (GetInclude(M::E3) && dgp_.SRadial == outp);
   return false;
 }
 
 void TMeasures::SetUpModels(TDeaProgram& program) {
+  for (MeasureType MT : kAllMeasures)
+    Measure[Index(MT)] = std::make_unique<TMeasure>(MT, program, GetInclude(MT));
+  SetUpModelSet(program, *program.SolveModels);
+}
+
+void TMeasures::SetUpModelSet(const TDeaProgram& program, TSolveModels& models) const {
   using M = MeasureType;
-  for (MeasureType MT : kAllMeasures) Measure[Index(MT)] = std::make_unique<TMeasure>(MT, program);
-  TSolveModels& models = *program.SolveModels;
   const TDataset& obs = *program.MainModel.Obs;
   const int32_t n_inp = program.MainModel.nn_inp;
   const TStype st = dgp_.SType;
@@ -312,8 +336,11 @@ void TMeasures::SetUpModels(TDeaProgram& program) {
 }
 
 void TMeasures::Calculate(int32_t iter, const TDeaProgram& program) {
+  Calculate(iter, program, *program.SolveModels);
+}
+
+void TMeasures::Calculate(int32_t iter, const TDeaProgram& program, const TSolveModels& models) {
   using M = MeasureType;
-  const TSolveModels& models = *program.SolveModels;
   const int32_t rows = program.MainModel.Obs->m();
   const TStype st = dgp_.SType;
   const TSorient radial = dgp_.SRadial;
@@ -380,6 +407,24 @@ TDataset TMeasures::MeasureTable(const TDeaProgram& program) const {
   return table;
 }
 
+std::vector<std::pair<std::string, TDataset>> TMeasures::BootTables(
+    const TDeaProgram& program) const {
+  std::vector<std::pair<std::string, TDataset>> tables;
+  const int32_t rows = program.MainModel.Obs->m();
+  for (MeasureType MT : kAllMeasures) {
+    if (!GetInclude(MT)) continue;
+    const TMeasure& report = *Measure[Index(MT)];
+    TDataset table(rows, report.n());
+    table.VarNames = report.VarNames;
+    table.CaseNames = report.CaseNames;
+    table.CaseNames.resize(static_cast<size_t>(rows));
+    for (int32_t i = 1; i <= rows; ++i)
+      for (int32_t j = 1; j <= report.n(); ++j) table.SetE(i, j, report.E(i, j));
+    tables.emplace_back(MeasureLabel(MT), std::move(table));
+  }
+  return tables;
+}
+
 std::string TMeasures::WriteReports(const TDeaProgram& program) {
   const TModelFrame& frame = program.MainModel;
   const TDataset& obs = *frame.Obs;
@@ -403,7 +448,8 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
     frame.WriteDGP(out);
     summary.AppendCSV(out);
     out.WriteLine();
-    if (program.Settings.Bootstrap) {
+    // After a bootstrap cancelled before any iteration completed there is nothing to report.
+    if (program.Settings.Bootstrap && program.BootCompleted > 0) {
       for (MeasureType MT : kAllMeasures)
         if (GetInclude(MT)) Measure[Index(MT)]->Append(out);
     }
@@ -447,10 +493,17 @@ void TDeaProgram::InitialiseGlobals() {
   GroupOf.ReDim(0, 0);
   AverageUnit = Settings.AverageUnit;
   BootIterations = 0;
+  BootCompleted = 0;
+  BootCancelled = false;
+  if (Settings.Bootstrap) {
+    BootIterations = BootParams.Iterations;
+    BootFront = std::make_unique<TBootFront>(BootParams);
+  }
 }
 
 void TDeaProgram::FreeGlobals() {
   PriceSet.reset();
+  BootFront.reset();
   SolveModels.reset();
   Measures.reset();
 }
@@ -461,15 +514,14 @@ bool TDeaProgram::PrepareDataSets() {
   TModelFrame& frame = MainModel;
   // 1. Observations: the observation file as read, or a fresh copy of the data file.
   if (obs_file_.empty())
-    ObsFileSet = std::make_unique<TDataset>(frame.RefSet ? TDataset::CopyCreate(*frame.RefSet)
-                                                         : TDataset());
+    ObsFileSet =
+        std::make_unique<TDataset>(frame.RefSet ? TDataset::CopyCreate(*frame.RefSet) : TDataset());
   const TDataset& observations = *ObsFileSet;
   const int32_t n = observations.n();
   // Units and unambiguous names in every file the run reads.
   if (!frame.HasDataFile() && obs_file_.empty()) ok = ShowWarning("No data file is open");
   if (frame.HasDataFile()) ok = CheckDataFile(*frame.RefSet, "data file " + frame.DataFileName());
-  if (!obs_file_.empty())
-    ok = CheckDataFile(observations, "observation file " + obs_file_) && ok;
+  if (!obs_file_.empty()) ok = CheckDataFile(observations, "observation file " + obs_file_) && ok;
   // 2.-5. Roles. The variable rows belong to the data file's columns; an observation file's
   // columns are matched to them by name.
   frame.FixedVars.ReDim(n, 1);
@@ -506,22 +558,24 @@ bool TDeaProgram::PrepareDataSets() {
   if (frame.nn_inp == 0 && !unmatched) ok = ShowWarning("No inputs");
   // A radial model needs something to scale: not every input (output) may be fixed.
   auto all_fixed = [&](const std::vector<int32_t>& columns) {
-    return !columns.empty() && std::all_of(columns.begin(), columns.end(), [&](int32_t c) {
-      return frame.FixedVars.E1(c) == 1;
-    });
+    return !columns.empty() && std::all_of(columns.begin(), columns.end(),
+                                           [&](int32_t c) { return frame.FixedVars.E1(c) == 1; });
   };
   if (Measures->UsesOrientation(inp) && all_fixed(inputs))
-    ok = ShowWarning("Every input is fixed: nothing is left to scale radially in the input-saving "
-                     "models");
+    ok = ShowWarning(
+        "Every input is fixed: nothing is left to scale radially in the input-saving "
+        "models");
   if (Measures->UsesOrientation(outp) && all_fixed(outputs))
-    ok = ShowWarning("Every output is fixed: nothing is left to scale radially in the "
-                     "output-increasing models");
+    ok = ShowWarning(
+        "Every output is fixed: nothing is left to scale radially in the "
+        "output-increasing models");
   // 7. Groups.
   if (GroupBy) ListGroups();
   // 8. Prices.
   const bool cost_measures = Measures->GetInclude(M::EC) || Measures->GetInclude(M::EO);
   if (ok && cost_measures && !PriceFileSet) {
-    ok = ShowWarning("Cost, allocative and overall efficiency (EC, EA, EO) need an input price file");
+    ok = ShowWarning(
+        "Cost, allocative and overall efficiency (EC, EA, EO) need an input price file");
   }
   if (ok && cost_measures && PriceFileSet) {
     if (PriceFileSet->m() != observations.m()) {
@@ -547,7 +601,8 @@ bool TDeaProgram::PrepareDataSets() {
   }
   // Magnitudes the solver's scaled programmes take without overflow.
   if (ok)
-    ok = CheckMagnitudes(observations, prepared, obs_file_.empty() ? "data file" : "observation file");
+    ok = CheckMagnitudes(observations, prepared,
+                         obs_file_.empty() ? "data file" : "observation file");
   if (ok && frame.HasDataFile() && !obs_file_.empty()) {
     std::vector<int32_t> ref_columns;
     for (int32_t column : prepared)
@@ -557,20 +612,24 @@ bool TDeaProgram::PrepareDataSets() {
   // The solver's work space must fit into memory: refuse at once rather than page for hours.
   if (ok) {
     const int32_t n_var = static_cast<int32_t>(prepared.size());
-    const double need = SolverMemoryNeed(n_var, static_cast<int32_t>(inputs.size()),
-                                         observations.m() + (frame.HasDataFile() ? frame.RefSet->m() : 0),
-                                         cost_measures, SolverThreads);
-    const double have = AvailableMemory();
+    const double need =
+        SolverMemoryNeed(n_var, static_cast<int32_t>(inputs.size()),
+                         observations.m() + (frame.HasDataFile() ? frame.RefSet->m() : 0),
+                         cost_measures, SolverThreads);
+    const double have =
+        static_cast<double>(AvailableMemory ? AvailableMemory() : SystemAvailableMemory());
     auto gb = [](double bytes) { return FloatText(std::round(bytes / 1e8) / 10, '.') + " GB"; };
     if (have > 0 && need > have) {
       ok = ShowWarning("The solver would need about " + gb(need) + " of memory for " +
                        std::to_string(n_var) + " variables on " + std::to_string(SolverThreads) +
                        " thread(s) (its work space grows with the square of the number of "
-                       "variables), but this machine has " + gb(have) + " available");
+                       "variables), but this machine has " +
+                       gb(have) + " available");
     } else if (need > kLargeRunBytes) {
       // It fits, but each programme is large: say so before the long quiet solve begins.
       ShowWarning("Large programmes: " + std::to_string(n_var) + " variables need about " +
-                  gb(need) + " of memory, and each unit's solve grows with the cube of the "
+                  gb(need) +
+                  " of memory, and each unit's solve grows with the cube of the "
                   "number of variables; this run may take a long time");
     }
   }
@@ -660,10 +719,9 @@ void TDeaProgram::ListGroups() {
   Groups.clear();
   for (int32_t i = 1; i <= ObsFileSet->m(); ++i) {
     const std::string label = FloatText(std::trunc(ObsFileSet->E(i, GroupVar)), '.');
-    auto at = std::lower_bound(Groups.begin(), Groups.end(), label,
-                               [](const std::string& a, const std::string& b) {
-                                 return CompareText(a, b) < 0;
-                               });
+    auto at = std::lower_bound(
+        Groups.begin(), Groups.end(), label,
+        [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     if (at == Groups.end() || CompareText(*at, label) != 0) Groups.insert(at, label);
   }
   nGroups = Groups.Count();
@@ -688,12 +746,7 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     ~TFreeGlobals() { program.FreeGlobals(); }
   } free_globals{*this};
   InitialiseGlobals();
-  if (Settings.Bootstrap) {
-    ShowWarning("Bootstrap of the measures is not available in this version");
-    Status("Finished running");
-    return TRunOutcome::kChecksFailed;
-  }
-  if (!PrepareDataSets()) {
+  if (!PrepareDataSets() || (Settings.Bootstrap && !CheckBootstrap())) {
     Status("Finished running");
     return TRunOutcome::kChecksFailed;
   }
@@ -702,14 +755,21 @@ TRunOutcome TDeaProgram::RunButtonClick() {
   tidy_.SetGroups(*MainModel.Obs);
   SolveAll();
   Measures->Calculate(0, *this);
+  if (Settings.Bootstrap) RunBootstrap();
   UserPort().ShowProgress(false);
   files_written_.push_back(Measures->WriteReports(*this));
+  for (const std::string& file : Measures->WriteFullReports(*this)) files_written_.push_back(file);
   if (!Settings.TidyFile.empty()) {
     tidy_.Add("Summary", "", Measures->MeasureTable(*this));
+    if (Settings.Bootstrap && BootCompleted > 0) {
+      for (const auto& [label, table] : Measures->BootTables(*this))
+        tidy_.Add("Bootstrap", label, table);
+    }
     files_written_.push_back(tidy_.Write(Settings.TidyFile));
   }
+  files_written_.push_back(WriteRunRecord());
   Status("Finished running");
-  return TRunOutcome::kFinished;
+  return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 }
 
 void TDeaProgram::SolveAll() {

@@ -5,28 +5,33 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BootForm.h"
 #include "ModelFrameU.h"
 #include "TidyResults.h"
+#include "bootfront.h"
 #include "bootreport.h"
 #include "models.h"
 
 enum class MeasureType : uint8_t { E1, E2, E3, E4, E5, EC, EA, EO, LA, Slack, Eps1, Eps2, Eps3 };
 inline constexpr int kMeasureCount = 13;
 inline constexpr std::array<MeasureType, kMeasureCount> kAllMeasures = {
-    MeasureType::E1,    MeasureType::E2,   MeasureType::E3,   MeasureType::E4, MeasureType::E5,
-    MeasureType::EC,    MeasureType::EA,   MeasureType::EO,   MeasureType::LA,
-    MeasureType::Slack, MeasureType::Eps1, MeasureType::Eps2, MeasureType::Eps3};
+    MeasureType::E1,   MeasureType::E2,   MeasureType::E3,  MeasureType::E4, MeasureType::E5,
+    MeasureType::EC,   MeasureType::EA,   MeasureType::EO,  MeasureType::LA, MeasureType::Slack,
+    MeasureType::Eps1, MeasureType::Eps2, MeasureType::Eps3};
 
 // The column header and report name of a measure ("E1", "Lambda", ...).
 std::string MeasureLabel(MeasureType MT);
 // The caption of the measure's box in the main window ("E1 Input technical efficiency", ...).
 std::string MeasureCaption(MeasureType MT);
+// The measure's name on the command line ("E1", "LA", "Slack", ...).
+std::string MeasureOptionName(MeasureType MT);
 
 using TMeasureSet = std::set<MeasureType>;
 
@@ -74,10 +79,11 @@ class TSolveModels {
 
 class TDeaProgram;
 
-// One measure's values for the observed data and per bootstrap iteration.
+// One measure's values for the observed data and per bootstrap iteration. Only a bootstrapped
+// measure holds per-iteration values (the largest store of a bootstrap run).
 class TMeasure : public TBootReport {
  public:
-  TMeasure(MeasureType MT, const TDeaProgram& program);
+  TMeasure(MeasureType MT, const TDeaProgram& program, bool bootstrapped);
   MeasureType fMT;
 };
 
@@ -92,13 +98,24 @@ class TMeasures {
   bool UsesOrientation(TSorient o) const;
   // Creates the thirteen measures and the models the included ones need.
   void SetUpModels(TDeaProgram& program);
+  // Puts the models the included measures need into `models` (a bootstrap worker's own set).
+  void SetUpModelSet(const TDeaProgram& program, TSolveModels& models) const;
   // Stores every included measure of every row of the prepared observations as iteration iter.
   void Calculate(int32_t iter, const TDeaProgram& program);
+  // As Calculate, from the results of `models`. Calls for different iterations may run side by
+  // side: each writes only its own iteration's values.
+  void Calculate(int32_t iter, const TDeaProgram& program, const TSolveModels& models);
   // Writes the summary file; returns its name.
   std::string WriteReports(const TDeaProgram& program);
   // The included measures' values for the observed data, one column each, one row per row of
   // the observations.
   TDataset MeasureTable(const TDeaProgram& program) const;
+  // The bootstrap columns (Estimate, CorrEst, Bias, ...) of each included measure for the units
+  // and average units, with the measure's label. Call after WriteReports.
+  std::vector<std::pair<std::string, TDataset>> BootTables(const TDeaProgram& program) const;
+  // With "Full Iteration Results", each included measure's per-iteration file; returns their
+  // names. Call after WriteReports.
+  std::vector<std::string> WriteFullReports(const TDeaProgram& program);
 
   std::array<std::unique_ptr<TMeasure>, kMeasureCount> Measure;
 
@@ -111,6 +128,7 @@ class TMeasures {
 enum class TRunOutcome {
   kFinished,      // the summary was written
   kChecksFailed,  // a check of the data failed (each shown as a warning)
+  kCancelled,     // the bootstrap was cancelled; the summary covers the completed iterations
 };
 
 // The program state of the DEA program and its actions.
@@ -141,6 +159,17 @@ class TDeaProgram {
   // The files the last run wrote, in order.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
 
+  // The run record beside the results, ModelName + " Run record.csv": program and version, date
+  // and time, input files, every setting, the seed used and the equivalent command line. Returns
+  // its name.
+  std::string WriteRunRecord() const;
+  // The `effscope run` command line that repeats the last run's choices.
+  std::string EquivalentCommandLine() const;
+  // The memory a bootstrap of the prepared data needs, in bytes, and its checks (sample share,
+  // memory); false when a check failed (each failure shown as a warning).
+  uint64_t BootstrapMemoryNeed() const;
+  bool CheckBootstrap();
+
   TModelFrame MainModel;
   TRunSettings Settings;
   std::unique_ptr<TDataset> ObsFileSet;
@@ -159,11 +188,25 @@ class TDeaProgram {
   int32_t SolverCode = -1;
   // The threads the solver runs on (its memory grows with them).
   int32_t SolverThreads = 1;
+  // Threads for the run: the solver's setting and the number of bootstrap workers (0 = every
+  // core). Results do not depend on it.
+  int32_t Threads = 0;
+  std::unique_ptr<TBootFront> BootFront;
+  // The seed the last bootstrap used, the iterations it completed and whether it was cancelled.
+  uint32_t BootSeed = 0;
+  int32_t BootCompleted = 0;
+  bool BootCancelled = false;
+  // The memory available for a bootstrap, in bytes (by default what the system reports as
+  // available; 0 when unknown, which skips the memory check).
+  std::function<uint64_t()> AvailableMemory;
 
  private:
   void Status(const std::string& text) const;
   // Steps of the run after a successful preparation.
   void SolveAll();
+  // The bootstrap: the fronts prepared from the reference data's own efficiencies, then the
+  // iterations solved side by side, each followed by Calculate(k).
+  void RunBootstrap();
 
   std::string obs_file_;
   std::string price_file_;
@@ -177,5 +220,5 @@ class TDeaProgram {
 // The memory the solver needs for a run (bytes, an estimate on the safe side): its work space
 // grows with the square of the number of variables, per thread.
 double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, int32_t threads);
-// The memory this machine has available now (bytes), or a negative value when unknown.
-double AvailableMemory();
+// The memory this machine has available now (bytes), or 0 when unknown.
+uint64_t SystemAvailableMemory();

@@ -75,7 +75,7 @@ TEST_F(Cli, SameFilesAsTheCore) {
   const std::string listed = out_.str();
   EXPECT_EQ(listed,
             "d nirs outputincreasing results.csv\nd crs outputincreasing results.csv\n"
-            "d Summary nirs outputincreasing results.csv\n");
+            "d Summary nirs outputincreasing results.csv\nd Run record.csv\n");
   const std::string cli_summary = ReadFile("d Summary nirs outputincreasing results.csv");
   const std::string cli_model = ReadFile("d nirs outputincreasing results.csv");
 
@@ -116,7 +116,8 @@ TEST_F(Cli, ExampleWithAllMeasuresAndReports) {
             "hospitals crs additive_pareto results.csv\n"
             "hospitals crs inputsaving results.csv\n"
             "hospitals crs cost results.csv\n"
-            "hospitals Summary vrs inputsaving results.csv\n");
+            "hospitals Summary vrs inputsaving results.csv\n"
+            "hospitals Run record.csv\n");
   for (const char* block : {"Efficiency", "Lambda", "Shadows", "Slacks",
                             "Input saving potential referencing shares (Torgersen's rho)",
                             "SuperEfficiency", "Slack adjusted efficiency"})

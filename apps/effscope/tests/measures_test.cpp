@@ -128,7 +128,7 @@ TEST_F(Run, SolvedMeasuresOnTheSmallFarmData) {
   EXPECT_THAT(program_.FilesWritten(),
               ElementsAre("farms vrs inputsaving results.csv", "farms vrs cost results.csv",
                           "farms crs inputsaving results.csv",
-                          "farms Summary vrs inputsaving results.csv"));
+                          "farms Summary vrs inputsaving results.csv", "farms Run record.csv"));
   TDataset summary;
   // The summary block starts after the file name, the DGP lines and its empty title line.
   std::vector<std::string> lines = SplitLines(ReadFile("farms Summary vrs inputsaving results.csv"));
@@ -172,7 +172,7 @@ TEST_F(Run, ReferenceSetsAndNoMeasures) {
   EXPECT_THAT(program_.FilesWritten(),
               ElementsAre("farms vrs additive_pareto results.csv", "farms vrs inputsaving results.csv",
                           "farms crs additive_pareto results.csv", "farms crs inputsaving results.csv",
-                          "farms Summary vrs inputsaving results.csv"));
+                          "farms Summary vrs inputsaving results.csv", "farms Run record.csv"));
   // The crs screening starts from the vrs Pareto set: u4 is gone from it.
   EXPECT_THAT(ReadFile("farms crs additive_pareto results.csv"),
               ::testing::HasSubstr("Pareto-efficient units\r\n,x-,y+\r\nu2,2,3\r\n\r\n"));
@@ -180,7 +180,8 @@ TEST_F(Run, ReferenceSetsAndNoMeasures) {
   program_.Settings = TRunSettings{};
   program_.Settings.Include.clear();
   ASSERT_EQ(program_.RunButtonClick(), TRunOutcome::kFinished);
-  EXPECT_THAT(program_.FilesWritten(), ElementsAre("farms Summary vrs inputsaving results.csv"));
+  EXPECT_THAT(program_.FilesWritten(),
+              ElementsAre("farms Summary vrs inputsaving results.csv", "farms Run record.csv"));
   EXPECT_THAT(ReadFile("farms Summary vrs inputsaving results.csv"),
               ::testing::HasSubstr("\r\nu1,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"));
 }

@@ -1,0 +1,141 @@
+// The run record: what a run read, every choice it made and the command line that repeats it.
+#include <cmath>
+#include <ctime>
+
+#include "maindea.h"
+
+#ifndef EFF_VERSION
+#define EFF_VERSION "unknown"
+#endif
+
+namespace {
+
+// An argument as a POSIX shell reads it back: quoted when it holds anything but plain characters.
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789_./:,=+-@%") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string DgpText(const TDGP& dgp) {
+  return StypeString(dgp.SType) + ":" + (dgp.SRadial == outp ? "outp" : "inp");
+}
+
+std::string Percent(double share) { return std::to_string(std::lround(share * 100)); }
+
+std::string OnOff(bool value) { return value ? "on" : "off"; }
+
+// The report switches with their command-line words.
+const std::array<std::pair<const char*, bool TRunSettings::*>, 8> kReportWords = {{
+    {"reference", &TRunSettings::ReportReference},
+    {"adjusted", &TRunSettings::ReportAdjusted},
+    {"super", &TRunSettings::ReportSuper},
+    {"torgersen", &TRunSettings::ReportTorgersen},
+    {"slacks", &TRunSettings::ReportSlacks},
+    {"shadow", &TRunSettings::ReportShadow},
+    {"optimal", &TRunSettings::ReportSolx},
+    {"lambda", &TRunSettings::ReportLambda},
+}};
+
+}  // namespace
+
+std::string TDeaProgram::EquivalentCommandLine() const {
+  const TModelFrame& frame = MainModel;
+  std::string line = "effscope run " + ShellWord(frame.DataFileName());
+  auto add = [&line](const std::string& option, const std::string& value = {}) {
+    line += " " + option;
+    if (!value.empty()) line += " " + ShellWord(value);
+  };
+  if (!obs_file_.empty()) add("--obs", obs_file_);
+  if (!price_file_.empty()) add("--prices", price_file_);
+  for (const TVariables& variable : frame.VarArray) {
+    add(variable.Role == TRole::Input    ? "--input"
+        : variable.Role == TRole::Output ? "--output"
+                                         : "--exclude",
+        variable.Name);
+    if (variable.Fixed) add("--fixed", variable.Name);
+    if (variable.GroupBy) add("--group-by", variable.Name);
+  }
+  add("--dgp", DgpText(frame.DGP()));
+  std::string measures;
+  for (MeasureType MT : kAllMeasures) {
+    if (!Settings.Include.count(MT)) continue;
+    measures += (measures.empty() ? "" : ",") + MeasureOptionName(MT);
+  }
+  add("--measures", measures.empty() ? "," : measures);
+  std::string reports;
+  for (const auto& [word, field] : kReportWords)
+    if (Settings.*field) reports += (reports.empty() ? "" : ",") + std::string(word);
+  if (!reports.empty()) add("--report", reports);
+  if (Settings.AverageUnit) add("--average-unit");
+  add("--threads", std::to_string(Threads));
+  if (Settings.Bootstrap) {
+    add("--bootstrap");
+    add("--procedure", BootParams.SubSample && !BootParams.Homogenous ? "subsample" : "smoothed");
+    add("--iterations", std::to_string(BootParams.Iterations));
+    add("--sample-share", Percent(BootParams.SampleShare));
+    add("--smoothing", Percent(BootParams.Smoothing));
+    if (BootParams.FullReport) add("--full-report");
+    add("--seed", std::to_string(BootSeed));
+  }
+  return line;
+}
+
+std::string TDeaProgram::WriteRunRecord() const {
+  const TModelFrame& frame = MainModel;
+  const std::string file_name = frame.ModelName + " Run record.csv";
+  TTextWriter out(file_name);
+  auto put = [&out](const std::string& key, const std::string& value) {
+    out.WriteLine(CsvCell(key) + "," + CsvCell(value));
+  };
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+
+  put("program", "effscope");
+  put("version", EFF_VERSION);
+  put("date and time", stamp);
+  put("data file", frame.DataFileName());
+  put("observation file", obs_file_);
+  put("input price file", price_file_);
+  for (const TVariables& variable : frame.VarArray) {
+    std::string role = variable.Role == TRole::Input    ? "input"
+                       : variable.Role == TRole::Output ? "output"
+                                                        : "excluded";
+    if (variable.Fixed) role += " fixed";
+    if (variable.GroupBy) role += " group by";
+    put("variable " + variable.Name, role);
+  }
+  put("DGP", DgpText(frame.DGP()));
+  for (MeasureType MT : kAllMeasures)
+    put(MeasureCaption(MT), Settings.Include.count(MT)             ? "chosen"
+                            : Measures && Measures->GetInclude(MT) ? "computed (needed)"
+                                                                   : "off");
+  for (const auto& [word, field] : kReportWords)
+    put("report " + std::string(word), OnOff(Settings.*field));
+  put("Average unit", OnOff(Settings.AverageUnit));
+  put("threads", std::to_string(Threads));
+  put("Bootstrap Measures", OnOff(Settings.Bootstrap));
+  if (Settings.Bootstrap) {
+    put("Procedure",
+        BootParams.SubSample && !BootParams.Homogenous ? kProcedureNames[0] : kProcedureNames[1]);
+    put("Iterations", std::to_string(BootParams.Iterations));
+    put("Sample share in %", Percent(BootParams.SampleShare));
+    put("Smoothing in %", Percent(BootParams.Smoothing));
+    put("Kernel Core", kKernelCoreNames[BootParams.KernelCore]);
+    put("Full Iteration Results", OnOff(BootParams.FullReport));
+    put("Seed", std::to_string(BootParams.Seed));
+    put("seed used", std::to_string(BootSeed));
+    put("iterations completed", std::to_string(BootCompleted));
+    put("cancelled", BootCancelled ? "yes" : "no");
+  }
+  put("command line", EquivalentCommandLine());
+  out.Close();
+  return file_name;
+}

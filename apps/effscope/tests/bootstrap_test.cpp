@@ -1,0 +1,283 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "RunBatch.h"
+#include "fixtures.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A port that asks to cancel once the progress bar has reached `cancel_at` iterations.
+class TCancelPort : public TRecordingPort {
+ public:
+  explicit TCancelPort(int cancel_at) : cancel_at_(cancel_at) {}
+  void SetProgressBar(int position, int maximum) override {
+    (void)maximum;
+    position_ = position;
+  }
+  bool CancelRequested() override { return position_ >= cancel_at_; }
+
+ private:
+  int cancel_at_;
+  int position_ = 0;
+};
+
+class Bootstrap : public EffscopeTest {
+ protected:
+  void SetUp() override {
+    EffscopeTest::SetUp();
+    saved_ = BootParams;
+    program_.MainModel.OpenDataFile(std::string(EXAMPLES_DIR) + "/hospitals.csv");
+    program_.MainModel.VarArray.back().Role = TRole::Excluded;  // region
+    program_.Settings.Include = {MeasureType::E1, MeasureType::E4};
+    program_.Settings.Bootstrap = true;
+    BootParams = TBootParameters{};
+    BootParams.Iterations = 40;
+    BootParams.Seed = 4242;
+    BootParams.FullReport = true;
+  }
+  void TearDown() override {
+    BootParams = saved_;
+    EffscopeTest::TearDown();
+  }
+  // Runs and returns the files written (the run record left out) with their contents; the files
+  // are removed afterwards.
+  std::map<std::string, std::string> RunAndCollect(TRunOutcome expected) {
+    EXPECT_EQ(program_.RunButtonClick(), expected);
+    std::map<std::string, std::string> files;
+    for (const std::string& name : program_.FilesWritten()) {
+      if (name.find("Run record") == std::string::npos) files[name] = ReadFile(name);
+      std::filesystem::remove(name);
+    }
+    return files;
+  }
+  TDeaProgram program_;
+  TBootParameters saved_;
+};
+
+// The draws come from one seeding in iteration order, so the files are the same byte for byte
+// whatever the number of threads that solve the iterations.
+TEST_F(Bootstrap, SameSeedSameFilesOnOneAndTwoThreads) {
+  for (const bool subsample : {false, true}) {
+    BootParams.Homogenous = !subsample;
+    BootParams.SubSample = subsample;
+    program_.Threads = 1;
+    const auto one = RunAndCollect(TRunOutcome::kFinished);
+    program_.Threads = 2;
+    const auto two = RunAndCollect(TRunOutcome::kFinished);
+    EXPECT_EQ(one, two) << (subsample ? "subsample" : "smoothed");
+    const std::string summary = one.at("hospitals Summary vrs inputsaving results.csv");
+    EXPECT_THAT(summary, HasSubstr("hospitals E1 BootstrappedE1 Boot Bootstrap estimates with 40 "
+                                   "iterations\r\n"));
+    EXPECT_THAT(summary, HasSubstr("E4 Boot Bootstrap estimates with 40 iterations\r\n"));
+    // Included measures only: E3 comes with E4, E2 is not included.
+    EXPECT_THAT(summary, HasSubstr("E3 Boot Bootstrap"));
+    EXPECT_THAT(summary, Not(HasSubstr("E2 Boot Bootstrap")));
+    EXPECT_EQ(one.count("E1 Boot FullBootest.csv"), 1u);
+    EXPECT_EQ(one.count("RandomTheta.csv"), subsample ? 0u : 1u);
+  }
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : SplitLines(text)) rows.push_back(SplitCsvItems(line));
+  return rows;
+}
+
+// An iteration's values are the efficiencies of the observed units against that iteration's
+// pseudo units: the projected units of "RadialSet.csv" with their inputs divided by the draws of
+// "RandomTheta.csv". Solved here without the Pareto screening, which cannot change them.
+TEST_F(Bootstrap, IterationValuesAreEfficienciesAgainstThePseudoUnits) {
+  BootParams.Iterations = 20;
+  const auto files = RunAndCollect(TRunOutcome::kFinished);
+  const auto radial = CsvRows(files.at("RadialSet.csv"));
+  const auto theta = CsvRows(files.at("RandomTheta.csv"));
+  const auto full = CsvRows(files.at("E1 Boot FullBootest.csv"));
+  const int32_t units = 22, inputs = 3, vars = 5;
+  for (int32_t k : {1, 20}) {
+    TDataset pseudo(units, vars);
+    for (int32_t i = 1; i <= units; ++i) {
+      const double t = std::stod(theta.at(1 + k).at(i));  // title, header, then "It1", ...
+      for (int32_t j = 1; j <= vars; ++j) {
+        const double v = std::stod(radial.at(1 + i).at(j));
+        pseudo.SetE(i, j, j <= inputs ? v / t : v);
+      }
+    }
+    TDataset observed;
+    observed.ReadCSV(std::string(EXAMPLES_DIR) + "/hospitals.csv");
+    TDataset obs(units, vars);
+    for (int32_t i = 1; i <= units; ++i)
+      for (int32_t j = 1; j <= vars; ++j) obs.SetE(i, j, observed.E(i, j));
+    auto model = TSolveModel::Setup<TQuantityModel>(vrs, inp, inputs, obs, nullptr, false);
+    model->Ref_Data.Assign(pseudo);
+    model->Solve();
+    ASSERT_EQ(full.at(1 + k).at(0), "iter" + std::to_string(k));
+    for (int32_t i = 1; i <= units; ++i)
+      EXPECT_NEAR(std::stod(full.at(1 + k).at(i)), model->E.E1(i), 1e-6) << "iteration " << k;
+  }
+}
+
+// Cancel stops the hand-out of iterations; the reports cover the iterations completed, 1..k, and
+// are those of a run asked for k iterations.
+TEST_F(Bootstrap, CancelAfterSomeIterations) {
+  BootParams.Iterations = 10000;
+  BootParams.FullReport = true;
+  program_.Threads = 2;
+  std::map<std::string, std::string> cancelled;
+  {
+    TCancelPort port(1);
+    TScopedUserPort scope(&port);
+    cancelled = RunAndCollect(TRunOutcome::kCancelled);
+  }
+  const int32_t k = program_.BootCompleted;
+  ASSERT_GE(k, 1);
+  ASSERT_LT(k, 10000);
+  EXPECT_TRUE(program_.BootCancelled);
+  const std::string summary = cancelled.at("hospitals Summary vrs inputsaving results.csv");
+  const std::string title = " Bootstrap estimates with " + std::to_string(k) + " iterations";
+  EXPECT_THAT(summary, HasSubstr("E1 Boot" + title + " (cancelled)\r\n"));
+
+  BootParams.Iterations = k;
+  const auto asked = RunAndCollect(TRunOutcome::kFinished);
+  EXPECT_EQ(cancelled.at("E1 Boot FullBootest.csv"), asked.at("E1 Boot FullBootest.csv"));
+  std::string expected = asked.at("hospitals Summary vrs inputsaving results.csv");
+  for (size_t at = expected.find(title + "\r\n"); at != std::string::npos;
+       at = expected.find(title + "\r\n", at + 1))
+    expected.insert(at + title.size(), " (cancelled)");
+  EXPECT_EQ(summary, expected);
+}
+
+// A cancel before the first iteration: the summary holds the measures but no bootstrap tables.
+TEST_F(Bootstrap, CancelBeforeAnyIteration) {
+  TCancelPort port(0);
+  TScopedUserPort scope(&port);
+  const auto files = RunAndCollect(TRunOutcome::kCancelled);
+  EXPECT_EQ(program_.BootCompleted, 0);
+  const std::string summary = files.at("hospitals Summary vrs inputsaving results.csv");
+  EXPECT_THAT(summary, HasSubstr("\r\n\"St Anne\",0.734058055042906,"));
+  EXPECT_THAT(summary, Not(HasSubstr("Bootstrap estimates")));
+  EXPECT_EQ(files.count("E1 Boot FullBootest.csv"), 0u);
+}
+
+// A subsample of fewer than one unit cannot be drawn; one of all units is the data itself.
+TEST_F(Bootstrap, UnusableSampleSharesAreRefused) {
+  BootParams.Homogenous = false;
+  BootParams.SubSample = true;
+  const std::vector<std::pair<double, std::string>> cases = {
+      {0.01, "gives subsamples of 0 units: a subsample needs at least one unit"},
+      {1.0, "gives subsamples of 22 units: every subsample would be the data itself"},
+      {0.98, "gives subsamples of 22 units"}};
+  for (const auto& [share, message] : cases) {
+    BootParams.SampleShare = share;
+    port_.messages.clear();
+    EXPECT_EQ(program_.RunButtonClick(), TRunOutcome::kChecksFailed);
+    ASSERT_EQ(port_.messages.size(), 1u);
+    EXPECT_THAT(port_.messages[0], HasSubstr(message));
+    EXPECT_FALSE(FileExists("hospitals Summary vrs inputsaving results.csv"));
+  }
+}
+
+// A bootstrap that would outgrow the memory is refused before anything is solved, with the need
+// and what is available.
+TEST_F(Bootstrap, MemoryNeedBeyondWhatIsAvailableIsRefused) {
+  BootParams.Iterations = 10000;
+  program_.AvailableMemory = [] { return uint64_t{1} << 20; };
+  EXPECT_EQ(program_.RunButtonClick(), TRunOutcome::kChecksFailed);
+  ASSERT_EQ(port_.messages.size(), 1u);
+  EXPECT_THAT(port_.messages[0], HasSubstr("The bootstrap needs about "));
+  EXPECT_THAT(port_.messages[0], HasSubstr("but only 1 MB are available"));
+  EXPECT_FALSE(FileExists("hospitals vrs inputsaving results.csv"));
+  // The need grows with units, measures and iterations: 10,000 units, all 13 measures and 10,000
+  // iterations need more than 13 x 10,000 x 10,000 single-precision values.
+  program_.Settings.Include = {MeasureType::E1};
+  program_.InitialiseGlobals();
+  ASSERT_TRUE(program_.PrepareDataSets());
+  const uint64_t small = program_.BootstrapMemoryNeed();
+  EXPECT_GT(small, uint64_t{3} * 30 * 10000 * 4);
+  EXPECT_LT(small, uint64_t{200} << 20);
+}
+
+class BootstrapCli : public EffscopeTest {
+ protected:
+  void TearDown() override {
+    BootParams = TBootParameters{};
+    EffscopeTest::TearDown();
+  }
+  int Run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    return RunBatch(args, out_, err_);
+  }
+  std::ostringstream out_, err_;
+};
+
+TEST_F(BootstrapCli, OptionsOutOfRangeAreUsageErrors) {
+  WriteFile("d.csv", "t\n,x-,y+\nu1,1,1\nu2,2,3\nu3,4,4\n");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--iterations", "19"}, "--iterations takes a whole number from 20 to 10000, not '19'"},
+      {{"--iterations", "10001"}, "--iterations takes a whole number from 20 to 10000"},
+      {{"--iterations", "2e3"}, "--iterations takes a whole number"},
+      {{"--sample-share", "0"}, "--sample-share takes a whole number from 1 to 1000"},
+      {{"--smoothing", "1001"}, "--smoothing takes a whole number from 1 to 1000"},
+      {{"--seed", "-1"}, "--seed takes a whole number from 0 to 4294967295"},
+      {{"--seed", "4294967296"}, "--seed takes a whole number from 0 to 4294967295"},
+      {{"--procedure", "jackknife"}, "--procedure takes smoothed or subsample"},
+  };
+  for (const auto& [options, message] : cases) {
+    std::vector<std::string> args = {"run", "d.csv", "--bootstrap"};
+    args.insert(args.end(), options.begin(), options.end());
+    EXPECT_EQ(Run(args), kExitUsage) << message;
+    EXPECT_THAT(err_.str(), HasSubstr(message));
+  }
+  EXPECT_FALSE(FileExists("d Summary vrs inputsaving results.csv"));
+  EXPECT_EQ(Run({"--help"}), kExitFinished);
+  for (const char* option : {"--bootstrap", "--procedure", "--iterations", "--sample-share",
+                             "--smoothing", "--full-report", "--seed"})
+    EXPECT_THAT(out_.str(), HasSubstr(option));
+  // A usable option with an unusable share for these data is a check failure.
+  EXPECT_EQ(
+      Run({"run", "d.csv", "--bootstrap", "--procedure", "subsample", "--sample-share", "100"}),
+      kExitChecksFailed);
+  EXPECT_THAT(err_.str(), HasSubstr("every subsample would be the data itself"));
+}
+
+// The run record's command line repeats the run: the same summary, byte for byte.
+TEST_F(BootstrapCli, RunRecordRepeatsTheRun) {
+  WriteFile("d.csv",
+            "t\n,x1,x2,y,g\nu1,1,4,1,1\nu2,2,2,3,2\nu3,4,1,4,1\nu4,4,3.5,3,2\nu5,3,3,2,1\n"
+            "u6,2,5,2,2\n");
+  ASSERT_EQ(Run({"run", "d.csv", "--input", "x2", "--group-by", "g", "--exclude", "g", "--measures",
+                 "E1,E3", "--bootstrap", "--iterations", "25", "--smoothing", "150", "--threads",
+                 "2", "--full-report"}),
+            kExitFinished)
+      << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr("d Run record.csv\n"));
+  const std::string first = ReadFile("d Summary vrs inputsaving results.csv");
+  std::map<std::string, std::string> record;
+  for (const std::string& line : SplitLines(ReadFile("d Run record.csv"))) {
+    const std::vector<std::string> items = SplitCsvItems(line);
+    ASSERT_EQ(items.size(), 2u) << line;
+    record[items[0]] = items[1];
+  }
+  EXPECT_EQ(record["program"], "effscope");
+  EXPECT_FALSE(record["version"].empty());
+  EXPECT_EQ(record["Seed"], "0");
+  EXPECT_NE(record["seed used"], "");
+  EXPECT_EQ(record["Smoothing in %"], "150");
+  EXPECT_EQ(record["variable g"], "excluded group by");
+  std::vector<std::string> args;
+  std::istringstream words(record["command line"]);
+  for (std::string word; words >> word;) args.push_back(word);
+  ASSERT_GE(args.size(), 2u);
+  EXPECT_EQ(args[0], "effscope");
+  args.erase(args.begin());
+  ASSERT_EQ(Run(args), kExitFinished) << err_.str();
+  EXPECT_EQ(ReadFile("d Summary vrs inputsaving results.csv"), first);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "bootfront.h"
+
+#include <cmath>
+
+namespace {
+
+bool FixedColumn(const TLongVector& fixed, int32_t j) { return j <= fixed.m() && fixed.E1(j) == 1; }
+
+}  // namespace
+
+int32_t TBootFront::SubSampleSize(int32_t n, double share) {
+  return static_cast<int32_t>(std::nearbyint(n * share));  // default rounding: ties to even
+}
+
+std::string TBootFront::SampleShareProblem(int32_t n, double share) {
+  const int32_t size = SubSampleSize(n, share);
+  const std::string what = "A sample share of " + FloatText(share * 100, '.') + "% of the " +
+                           std::to_string(n) + " reference units gives subsamples of " +
+                           std::to_string(size) + " units";
+  if (size < 1) return what + ": a subsample needs at least one unit; choose a larger share";
+  if (size >= n)
+    return what +
+           ": every subsample would be the data itself; choose a share that leaves out at "
+           "least one unit";
+  return {};
+}
+
+void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int32_t n_inpVar,
+                         const TLongVector& fixedVar, TStype stype, TSorient sOrient,
+                         TRandomGenerator& random) {
+  if (fPrepared) return;
+  fSOrient = sOrient;
+  fsType = stype;
+  n_inp = n_inpVar;
+  fPrepared = true;
+  fixed = fixedVar;
+  E = Eff;
+  const int32_t units = Original.mNet;
+  const int32_t columns = Original.n();
+  const int32_t iterations = Par.Iterations > 0 ? Par.Iterations : 0;
+
+  // The reference units; the smoothed procedure keeps only those with a finite efficiency.
+  std::vector<int32_t> rows;
+  for (int32_t i = 1; i <= units; ++i)
+    if (!Par.Homogenous || (i <= E.Length() && std::isfinite(E.E1(i)))) rows.push_back(i);
+  fOriginal = TDataset(static_cast<int32_t>(rows.size()), columns);
+  fOriginal.Name = Original.Name;
+  fOriginal.VarNames = Original.VarNames;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    fOriginal.CaseNames.Add(Original.CaseNames[rows[r] - 1]);
+    fOriginal.AssignRow(static_cast<int32_t>(r) + 1, Original, rows[r]);
+  }
+  TDoubleVector kept(static_cast<int32_t>(rows.size()));
+  for (size_t r = 0; r < rows.size(); ++r) kept.SetE1(static_cast<int32_t>(r) + 1, E.E1(rows[r]));
+  E = kept;
+  const int32_t n = fOriginal.m();
+
+  if (Par.Homogenous) {
+    fKDE.emplace(Eff, Par.Smoothing, true, Par.KernelCore, Par.KernelArraySize);
+    fRadialSet = RadialMappedSet();
+    fRadialSet.WriteCSV("RadialSet.csv");
+    files_written_.push_back("RadialSet.csv");
+    fRandomMatrix = TDataset(iterations, n);
+    fRandomMatrix.Name = Original.Name + " RandomTheta draws units in columns iterations in rows.";
+    fRandomMatrix.VarNames = fOriginal.CaseNames;
+    TDoubleVector theta(n);
+    for (int32_t k = 1; k <= iterations; ++k) {
+      fKDE->DrawRandom(theta, random);
+      fRandomMatrix.CaseNames.Add("It" + std::to_string(k));
+      for (int32_t j = 1; j <= n; ++j) fRandomMatrix.SetE(k, j, theta.E1(j));
+    }
+    fRandomMatrix.WriteCSV("RandomTheta.csv");
+    files_written_.push_back("RandomTheta.csv");
+  } else if (Par.SubSample && !Par.Heterogenous) {
+    fSampleSize = SubSampleSize(n, Par.SampleShare);
+    if (fSampleSize < 1 || fSampleSize >= n)
+      fOriginal.ArrayError("TBootFront.Prepare: " + SampleShareProblem(n, Par.SampleShare));
+    fSamples = TBooleanMatrix(iterations, n);
+    for (int32_t k = 1; k <= iterations; ++k) {
+      int32_t marked = 0;
+      while (marked < fSampleSize) {
+        const int32_t j = random.Below(n) + 1;
+        if (!fSamples.E(k, j)) {
+          fSamples.SetE(k, j, true);
+          ++marked;
+        }
+      }
+    }
+  }
+}
+
+void TBootFront::GetFrontSet(int32_t i, TDataset& front) const {
+  if (Par.Homogenous) {
+    TDoubleVector theta(fRandomMatrix.n());
+    for (int32_t j = 1; j <= fRandomMatrix.n(); ++j) theta.SetE1(j, fRandomMatrix.E(i, j));
+    CalcHomogenousObsMat(theta, front);
+  } else if (Par.SubSample && !Par.Heterogenous) {
+    CalcSubSampleObsMat(i, front);
+  }
+}
+
+TDataset TBootFront::RadialMappedSet() const {
+  TDataset set = fOriginal;
+  set.Name = "RadialMappedSet all original reference set observations mapped to the frontier";
+  if (E.Length() == 0) return TDataset();
+  for (int32_t i = 1; i <= set.m(); ++i) {
+    for (int32_t j = 1; j <= set.n(); ++j) {
+      if (FixedColumn(fixed, j)) continue;
+      const bool input = j <= n_inp;
+      if ((fSOrient == inp || fSOrient == cost) && input) set.SetE(i, j, set.E(i, j) * E.E1(i));
+      if (fSOrient == outp && !input) set.SetE(i, j, set.E(i, j) / E.E1(i));
+    }
+  }
+  return set;
+}
+
+void TBootFront::CalcHomogenousObsMat(const TDoubleVector& BootRandomTheta, TDataset& front) const {
+  if (front.m() != fRadialSet.m() || front.n() != fRadialSet.n() ||
+      front.CaseNames.Count() != fRadialSet.CaseNames.Count()) {
+    front = fRadialSet;
+  }
+  const int32_t columns = fRadialSet.n();
+  const double* radial = fRadialSet.MA();
+  double* out = front.MA();
+  for (int32_t i = 1; i <= fRadialSet.m(); ++i) {
+    const double theta = BootRandomTheta.E1(i);
+    for (int32_t j = 1; j <= columns; ++j) {
+      const int64_t at = static_cast<int64_t>(i - 1) * columns + (j - 1);
+      double v = radial[at];
+      if (!FixedColumn(fixed, j)) {
+        const bool input = j <= n_inp;
+        if ((fSOrient == inp || fSOrient == cost) && input) v /= theta;
+        if (fSOrient == outp && !input) v *= theta;
+      }
+      out[at] = v;
+    }
+  }
+}
+
+void TBootFront::CalcSubSampleObsMat(int32_t i, TDataset& front) const {
+  const int32_t columns = fOriginal.n();
+  if (front.m() != fSampleSize || front.n() != columns) {
+    front = TDataset(fSampleSize, columns);
+    front.Name = fOriginal.Name;
+    front.VarNames = fOriginal.VarNames;
+  }
+  front.CaseNames.clear();
+  int32_t row = 0;
+  for (int32_t j = 1; j <= fOriginal.m() && row < fSampleSize; ++j) {
+    if (!fSamples.E(i, j)) continue;
+    front.AssignRow(++row, fOriginal, j);
+    front.CaseNames.Add(fOriginal.CaseNames[j - 1]);
+  }
+}

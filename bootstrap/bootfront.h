@@ -1,0 +1,88 @@
+// The bootstrap reference fronts: for each bootstrap iteration a pseudo reference set against
+// which a consumer re-estimates its efficiency models. Two procedures:
+//  - the homogeneous smoothed bootstrap: every reference unit is projected radially onto the
+//    estimated frontier and pushed back off it by a pseudo-efficiency drawn from the smoothed
+//    distribution of the estimated efficiencies;
+//  - the subsample bootstrap: a random subset, drawn without replacement, of the reference units
+//    with their observed data.
+// Every random number of every iteration is drawn in Prepare, in iteration order, from one
+// generator; asking for iteration i afterwards only assembles its set, into a dataset the caller
+// owns, so that iterations can be assembled and solved side by side.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BootForm.h"
+#include "DeaLP.h"
+#include "Dmatrix.h"
+#include "Random.h"
+#include "kde.h"
+
+class TBootFront {
+ public:
+  // Copies the settings; nothing else.
+  explicit TBootFront(const TBootParameters& Param) : Par(Param) {}
+
+  // Draws everything, once (a second call does nothing). Eff[i] is the efficiency of the unit in
+  // row i of Original, estimated with orientation sOrient; Original's first mNet rows are the
+  // reference units; fixedVar flags the fixed (never scaled) columns; the first n_inpVar columns
+  // are inputs. The homogeneous procedure smooths every finite element of Eff and leaves the
+  // reference units whose efficiency is not a finite number out of every pseudo set; it writes
+  // "RadialSet.csv" and "RandomTheta.csv" into the current folder (EInOutError when it cannot).
+  // The subsample procedure draws SampleSize distinct units per iteration; a size below 1 or not
+  // below the number of units is a programming error here (callers check SampleShareProblem
+  // first).
+  void Prepare(const TDoubleVector& Eff, const TDataset& Original, int32_t n_inpVar,
+               const TLongVector& fixedVar, TStype stype, TSorient sOrient,
+               TRandomGenerator& random);
+  bool Prepared() const { return fPrepared; }
+
+  // Iteration i's pseudo reference set (1 <= i <= Iterations), written into `front`.
+  void GetFrontSet(int32_t i, TDataset& front) const;
+  // The pseudo units of the projected set scaled by the pseudo-efficiencies theta.
+  void CalcHomogenousObsMat(const TDoubleVector& BootRandomTheta, TDataset& front) const;
+  // Rows of the reference units in iteration i's subsample, in ascending unit order.
+  void CalcSubSampleObsMat(int32_t i, TDataset& front) const;
+  // The reference units (those with a finite efficiency) projected onto the estimated frontier:
+  // non-fixed inputs times E (input and cost orientation) or non-fixed outputs divided by E
+  // (output orientation); the additive orientation changes nothing.
+  TDataset RadialMappedSet() const;
+
+  // The subsample size: round(n * share), ties to even.
+  static int32_t SubSampleSize(int32_t n, double share);
+  // A message when the subsample of n reference units with this share would hold fewer than one
+  // unit or every unit (the draw cannot complete, or every iteration is the data itself); empty
+  // when the share is usable.
+  static std::string SampleShareProblem(int32_t n, double share);
+
+  // The files Prepare wrote.
+  const std::vector<std::string>& FilesWritten() const { return files_written_; }
+  int32_t SampleSize() const { return fSampleSize; }
+  const TDataset& RadialSet() const { return fRadialSet; }
+  const TDataset& Original_Ref_Data() const { return fOriginal; }
+  // All pseudo-efficiencies: row k = iteration k, one column per unit of RadialSet.
+  const TDataset& RandomMatrix() const { return fRandomMatrix; }
+  const TBooleanMatrix& Samples() const { return fSamples; }
+  const std::optional<TKDE>& KDE() const { return fKDE; }
+
+  const TBootParameters Par;
+
+ private:
+  TStype fsType = vrs;
+  TSorient fSOrient = inp;
+  TLongVector fixed;
+  int32_t n_inp = 0;
+  int32_t fSampleSize = 0;
+  TBooleanMatrix fSamples;
+  TDoubleVector E;
+  bool fPrepared = false;
+  std::optional<TKDE> fKDE;
+  TDataset fOriginal;
+  TDataset fRadialSet;
+  TDataset fRandomMatrix;
+  std::vector<std::string> files_written_;
+};
