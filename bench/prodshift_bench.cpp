@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
   // The same files on one thread.
   std::map<std::string, std::string> files;
   std::stringstream names(listed);
-  for (std::string name; std::getline(names, name);) files[name] = ReadAll(folder / name);
+  for (std::string name; std::getline(names, name);)
+    if (name.find("Run record") == std::string::npos) files[name] = ReadAll(folder / name);
   args.back() = "1";
   std::ostringstream out, err;
   const double wall0 = WallSeconds(), cpu0 = CpuSeconds();

@@ -315,6 +315,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     ApplyChoices(program, command.choices);
     program.Settings = command.settings;
     effsolve_set_threads(command.threads);
+    program.Threads = command.threads;
     const TRunOutcome outcome = program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
     if (outcome != TRunOutcome::kFinished) {

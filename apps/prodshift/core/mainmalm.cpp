@@ -698,6 +698,7 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
   if (Settings.Summaries) PanelSummarize(i, j);
   if (Settings.Pairwise) SampleSummarize(i, j);
   if (!Settings.TidyFile.empty()) files_written_.push_back(tidy_.Write(Settings.TidyFile));
+  files_written_.push_back(WriteRunRecord());
   Status("Finished running");
   return TRunOutcome::kFinished;
 }

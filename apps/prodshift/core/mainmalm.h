@@ -152,6 +152,13 @@ class TMalmquistProgram {
   TSet& Set(int32_t i) { return *Sets[static_cast<size_t>(i) - 1]; }
   const TSet& Set(int32_t i) const { return *Sets[static_cast<size_t>(i) - 1]; }
 
+  // The run record beside the results, FilePrefix + " Run record.csv": program and version, date
+  // and time, the period and price files with their labels, every setting and the equivalent
+  // command line. Returns its name.
+  std::string WriteRunRecord() const;
+  // The `prodshift run` command line that repeats the last run's choices.
+  std::string EquivalentCommandLine() const;
+
   // The files the last run wrote, in order.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
   // Cells of real units (and of average units with data) that the last run could not compute,
@@ -185,6 +192,8 @@ class TMalmquistProgram {
   TLongMatrix SampleIndex;
   TLongVector SampleGroupOf;
   int32_t SolverCode = -1;
+  // The threads the solver runs on (0 = every core); results do not depend on it.
+  int32_t Threads = 0;
 
  private:
   void Status(const std::string& text) const;

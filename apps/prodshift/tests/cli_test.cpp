@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "RunBatch.h"
@@ -124,7 +125,8 @@ TEST_F(Cli, SameFilesAsTheCoreOnAnyThreadCount) {
   for (std::string line; std::getline(listed, line);) files.push_back(line);
   ASSERT_GT(files.size(), 20u);
   std::map<std::string, std::string> one_thread;
-  for (const std::string& file : files) one_thread[file] = ReadFile(file);
+  for (const std::string& file : files)
+    if (file.find("Run record") == std::string::npos) one_thread[file] = ReadFile(file);
   EXPECT_THAT(one_thread["tidy.csv"], HasSubstr("unit,group,model,quantity,variable,value\r\n"));
   EXPECT_THAT(one_thread["tidy.csv"],
               HasSubstr("A,1,\"Panel nirs outputincreasing Accumulated Pooled\",M,M_Pool_00_98,"));
@@ -144,8 +146,52 @@ TEST_F(Cli, SameFilesAsTheCoreOnAnyThreadCount) {
   program.Settings.Pairwise = true;
   program.Settings.Bias = program.Settings.Scale = program.Settings.GroupFront = true;
   ASSERT_EQ(program.RunButtonClick(), TRunOutcome::kFinished);
-  for (const std::string& file : program.FilesWritten()) EXPECT_EQ(ReadFile(file), one_thread[file]) << file;
+  for (const std::string& file : program.FilesWritten()) {
+    if (file.find("Run record") == std::string::npos) {
+      EXPECT_EQ(ReadFile(file), one_thread[file]) << file;
+    }
+  }
   effsolve_set_threads(0);
+}
+
+// The run record names the files and choices, and its command line repeats the run.
+TEST_F(Cli, RunRecordRepeatsTheRun) {
+  WritePanel();
+  WriteFile("price1998.csv", "t\n,x-\nA,1\nB,2\nC,1\n");
+  WriteFile("price1999.csv", "t\n,x-\nA,1\nB,1\n");
+  WriteFile("price2000.csv", "t\n,x-\nA,2\nB,1\nC,1\n");
+  ASSERT_EQ(Run({"run", "prod1999.csv", "prod1998.csv", "prod2000.csv", "--prices", "price1999.csv",
+                 "--prices", "price1998.csv", "--prices", "price2000.csv", "--exclude", "g", "--model",
+                 "crs:cost", "--reference", "base", "--labels", "a,b,c", "--base-period", "b",
+                 "--report", "efficiencies", "--no-average-unit"}),
+            kExitFinished)
+      << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr("prod Run record.csv\n"));
+  const std::string first_run = out_.str();
+  const std::string record = ReadFile("prod Run record.csv");
+  for (const char* line :
+       {"program,prodshift\r\n", "\"period file a\",prod1998.csv\r\n",
+        "\"input price file b\",price1999.csv\r\n", "\"variable g\",excluded\r\n",
+        "Models,crs:cost\r\n", "\"Enveloping reference\",\"Base period\"\r\n", "Base,b\r\n",
+        "Efficiencies,on\r\n", "\"Average unit\",off\r\n"})
+    EXPECT_THAT(record, HasSubstr(line));
+  const std::string key = "\"command line\",\"";
+  const size_t at = record.find(key);
+  ASSERT_NE(at, std::string::npos);
+  std::string command = record.substr(at + key.size());
+  command = command.substr(0, command.find("\"\r"));
+  std::map<std::string, std::string> files;
+  std::stringstream listed(first_run);
+  for (std::string line; std::getline(listed, line);)
+    if (line.find("Run record") == std::string::npos) files[line] = ReadFile(line);
+  std::vector<std::string> args;
+  std::stringstream words(command);
+  for (std::string word; words >> word;) args.push_back(word);
+  ASSERT_EQ(args[0], "prodshift");
+  args.erase(args.begin());
+  ASSERT_EQ(Run(args), kExitFinished) << command << "\n" << err_.str();
+  EXPECT_EQ(out_.str(), first_run);
+  for (const auto& [file, text] : files) EXPECT_EQ(ReadFile(file), text) << file;
 }
 
 // The installed program, run as a process on the shipped example.
