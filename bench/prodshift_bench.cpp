@@ -60,8 +60,8 @@ void WritePeriods(const std::filesystem::path& folder) {
           std::pow(x1, 0.4) * std::pow(x2, 0.4) * std::pow(1.02, t) * std::exp(-inefficiency(rng));
       const double share = 0.2 + 0.6 * uniform(rng);
       char line[160];
-      std::snprintf(line, sizeof line, "u%04d,%.10g,%.10g,%.10g,%.10g\n", u, x1, x2,
-                    share * volume, (1 - share) * volume);
+      std::snprintf(line, sizeof line, "u%04d,%.10g,%.10g,%.10g,%.10g\n", u, x1, x2, share * volume,
+                    (1 - share) * volume);
       out << line;
     }
   }
@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
   bool same = true;
   for (const auto& [name, text] : files) same = same && ReadAll(folder / name) == text;
 
-  std::printf("prodshift: %d periods x %d units (2 inputs, 2 outputs), vrs input, "
-              "--decomposition main,scale, pooled reference, panel and sample summaries\n",
-              kPeriods, kUnits);
+  std::printf(
+      "prodshift: %d periods x %d units (2 inputs, 2 outputs), vrs input, "
+      "--decomposition main,scale, pooled reference, panel and sample summaries\n",
+      kPeriods, kUnits);
   std::printf("  --threads %s: wall %.2f s, CPU %.2f s (best of %d), exit code %d, %zu files\n",
               threads.c_str(), best_wall, best_cpu, kRepeats, code, files.size());
   std::printf("  --threads 1: wall %.2f s, CPU %.2f s\n", one_wall, one_cpu);

@@ -36,8 +36,7 @@ std::string RoleOptions(const TVariables& variable) {
   return options;
 }
 
-TRunRecord::TRunRecord(const std::string& file_name, const std::string& program)
-    : out_(file_name) {
+TRunRecord::TRunRecord(const std::string& file_name, const std::string& program) : out_(file_name) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

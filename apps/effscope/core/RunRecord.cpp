@@ -1,7 +1,8 @@
 // The run record: what a run read, every choice it made and the command line that repeats it.
+#include "RunRecord.h"
+
 #include <cmath>
 
-#include "RunRecord.h"
 #include "maindea.h"
 
 namespace {

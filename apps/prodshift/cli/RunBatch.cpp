@@ -256,9 +256,8 @@ TCommand ParseRun(const std::vector<std::string>& args) {
                       std::to_string(command.price_files.size()) + " --prices for " +
                       std::to_string(command.period_files.size()) + " period files)"};
   if (command.labels_given && command.labels.size() != command.period_files.size())
-    throw TUsageError{"--labels gives " + std::to_string(command.labels.size()) +
-                      " labels for " + std::to_string(command.period_files.size()) +
-                      " period files"};
+    throw TUsageError{"--labels gives " + std::to_string(command.labels.size()) + " labels for " +
+                      std::to_string(command.period_files.size()) + " period files"};
   for (const std::string& label : command.labels)
     if (label.empty()) throw TUsageError{"--labels: a label is empty"};
   return command;

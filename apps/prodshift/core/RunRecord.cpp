@@ -37,7 +37,9 @@ std::string ProfileCaption(TProfile profile) {
 
 std::string ModelText(const TMalmquistSettings& s) {
   return StypeString(s.ModelScale) + ":" +
-         (s.ModelOrient == outp ? "outp" : s.ModelOrient == cost ? "cost" : "inp");
+         (s.ModelOrient == outp   ? "outp"
+          : s.ModelOrient == cost ? "cost"
+                                  : "inp");
 }
 
 // The report switches with their command-line words and captions.

@@ -53,10 +53,9 @@ std::string GroupLabel(double value) { return FloatText(std::trunc(value), '.');
 
 // Adds `label` to a sorted list that ignores duplicates (text order, case-insensitive).
 void AddSorted(TNameList& list, const std::string& label) {
-  auto at = std::lower_bound(list.begin(), list.end(), label,
-                             [](const std::string& a, const std::string& b) {
-                               return CompareText(a, b) < 0;
-                             });
+  auto at = std::lower_bound(
+      list.begin(), list.end(), label,
+      [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
   if (at == list.end() || CompareText(*at, label) != 0) list.insert(at, label);
 }
 
@@ -157,8 +156,7 @@ void TSet::AddPriceSet(int32_t i, const std::string& PriceSetName) {
 
 void TSet::AssignGroups(int32_t GroupVar, const TNameList& GroupNames) {
   GroupOf.ReDim(ObsSet->m(), 1);
-  GroupCount.ReDim(std::max(GroupNames.Count(), 1), 1);
-  if (GroupNames.Count() == 0) GroupCount.ReDim(0, 0);
+  GroupCount.ReDim(GroupNames.Count(), 1);
   for (int32_t r = 1; r <= ObsSet->m(); ++r) {
     const int32_t g = GroupNames.IndexOf(GroupLabel(ObsSet->E(r, GroupVar))) + 1;
     GroupOf.SetE1(r, g);
@@ -173,9 +171,9 @@ void TMalmquistProgram::Status(const std::string& text) const { UserPort().ShowS
 
 bool TMalmquistProgram::OpenDataFiles(std::vector<std::string> paths) {
   if (static_cast<int32_t>(paths.size()) > kMaxSets) {
-    return ShowWarning("Too many period files: " + std::to_string(paths.size()) + " given, at most " +
-                       std::to_string(kMaxSets) + " (at most " + std::to_string(kMaxSets - 1) +
-                       " when a pooled set is formed)");
+    return ShowWarning("Too many period files: " + std::to_string(paths.size()) +
+                       " given, at most " + std::to_string(kMaxSets) + " (at most " +
+                       std::to_string(kMaxSets - 1) + " when a pooled set is formed)");
   }
   std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
     return CompareText(a, b) < 0;
@@ -255,12 +253,14 @@ bool TMalmquistProgram::SortSets() {
   for (size_t s = 1; s < Sets.size(); ++s) {
     if (SameText(Sets[s - 1]->Name, Sets[s]->Name))
       ok = ShowWarning("The periods " + Sets[s - 1]->NameL + " and " + Sets[s]->NameL +
-                       " have the same label " + Sets[s]->Name + "; each period needs a label of "
+                       " have the same label " + Sets[s]->Name +
+                       "; each period needs a label of "
                        "its own");
   }
   for (const auto& set : Sets)
     if (SameText(set->Name, "Pool"))
-      ok = ShowWarning("The period " + set->NameL + " is labelled Pool, the label of the pooled "
+      ok = ShowWarning("The period " + set->NameL +
+                       " is labelled Pool, the label of the pooled "
                        "set; give it another label");
   if (ok) {
     bool differs = false;
@@ -314,7 +314,8 @@ bool TMalmquistProgram::PrepareSet(int32_t s, const std::vector<int32_t>& column
   for (int32_t column : columns) {
     const std::string& name = VarArray[column - 1].Name;
     const int32_t at = file.VarNames.IndexOf(name) + 1;
-    if (at == 0) ok = ShowWarning("File " + set.NameL + " does not contain variable heading " + name);
+    if (at == 0)
+      ok = ShowWarning("File " + set.NameL + " does not contain variable heading " + name);
     own_columns.push_back(at);
   }
   int32_t group_column = 0;
@@ -361,8 +362,8 @@ bool TMalmquistProgram::PrepareSet(int32_t s, const std::vector<int32_t>& column
     for (int32_t k = 0; k < NumberOfInputs; ++k) {
       const std::string& name = VarArray[columns[k] - 1].Name;
       if (prices.VarNames.IndexOf(name) < 0)
-        ok = ShowWarning("Input price file does not contain input variable heading " + name +
-                         " (" + set.PNameL + ")");
+        ok = ShowWarning("Input price file does not contain input variable heading " + name + " (" +
+                         set.PNameL + ")");
     }
   }
   if (!ok) return false;
@@ -648,12 +649,12 @@ void TMalmquistProgram::MakeCrossPrices() {
 // The run
 
 std::string TMalmquistProgram::StrAssumptions(TStype i, TSorient j) const {
-  std::string text = StypeString(i) + " " + SorientString(j) + " " + ProfileWord(Settings.Profile) +
-                     " ";
+  std::string text =
+      StypeString(i) + " " + SorientString(j) + " " + ProfileWord(Settings.Profile) + " ";
   if (Settings.PooledBase) return text + "Pooled";
-  return text + "BasePeriod " + (BaseSet >= 1 && BaseSet <= static_cast<int32_t>(Sets.size())
-                                     ? Set(BaseSet).Name
-                                     : std::string());
+  return text + "BasePeriod " +
+         (BaseSet >= 1 && BaseSet <= static_cast<int32_t>(Sets.size()) ? Set(BaseSet).Name
+                                                                       : std::string());
 }
 
 TRunOutcome TMalmquistProgram::RunButtonClick() {
@@ -732,8 +733,7 @@ void TMalmquistProgram::RunParetos(TStype i, int32_t r) {
     SolverCode = pareto->Solve();
     auto set = std::make_unique<TDataset>(pareto->ParetoSet());
     if (Settings.Reference)
-      files_written_.push_back(
-          pareto->WriteResults(FilePrefix + " additive " + target.Name, true));
+      files_written_.push_back(pareto->WriteResults(FilePrefix + " additive " + target.Name, true));
     Status("DEA returned " + std::to_string(SolverCode) + " " + pareto->Stype() + "/" +
            pareto->Sorient() + " File: " + target.Name);
     return set;
@@ -743,8 +743,8 @@ void TMalmquistProgram::RunParetos(TStype i, int32_t r) {
 }
 
 void TMalmquistProgram::SolveInto(TEfficiencyModel& model, const TSet& S,
-                                  const std::vector<int32_t>& rows, TDoubleMatrix& table,
-                                  int32_t r, const std::string& front) {
+                                  const std::vector<int32_t>& rows, TDoubleMatrix& table, int32_t r,
+                                  const std::string& front) {
   SolverCode = model.Solve();
   for (int32_t row = 1; row <= S.Obs->m(); ++row) table.SetE(row, r, kNaN);
   for (int32_t k = 1; k <= static_cast<int32_t>(rows.size()); ++k) {
@@ -801,8 +801,8 @@ void TMalmquistProgram::RunEfficiencies(TStype i, TSorient j, int32_t o) {
   };
   auto make = [&](TStype st, const TDoubleMatrix* prices) -> std::unique_ptr<TEfficiencyModel> {
     if (j == cost) {
-      auto model = TSolveModel::Setup<TCostModel>(st, cost, NumberOfInputs, obs,
-                                                  own_prices.get(), false);
+      auto model =
+          TSolveModel::Setup<TCostModel>(st, cost, NumberOfInputs, obs, own_prices.get(), false);
       if (prices != nullptr) model->Prices.Assign(rows_of(*prices));
       return model;
     }
@@ -816,8 +816,8 @@ void TMalmquistProgram::RunEfficiencies(TStype i, TSorient j, int32_t o) {
     Status("DEA returned " + std::to_string(SolverCode) + " " + x->Stype() + "/" + x->Sorient() +
            " File: " + S.Name + " referred by " + R.Name);
     if (Settings.Efficiencies)
-      files_written_.push_back(x->WriteResults(FilePrefix + " " + S.Name + " referred by " + R.Name,
-                                               true));
+      files_written_.push_back(
+          x->WriteResults(FilePrefix + " " + S.Name + " referred by " + R.Name, true));
     if (OwnTechnology()) {
       auto own = make(i, nullptr);
       const TSet& own_ref = common ? Set(NumberOfSets) : R;
@@ -826,8 +826,8 @@ void TMalmquistProgram::RunEfficiencies(TStype i, TSorient j, int32_t o) {
       Status("DEA returned " + std::to_string(SolverCode) + " " + own->Stype() + "/" +
              own->Sorient() + " File: " + S.Name);
       if (Settings.Efficiencies) {
-        const std::string name = own->WriteResults(
-            FilePrefix + " " + S.Name + " " + StypeString(i) + " own", true);
+        const std::string name =
+            own->WriteResults(FilePrefix + " " + S.Name + " " + StypeString(i) + " own", true);
         if (std::find(files_written_.begin(), files_written_.end(), name) == files_written_.end())
           files_written_.push_back(name);
       }

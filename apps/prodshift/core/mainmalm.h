@@ -76,11 +76,11 @@ class TSet {
   const TDataset& Ref1() const { return fRef1 ? *fRef1 : *Ref3; }
   bool IsPooled() const { return pooled_; }
 
-  std::string NameL;    // the full path of the period file
-  std::string PNameL;   // the full path of the price file, once one is attached
-  std::string IndexEB;  // the period label, editable
-  std::string PIndexEB; // the label derived from the price file's name
-  bool BaseRB = false;  // this period is the base period
+  std::string NameL;     // the full path of the period file
+  std::string PNameL;    // the full path of the price file, once one is attached
+  std::string IndexEB;   // the period label, editable
+  std::string PIndexEB;  // the label derived from the price file's name
+  bool BaseRB = false;   // this period is the base period
   TLongVector GroupCount;
   TLongVector GroupOf;
   std::unique_ptr<TDataset> ObsSet;

@@ -44,16 +44,18 @@ void TMalmquistProgram::Summarize(bool panel, TStype i, TSorient j) {
        }},
   };
   if (Settings.Bias) {
-    families.push_back(
-        {"MF1", " Pure Frontier shift at mix observed1 MF1_observed1_observed2 ", "MF1_", false,
-         true, false, [](E E3, E, int32_t, int32_t o1, int32_t r) { return E3(o1, o1) / E3(r, o1); }});
+    families.push_back({"MF1", " Pure Frontier shift at mix observed1 MF1_observed1_observed2 ",
+                        "MF1_", false, true, false, [](E E3, E, int32_t, int32_t o1, int32_t r) {
+                          return E3(o1, o1) / E3(r, o1);
+                        }});
     families.push_back({"MB2", " Technical bias of front 2 MB2_base_observed1_observed2 ", "MB2_",
                         false, false, true, [](E E3, E, int32_t b, int32_t o1, int32_t o2) {
                           return (E3(b, o2) / E3(o2, o2)) / (E3(b, o1) / E3(o2, o1));
                         }});
-    families.push_back(
-        {"MF2", " Pure Frontier shift at mix observed2 MF2_observed1_observed2 ", "MF2_", true,
-         false, false, [](E E3, E, int32_t, int32_t r, int32_t o2) { return E3(r, o2) / E3(o2, o2); }});
+    families.push_back({"MF2", " Pure Frontier shift at mix observed2 MF2_observed1_observed2 ",
+                        "MF2_", true, false, false, [](E E3, E, int32_t, int32_t r, int32_t o2) {
+                          return E3(r, o2) / E3(o2, o2);
+                        }});
     families.push_back({"MB1", " Technical bias of front 1 MB1_base_observed1_observed2 ", "MB1_",
                         false, false, true, [](E E3, E, int32_t b, int32_t o1, int32_t o2) {
                           return (E3(b, o2) / E3(o1, o2)) / (E3(b, o1) / E3(o1, o1));
@@ -65,21 +67,20 @@ void TMalmquistProgram::Summarize(bool panel, TStype i, TSorient j) {
                         [](E, E E1, int32_t, int32_t r, int32_t o) { return E1(r, o); }});
     families.push_back(
         {"E4or5", " Cross Scale Efficiencies Summary E4/5_reference_observed ", "E4/5_", false,
-         false, false, [](E E3, E E1, int32_t, int32_t r, int32_t o) { return E3(r, o) / E1(r, o); }});
-    families.push_back({"ME", " Pure Efficiency shift ME_observed1_observed2 ", "ME_", false, false,
-                        false, [](E, E E1, int32_t, int32_t o1, int32_t o2) {
-                          return E1(o2, o2) / E1(o1, o1);
-                        }});
+         false, false,
+         [](E E3, E E1, int32_t, int32_t r, int32_t o) { return E3(r, o) / E1(r, o); }});
+    families.push_back(
+        {"ME", " Pure Efficiency shift ME_observed1_observed2 ", "ME_", false, false, false,
+         [](E, E E1, int32_t, int32_t o1, int32_t o2) { return E1(o2, o2) / E1(o1, o1); }});
     families.push_back({"MS", " Scale efficiency shift MS_base_observed1_observed2 ", "MS_", false,
                         false, true, [](E E3, E E1, int32_t, int32_t o1, int32_t o2) {
                           return (E3(o2, o2) / E1(o2, o2)) / (E3(o1, o1) / E1(o1, o1));
                         }});
   }
   if (Settings.GroupFront) {
-    families.push_back({"S1or2", " Group frontier Summary E1/2_reference_observed ", "S1/2_", false,
-                        false, false, [](E, E E1, int32_t, int32_t r, int32_t o) {
-                          return E1(r, o) / E1(o, o);
-                        }});
+    families.push_back(
+        {"S1or2", " Group frontier Summary E1/2_reference_observed ", "S1/2_", false, false, false,
+         [](E, E E1, int32_t, int32_t r, int32_t o) { return E1(r, o) / E1(o, o); }});
   }
 
   const TNameList& cases = panel ? PanelCases : SampleCases;
@@ -107,12 +108,8 @@ void TMalmquistProgram::Summarize(bool panel, TStype i, TSorient j) {
         summary.VarNames.Add(heading);
         const int32_t column = (a - 1) * inner + c;
         for (int32_t u = 1; u <= rows; ++u) {
-          auto e3 = [&](int32_t r, int32_t o) {
-            return panel ? Ef3(r, o, u) : Es3(r, o, u);
-          };
-          auto e1 = [&](int32_t r, int32_t o) {
-            return panel ? Ef1(r, o, u) : Es1(r, o, u);
-          };
+          auto e3 = [&](int32_t r, int32_t o) { return panel ? Ef3(r, o, u) : Es3(r, o, u); };
+          auto e1 = [&](int32_t r, int32_t o) { return panel ? Ef1(r, o, u) : Es1(r, o, u); };
           summary.SetE(u, column, family.value(e3, e1, BaseSet, a, c));
         }
       }

@@ -1,5 +1,4 @@
 #include <gmock/gmock.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -63,12 +62,31 @@ TEST_F(Cli, UsageErrors) {
     EXPECT_THAT(err_.str(), HasSubstr(c.message));
   }
   EXPECT_EQ(Run({"--help"}), kExitFinished);
-  for (const char* text :
-       {"--prices", "--input", "--output", "--exclude", "--fixed", "--group-by", "--model",
-        "--profile", "--reference", "--base-period", "--labels", "--report", "--no-average-unit",
-        "--summaries", "--decomposition", "--threads", "--tidy", "\"Contemporaneous (annual)\"",
-        "\"Sequential (accumulated)\"", "\"Intertemporal (common)\"", "\"Pooled base\"",
-        "\"Base period\"", "\"Scale Decomposition\"", "\"Pairwise Sample", "vrs:inp]"})
+  for (const char* text : {"--prices",
+                           "--input",
+                           "--output",
+                           "--exclude",
+                           "--fixed",
+                           "--group-by",
+                           "--model",
+                           "--profile",
+                           "--reference",
+                           "--base-period",
+                           "--labels",
+                           "--report",
+                           "--no-average-unit",
+                           "--summaries",
+                           "--decomposition",
+                           "--threads",
+                           "--tidy",
+                           "\"Contemporaneous (annual)\"",
+                           "\"Sequential (accumulated)\"",
+                           "\"Intertemporal (common)\"",
+                           "\"Pooled base\"",
+                           "\"Base period\"",
+                           "\"Scale Decomposition\"",
+                           "\"Pairwise Sample",
+                           "vrs:inp]"})
     EXPECT_THAT(out_.str(), HasSubstr(text));
 }
 
@@ -84,17 +102,17 @@ TEST_F(Cli, ExitCodesForFilesChecksAndMissingValues) {
   EXPECT_THAT(err_.str(), HasSubstr("prodshift: No inputs"));
 
   // The label order differs from the file order: a warning that points to --labels.
-  ASSERT_EQ(Run({"run", "prod1998.csv", "prod1999.csv", "prod2000.csv", "--exclude", "g",
-                 "--model", "crs:inp"}),
+  ASSERT_EQ(Run({"run", "prod1998.csv", "prod1999.csv", "prod2000.csv", "--exclude", "g", "--model",
+                 "crs:inp"}),
             kExitFinished)
       << err_.str();
   EXPECT_THAT(err_.str(), HasSubstr("ordered by their labels as text (00, 98, 99)"));
   EXPECT_THAT(err_.str(), HasSubstr("--labels"));
   EXPECT_THAT(out_.str(), HasSubstr("prod M Panel crs inputsaving Annual Pooled.csv\n"));
   // Labels given in sorted path order run the periods in time order.
-  ASSERT_EQ(Run({"run", "prod2000.csv", "prod1998.csv", "prod1999.csv", "--exclude", "g",
-                 "--model", "crs:inp", "--labels", "1998,1999,2000", "--reference", "base",
-                 "--base-period", "1999"}),
+  ASSERT_EQ(Run({"run", "prod2000.csv", "prod1998.csv", "prod1999.csv", "--exclude", "g", "--model",
+                 "crs:inp", "--labels", "1998,1999,2000", "--reference", "base", "--base-period",
+                 "1999"}),
             kExitFinished)
       << err_.str();
   EXPECT_THAT(err_.str(), ::testing::Not(HasSubstr("ordered by their labels")));
@@ -114,10 +132,26 @@ TEST_F(Cli, ExitCodesForFilesChecksAndMissingValues) {
 // the same files on one thread as on two.
 TEST_F(Cli, SameFilesAsTheCoreOnAnyThreadCount) {
   WritePanel();
-  const std::vector<std::string> args = {
-      "run", "prod1998.csv", "prod1999.csv", "prod2000.csv", "--exclude", "G", "--group-by", "g",
-      "--model", "nirs:outp", "--profile", "sequential", "--summaries", "panel,sample",
-      "--decomposition", "main,bias,scale,group", "--tidy", "tidy.csv", "--threads", "1"};
+  const std::vector<std::string> args = {"run",
+                                         "prod1998.csv",
+                                         "prod1999.csv",
+                                         "prod2000.csv",
+                                         "--exclude",
+                                         "G",
+                                         "--group-by",
+                                         "g",
+                                         "--model",
+                                         "nirs:outp",
+                                         "--profile",
+                                         "sequential",
+                                         "--summaries",
+                                         "panel,sample",
+                                         "--decomposition",
+                                         "main,bias,scale,group",
+                                         "--tidy",
+                                         "tidy.csv",
+                                         "--threads",
+                                         "1"};
   const int code = Run(args);
   ASSERT_TRUE(code == kExitFinished || code == kExitMissing) << err_.str();
   std::vector<std::string> files;
@@ -160,10 +194,12 @@ TEST_F(Cli, RunRecordRepeatsTheRun) {
   WriteFile("price1998.csv", "t\n,x-\nA,1\nB,2\nC,1\n");
   WriteFile("price1999.csv", "t\n,x-\nA,1\nB,1\n");
   WriteFile("price2000.csv", "t\n,x-\nA,2\nB,1\nC,1\n");
-  ASSERT_EQ(Run({"run", "prod1999.csv", "prod1998.csv", "prod2000.csv", "--prices", "price1999.csv",
-                 "--prices", "price1998.csv", "--prices", "price2000.csv", "--exclude", "g", "--model",
-                 "crs:cost", "--reference", "base", "--labels", "a,b,c", "--base-period", "b",
-                 "--report", "efficiencies", "--no-average-unit"}),
+  ASSERT_EQ(Run({"run",      "prod1999.csv",  "prod1998.csv",     "prod2000.csv",
+                 "--prices", "price1999.csv", "--prices",         "price1998.csv",
+                 "--prices", "price2000.csv", "--exclude",        "g",
+                 "--model",  "crs:cost",      "--reference",      "base",
+                 "--labels", "a,b,c",         "--base-period",    "b",
+                 "--report", "efficiencies",  "--no-average-unit"}),
             kExitFinished)
       << err_.str();
   EXPECT_THAT(out_.str(), HasSubstr("prod Run record.csv\n"));
@@ -197,12 +233,12 @@ TEST_F(Cli, RunRecordRepeatsTheRun) {
 // The installed program, run as a process on the shipped example.
 TEST_F(Cli, ExampleAsAProcess) {
   const std::string dir = EXAMPLES_DIR "/farms/";
-  const std::string command = std::string("'") + PRODSHIFT_EXE + "' run '" + dir +
-                              "farms2019.csv' '" + dir + "farms2020.csv' '" + dir +
-                              "farms2021.csv' --prices '" + dir + "farm_prices2019.csv' --prices '" +
-                              dir + "farm_prices2020.csv' --prices '" + dir +
-                              "farm_prices2021.csv' --exclude region --group-by region --model "
-                              "vrs:cost --summaries panel,sample > out.txt 2> err.txt";
+  const std::string command =
+      std::string("'") + PRODSHIFT_EXE + "' run '" + dir + "farms2019.csv' '" + dir +
+      "farms2020.csv' '" + dir + "farms2021.csv' --prices '" + dir +
+      "farm_prices2019.csv' --prices '" + dir + "farm_prices2020.csv' --prices '" + dir +
+      "farm_prices2021.csv' --exclude region --group-by region --model "
+      "vrs:cost --summaries panel,sample > out.txt 2> err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kExitFinished) << ReadFile("err.txt");

@@ -50,9 +50,7 @@ double Cell(const TDataset& set, const std::string& unit, const std::string& col
 class Prodshift : public ScratchFolderTest {
  protected:
   // Opens the files and gives the program the settings; fails the test when a file is refused.
-  void Open(const std::vector<std::string>& files) {
-    ASSERT_TRUE(program_.OpenDataFiles(files));
-  }
+  void Open(const std::vector<std::string>& files) { ASSERT_TRUE(program_.OpenDataFiles(files)); }
   bool HasMessage(const std::string& text) const {
     for (const std::string& m : port_.messages)
       if (m.find(text) != std::string::npos) return true;
@@ -82,11 +80,11 @@ TEST_F(Prodshift, LabelsAndPrefixFromFileNames) {
     std::string label;
   };
   for (const Case& c : std::vector<Case>{{"data1997", 1, "97"},
-                                          {"region3", 2, "3"},
-                                          {"prod2000", 3, "00"},
-                                          {"x12y", 1, "12"},
-                                          {"plain", 4, "4"},
-                                          {"a1b", 1, "1"}})
+                                         {"region3", 2, "3"},
+                                         {"prod2000", 3, "00"},
+                                         {"x12y", 1, "12"},
+                                         {"plain", 4, "4"},
+                                         {"a1b", 1, "1"}})
     EXPECT_EQ(TSet::SetIndex(c.position, c.base), c.label) << c.base;
 
   for (const char* name : {"prod2000.csv", "prod1998.csv", "prod1999.csv"})
@@ -119,7 +117,7 @@ TEST_F(Prodshift, CrossEfficienciesAndIndicesByHand) {
   ASSERT_EQ(program_.RunButtonClick(), TRunOutcome::kFinished) << Messages();
   ASSERT_EQ(program_.NumberOfSets, 3);
   // E3(r, o) of A and B: reference r, observed o.
-  const double expected[2][3][2] = {{{1, 2}, {0.5, 1}, {0.5, 1}},     // A
+  const double expected[2][3][2] = {{{1, 2}, {0.5, 1}, {0.5, 1}},           // A
                                     {{0.5, 1}, {0.25, 0.5}, {0.25, 0.5}}};  // B
   for (int32_t u = 1; u <= 2; ++u)
     for (int32_t r = 1; r <= 3; ++r)
@@ -145,8 +143,10 @@ TEST_F(Prodshift, CrossEfficienciesAndIndicesByHand) {
 // cell by cell, and the pair (o2, o1) is the reciprocal of (o1, o2).
 TEST_F(Prodshift, IndexIdentitiesAndReciprocalPairs) {
   WritePeriod("f1.csv", ",x1-,x2-,y+,g", {"A,2,3,2,1", "B,4,1,3,1", "C,3,3,2.5,2", "D,5,4,4,2"});
-  WritePeriod("f2.csv", ",x1-,x2-,y+,g", {"A,2,2,2.5,1", "B,4,1.5,3,1", "C,2,3,2.8,2", "D,5,3,4.2,2"});
-  WritePeriod("f3.csv", ",x1-,x2-,y+,g", {"A,1.5,2,2.6,1", "B,3,1,3.4,1", "C,2,2.5,3,2", "D,4,3,4.5,2"});
+  WritePeriod("f2.csv", ",x1-,x2-,y+,g",
+              {"A,2,2,2.5,1", "B,4,1.5,3,1", "C,2,3,2.8,2", "D,5,3,4.2,2"});
+  WritePeriod("f3.csv", ",x1-,x2-,y+,g",
+              {"A,1.5,2,2.6,1", "B,3,1,3.4,1", "C,2,2.5,3,2", "D,4,3,4.5,2"});
   Open({"f1.csv", "f2.csv", "f3.csv"});
   program_.VarArray[3].Role = TRole::Excluded;
   program_.VarArray[3].GroupBy = true;
@@ -255,8 +255,8 @@ TEST_F(Prodshift, PanelAndSampleWithAMissingUnit) {
   EXPECT_TRUE(std::isnan(program_.Es3(1, 2, 2)));
   EXPECT_FALSE(std::isnan(program_.Es3(2, 1, 2)));
   EXPECT_EQ(program_.SampleGroupOf.E1(2), 2);
-  for (const char* file : {"SampleCases.csv", "SampleIndex.csv", "PanelIndex.csv",
-                           "SampleGroupOf.csv"})
+  for (const char* file :
+       {"SampleCases.csv", "SampleIndex.csv", "PanelIndex.csv", "SampleGroupOf.csv"})
     EXPECT_TRUE(FileExists(file)) << file;
   EXPECT_EQ(ReadFile("SampleCases.csv"), "A\r\nB\r\nC\r\nSAU\r\nPAU\r\nGAU_1\r\nGAU_2\r\n");
 
@@ -306,28 +306,47 @@ TEST_F(Prodshift, ChecksAndTheirMessages) {
   auto none = [](TMalmquistProgram&) {};
   auto cost_model = [](TMalmquistProgram& p) { p.Settings.ModelOrient = cost; };
   const std::vector<Case> cases = {
-      {{"a1.csv", "a2.csv"}, {}, [](TMalmquistProgram& p) {
+      {{"a1.csv", "a2.csv"},
+       {},
+       [](TMalmquistProgram& p) {
          for (TVariables& v : p.VarArray) v.Role = TRole::Excluded;
-       }, "No outputs"},
-      {{"a1.csv", "a2.csv"}, {}, [](TMalmquistProgram& p) { p.VarArray[0].Role = TRole::Output; },
+       },
+       "No outputs"},
+      {{"a1.csv", "a2.csv"},
+       {},
+       [](TMalmquistProgram& p) { p.VarArray[0].Role = TRole::Output; },
        "No inputs"},
       {{"a1.csv", "c2.csv"}, {}, none, "File c2.csv does not contain variable heading y+"},
       {{"a1.csv", "d2.csv"}, {}, none, "names the unit A more than once"},
       {{"a1.csv", "s2.csv"}, {}, none, "has a unit named SAU"},
-      {{"a1.csv", "a2.csv"}, {}, [](TMalmquistProgram& p) { p.PathOrder()[1]->IndexEB = "1"; },
+      {{"a1.csv", "a2.csv"},
+       {},
+       [](TMalmquistProgram& p) { p.PathOrder()[1]->IndexEB = "1"; },
        "have the same label 1"},
       {{"a1.csv", "a2.csv"}, {}, cost_model, "A cost model needs one input price file per period"},
-      {{"a1.csv", "a2.csv"}, {}, [](TMalmquistProgram& p) { p.Settings.ModelScale = fdh; },
+      {{"a1.csv", "a2.csv"},
+       {},
+       [](TMalmquistProgram& p) { p.Settings.ModelScale = fdh; },
        "The FDH models have no Malmquist run"},
-      {{"a1.csv", "a2.csv"}, {"pr1.csv", "pr2.csv"}, cost_model,
+      {{"a1.csv", "a2.csv"},
+       {"pr1.csv", "pr2.csv"},
+       cost_model,
        "Input price file does not contain Case A"},
-      {{"a1.csv", "a2.csv"}, {"pr1.csv", "pr3.csv"}, cost_model,
+      {{"a1.csv", "a2.csv"},
+       {"pr1.csv", "pr3.csv"},
+       cost_model,
        "Input price file does not contain input variable heading x-"},
-      {{"a1.csv", "a2.csv"}, {"pr1.csv", "pr4.csv"}, cost_model,
+      {{"a1.csv", "a2.csv"},
+       {"pr1.csv", "pr4.csv"},
+       cost_model,
        "Input price file does not have same number of cases as observation file"},
-      {{"a1.csv", "a2.csv"}, {}, [](TMalmquistProgram& p) { p.Settings.Bootstrap = true; },
+      {{"a1.csv", "a2.csv"},
+       {},
+       [](TMalmquistProgram& p) { p.Settings.Bootstrap = true; },
        "Bootstrap of the indices is not available"},
-      {{"a1.csv", "a2.csv"}, {}, [](TMalmquistProgram& p) { p.VarArray[0].Fixed = true; },
+      {{"a1.csv", "a2.csv"},
+       {},
+       [](TMalmquistProgram& p) { p.VarArray[0].Fixed = true; },
        "Every input is fixed"},
   };
   for (const Case& c : cases) {
