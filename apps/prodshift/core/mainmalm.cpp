@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "effsolve.h"
 
@@ -28,6 +29,21 @@ int CompareText(const std::string& a, const std::string& b) {
 }
 
 bool SameText(const std::string& a, const std::string& b) { return CompareText(a, b) == 0; }
+
+// A name in lower case: names that differ only in case fold to one key.
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+// The row (one-based) of each case name among rows 1..last, by folded name; the first row of a
+// name wins.
+std::unordered_map<std::string, int32_t> RowsByName(const TNameList& names, int32_t last) {
+  std::unordered_map<std::string, int32_t> rows;
+  for (int32_t i = 1; i <= last && i <= names.Count(); ++i) rows.emplace(Folded(names[i - 1]), i);
+  return rows;
+}
 
 // Masks every floating-point exception for the life of a run and restores the caller's
 // environment afterwards: a division by zero in an index yields an infinity or NaN.
@@ -328,10 +344,11 @@ bool TMalmquistProgram::PrepareSet(int32_t s, const std::vector<int32_t>& column
   if (file.m() == 0) ok = ShowWarning("File " + set.NameL + " holds no units");
   // Unit names identify a unit across periods: each once per period, none like an average unit.
   TNameList twice;
-  for (int32_t i = 0; i < file.CaseNames.Count(); ++i) {
-    const std::string& name = file.CaseNames[i];
-    const int32_t first = file.CaseNames.IndexOf(name);
-    if (first != i && twice.IndexOf(name) < 0) twice.Add(file.CaseNames[first]);
+  const auto first_rows = RowsByName(file.CaseNames, file.CaseNames.Count());
+  for (int32_t i = 1; i <= file.CaseNames.Count(); ++i) {
+    const int32_t first = first_rows.at(Folded(file.CaseNames[i - 1]));
+    if (first != i && twice.IndexOf(file.CaseNames[first - 1]) < 0)
+      twice.Add(file.CaseNames[first - 1]);
   }
   for (const std::string& name : twice)
     ok = ShowWarning("File " + set.NameL + " names the unit " + name +
@@ -520,11 +537,18 @@ void TMalmquistProgram::MakePanel() {
   PanelCases.clear();
   std::vector<std::vector<int32_t>> panel_rows;
   const TDataset& first = *Set(1).Obs;
+  // Each period's rows by name: its own units, then its average units.
+  std::vector<std::unordered_map<std::string, int32_t>> own_rows, all_rows;
+  for (int32_t f = 1; f <= NumberOfFiles; ++f) {
+    own_rows.push_back(RowsByName(Set(f).Obs->CaseNames, Set(f).Obs->mNet));
+    all_rows.push_back(RowsByName(Set(f).Obs->CaseNames, Set(f).Obs->m()));
+  }
   for (int32_t i = 1; i <= first.m(); ++i) {
     std::vector<int32_t> rows = {i};
+    const std::string key = Folded(first.CaseNames[i - 1]);
     for (int32_t f = 2; f <= NumberOfFiles && rows.size() == static_cast<size_t>(f - 1); ++f) {
-      const int32_t at = Set(f).Obs->CaseNames.IndexOf(first.CaseNames[i - 1]) + 1;
-      if (at > 0) rows.push_back(at);
+      const auto at = all_rows[f - 1].find(key);
+      if (at != all_rows[f - 1].end()) rows.push_back(at->second);
     }
     if (rows.size() != static_cast<size_t>(NumberOfFiles)) continue;
     PanelCases.Add(first.CaseNames[i - 1]);
@@ -557,8 +581,8 @@ void TMalmquistProgram::MakePanel() {
       if (average) {
         row = obs.mNet + (u - (SampleCases.Count() - n_AU));
       } else {
-        for (int32_t i = 1; i <= obs.mNet && row == 0; ++i)
-          if (SameText(obs.CaseNames[i - 1], SampleCases[u - 1])) row = i;
+        const auto at = own_rows[f - 1].find(Folded(SampleCases[u - 1]));
+        if (at != own_rows[f - 1].end()) row = at->second;
       }
       SampleIndex.SetE(u, f, row);
       if (GroupBy && row > 0 && row <= obs.mNet) SampleGroupOf.SetE1(u, Set(f).GroupOf.E1(row));
