@@ -66,7 +66,7 @@ bool WriteErrorLog(const std::string& FileName, const std::string& Text) {
 void FatalError(const std::string& Text) {
   // The message is shown even when the log cannot be written.
   WriteErrorLog("error.log", Text);
-  UserPort().ShowMessage(Text);
+  UserPort().ShowFatal(Text);
   std::exit(kFatalExitCode);
 }
 

@@ -15,6 +15,9 @@ class TUserPort {
   virtual ~TUserPort() = default;
   // A message the user must see: a modal box with an OK button, or a line on stderr.
   virtual void ShowMessage(const std::string& text) = 0;
+  // The message of a fatal error, shown just before the program ends. A port whose messages
+  // reach the user later (a window fed from a worker thread) must show it before returning.
+  virtual void ShowFatal(const std::string& text) { ShowMessage(text); }
   // The status line of the main window.
   virtual void ShowStatus(const std::string& text) { (void)text; }
   // Open the program's help at a topic (an empty topic opens the contents).

@@ -175,7 +175,7 @@ void TTestTool::OpenFile(const std::string& path) {
   data->ReadData(path);
   data_ = std::move(data);
   base_name_ = FileBaseName(path);
-  caption_ = "Quorel DEA Test - " + base_name_ + " -  N = " + std::to_string(data_->m());
+  caption_ = std::string(kTestTitle) + " - " + base_name_ + " -  N = " + std::to_string(data_->m());
 }
 
 bool TTestTool::Go() {

@@ -14,7 +14,7 @@
 
 #include "Dmatrix.h"
 
-inline constexpr const char* kTestTitle = "Quorel Test";
+inline constexpr const char* kTestTitle = "effcompare";
 inline constexpr const char* kTestHelpFile = "RodivoVIDIdavi.hlp";
 // The file name preset in the open dialog.
 inline constexpr const char* kTestFilePattern = "*.csv";
@@ -50,12 +50,12 @@ class TTestTool {
  public:
   // Releases the previous data set, shows `path` in the file name box and reads the data file
   // (CSV when the name ends in "CSV" in any case, else PRN); then derives the base name and sets
-  // the caption to "Quorel DEA Test - " + base name + " -  N = " + rows. A file that cannot be
+  // the caption to "effcompare - " + base name + " -  N = " + rows. A file that cannot be
   // read raises EInOutError or EConvertError; no data set is loaded then and the caption stays.
   void OpenFile(const std::string& path);
 
   // Computes the table from the loaded data set, writes it to TestFileName(BaseName()) with
-  // CR LF line ends and sets the caption to "Quorel Test - " + base name + " Finished". Returns
+  // CR LF line ends and sets the caption to "effcompare - " + base name + " Finished". Returns
   // false, doing nothing, when no data set is loaded or CheckScores refuses it (each problem
   // shown as a warning). A floating-point fault raises EMathError
   // and a failed write EInOutError; the caption keeps its text then, and a fault writes no file.

@@ -63,25 +63,25 @@ class TestToolTest : public ScratchFolderTest {
 // The captions and names through a whole session: nothing loaded, a file opened (base name
 // without its last extension), Go finished, and the next Go's table starting with the finished caption.
 TEST_F(TestToolTest, CaptionsAndNames) {
-  EXPECT_EQ(tool_.Caption(), "Quorel Test");
+  EXPECT_EQ(tool_.Caption(), "effcompare");
   EXPECT_FALSE(tool_.Go());  // nothing loaded: nothing done
-  EXPECT_EQ(tool_.Caption(), "Quorel Test");
+  EXPECT_EQ(tool_.Caption(), "effcompare");
 
   WriteScores("farms.2004.csv", {"A", "B"}, {{0.5, 0.8, 1}, {0.6, 0.7, 0.9}});
   tool_.OpenFile("farms.2004.csv");
   EXPECT_EQ(tool_.FileNameText(), "farms.2004.csv");
   EXPECT_EQ(tool_.BaseName(), "farms.2004");
-  EXPECT_EQ(tool_.Caption(), "Quorel DEA Test - farms.2004 -  N = 3");
+  EXPECT_EQ(tool_.Caption(), "effcompare - farms.2004 -  N = 3");
   ASSERT_TRUE(tool_.Go());
-  EXPECT_EQ(tool_.Caption(), "Quorel Test - farms.2004 Finished");
+  EXPECT_EQ(tool_.Caption(), "effcompare - farms.2004 Finished");
   std::vector<std::string> lines = CrLfLines(ReadFile("Test farms.2004.csv"));
   ASSERT_GE(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "\"Quorel DEA Test - farms.2004 -  N = 3\"");
+  EXPECT_EQ(lines[0], "\"effcompare - farms.2004 -  N = 3\"");
 
   ASSERT_TRUE(tool_.Go());
   lines = CrLfLines(ReadFile("Test farms.2004.csv"));
   ASSERT_GE(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "\"Quorel Test - farms.2004 Finished\"");
+  EXPECT_EQ(lines[0], "\"effcompare - farms.2004 Finished\"");
 }
 
 // A failed open leaves no data set behind (a later Go must not test the old one) and keeps the
@@ -92,7 +92,7 @@ TEST_F(TestToolTest, FailedOpenReleasesTheOldDataSet) {
   EXPECT_THROW(tool_.OpenFile("missing.csv"), EInOutError);
   EXPECT_EQ(tool_.Data(), nullptr);
   EXPECT_EQ(tool_.FileNameText(), "missing.csv");
-  EXPECT_EQ(tool_.Caption(), "Quorel DEA Test - good -  N = 2");
+  EXPECT_EQ(tool_.Caption(), "effcompare - good -  N = 2");
   EXPECT_FALSE(tool_.Go());
   EXPECT_FALSE(FileExists("Test good.csv"));
   EXPECT_FALSE(FileExists("Test missing.csv"));
@@ -105,7 +105,7 @@ TEST_F(TestToolTest, LayoutForTwentyFiveUnits) {
   WriteScores("scores.csv", {"vrs", "crs"}, {Ramp(25, 0.5, 0.02), Ramp(25, 0.3, 0.025)});
   const std::vector<std::string> lines = RunGo("scores.csv", "Test scores.csv");
   ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[0], "\"Quorel DEA Test - scores -  N = 25\"");
+  EXPECT_EQ(lines[0], "\"effcompare - scores -  N = 25\"");
   EXPECT_EQ(lines[1], "H0,HAlt,DiffE,FH,P(FH),FE,P(FE),D,P(D),D+,P(D+),T,P(T)");
   EXPECT_EQ(lines[5],
             "adj/d.f.,\" \",\" \",\"25,25\",\" \",\"50,50\",\" \",3.53553390593274,\" \","

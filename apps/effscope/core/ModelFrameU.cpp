@@ -40,7 +40,9 @@ void TModelFrame::CopyModelFrom(const TModelFrame& other) {
   }
 }
 
-std::string TModelFrame::Caption() const { return "Quorel DEA - " + ModelName; }
+std::string TModelFrame::Caption() const {
+  return std::string(kProgramTitle) + " - " + (ModelName.empty() ? "Untitled" : ModelName);
+}
 
 void TModelFrame::WriteDGP(TTextWriter& F) const {
   F.WriteLine("Data set file: ," + CsvCell(data_file_));

@@ -11,6 +11,9 @@
 #include "Dmatrix.h"
 #include "Variables.h"
 
+// The program's name, which heads its window captions.
+inline constexpr const char* kProgramTitle = "effscope";
+
 // The data generating process: a radial orientation and a scale type.
 struct TDGP {
   TSorient SRadial = inp;  // inp or outp
@@ -31,7 +34,8 @@ class TModelFrame {
   void CopyModelFrom(const TModelFrame& other);
 
   const std::string& Title() const { return title_; }
-  // The caption of the window showing the frame: "Quorel DEA - " + model name.
+  // The caption of the window showing the frame: "effscope - " + model name, or + "Untitled"
+  // before a data file is open.
   std::string Caption() const;
   bool HasDataFile() const { return RefSet != nullptr; }
   const std::string& DataFileName() const { return data_file_; }

@@ -46,7 +46,7 @@ TEST_F(Preparation, MissingRolesAreReportedOutputsFirst) {
 TEST_F(Preparation, InputsFirstThenOutputsWithFixedFlagsInTheSameOrder) {
   Open("Farms 2004\n,y+,x1-,skip,x2-\nu1,5,1,9,2\nu2,6,3,9,4\n");
   EXPECT_EQ(program_.MainModel.ModelName, "farms");
-  EXPECT_EQ(program_.MainModel.Caption(), "Quorel DEA - farms");
+  EXPECT_EQ(program_.MainModel.Caption(), "effscope - farms");
   program_.MainModel.VarArray[2].Role = TRole::Excluded;
   program_.MainModel.VarArray[3].Fixed = true;
   program_.InitialiseGlobals();

@@ -1,0 +1,486 @@
+#include "MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QThread>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "BootStatusDlg.h"
+#include "BootstrapForm.h"
+#include "ModelFrameWidget.h"
+#include "QtUserPort.h"
+#include "UserPort.h"
+
+#ifndef EFF_VERSION
+#define EFF_VERSION "unknown"
+#endif
+
+namespace {
+
+// The order of the measure boxes in the window.
+constexpr std::array<MeasureType, kMeasureCount> kMeasureBoxOrder = {
+    MeasureType::Slack, MeasureType::E1,   MeasureType::E2,  MeasureType::E3, MeasureType::E4,
+    MeasureType::E5,    MeasureType::EC,   MeasureType::EA,  MeasureType::EO, MeasureType::LA,
+    MeasureType::Eps1,  MeasureType::Eps2, MeasureType::Eps3};
+
+struct TReportBox {
+  const char* caption;
+  bool TRunSettings::*field;
+};
+constexpr std::array<TReportBox, 8> kReportBoxes = {{
+    {"Reference Sets", &TRunSettings::ReportReference},
+    {"Slack Adjusted", &TRunSettings::ReportAdjusted},
+    {"Superefficiencies", &TRunSettings::ReportSuper},
+    {"Torgersens Rho", &TRunSettings::ReportTorgersen},
+    {"Slacks", &TRunSettings::ReportSlacks},
+    {"Shadow Prices", &TRunSettings::ReportShadow},
+    {"Optimal Values", &TRunSettings::ReportSolx},
+    {"Reference Weights", &TRunSettings::ReportLambda},
+}};
+
+// The dialog's filters. Each shows the data-file patterns as the user knows them; the pattern
+// list in the last brackets is what the dialog matches and stays hidden.
+const QStringList kFileFilters = {"Data files (*.prn,*.dat,*.csv) (*.prn *.dat *.csv)",
+                                  "Model files (*.mod) (*.mod)", "All files (*.*) (*)"};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The program's icon: a frontier through efficient units, one unit inside it.
+QIcon ProgramIcon() {
+  QPixmap pixmap(64, 64);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor("#1f5f8b"));
+  painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(2, 2, 60, 60, 10, 10);
+  painter.setPen(QPen(Qt::white, 3));
+  painter.drawLine(12, 52, 12, 10);
+  painter.drawLine(12, 52, 54, 52);
+  QPainterPath frontier;
+  frontier.moveTo(12, 46);
+  frontier.lineTo(24, 26);
+  frontier.lineTo(38, 17);
+  frontier.lineTo(54, 14);
+  painter.setPen(QPen(QColor("#ffd166"), 3));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(frontier);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor("#ffd166"));
+  for (QPointF p : {QPointF(24, 26), QPointF(38, 17)}) painter.drawEllipse(p, 4, 4);
+  painter.setBrush(Qt::white);
+  painter.drawEllipse(QPointF(36, 38), 4, 4);
+  return QIcon(pixmap);
+}
+
+// Makes `folder` the current folder for a scope and restores the previous one afterwards.
+class TWorkingFolder {
+ public:
+  explicit TWorkingFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    std::error_code error;
+    previous_ = std::filesystem::current_path(error);
+    std::filesystem::current_path(folder, error);
+    if (error) {
+      previous_.clear();
+      throw EInOutError("Cannot write the results into the folder \"" + folder +
+                        "\": " + error.message());
+    }
+  }
+  ~TWorkingFolder() {
+    std::error_code error;
+    if (!previous_.empty()) std::filesystem::current_path(previous_, error);
+  }
+  TWorkingFolder(const TWorkingFolder&) = delete;
+  TWorkingFolder& operator=(const TWorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace
+
+TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
+  port_ = new TQtUserPort(this);
+  port_scope_ = std::make_unique<TScopedUserPort>(port_);
+  setWindowIcon(ProgramIcon());
+
+  choose_file_ = [this](const QString& caption) {
+    std::unique_ptr<QFileDialog> dialog(MakeFileDialog(caption));
+    return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
+               ? dialog->selectedFiles().first()
+               : QString();
+  };
+  choose_folder_ = [this](const QString& start) {
+    return QFileDialog::getExistingDirectory(this, "Results folder", start);
+  };
+
+  frame_ = new TModelFrameWidget(program_.MainModel);
+  connect(frame_, &TModelFrameWidget::openDataFileRequested, this, &TMainWindow::OpenDataFile);
+  auto* main_model = new QGroupBox(Q(program_.MainModel.Title()));
+  auto* main_model_layout = new QVBoxLayout(main_model);
+  main_model_layout->addWidget(frame_);
+
+  settings_panel_ = BuildSettings();
+  auto* splitter = new QSplitter;
+  splitter->addWidget(main_model);
+  splitter->addWidget(settings_panel_);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitter->setSizes({620, 560});
+  setCentralWidget(splitter);
+
+  boot_form_ = new TBootstrapForm(boot_settings_, this);
+  progress_ = new TBootStatusDlg(*port_, this);
+
+  BuildMenus();
+  connect(port_, &TQtUserPort::statusChanged, this,
+          [this](const QString& text) { statusBar()->showMessage(text); });
+  connect(port_, &TQtUserPort::helpRequested, this, &TMainWindow::ShowHelpTopic);
+  statusBar()->showMessage("Open a data file");
+  UpdateCaption();
+  resize(1100, 720);
+}
+
+TMainWindow::~TMainWindow() {
+  if (worker_) worker_->wait();
+}
+
+QFileDialog* TMainWindow::MakeFileDialog(const QString& caption) {
+  auto* dialog = new QFileDialog(this, caption);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilters(kFileFilters);
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  if (!folder_path_->text().isEmpty()) dialog->setDirectory(folder_path_->text());
+  return dialog;
+}
+
+QWidget* TMainWindow::BuildSettings() {
+  auto* files = new QGroupBox("Optional Data Set Files");
+  auto* files_layout = new QGridLayout(files);
+  obs_button_ = new QPushButton("Observations");
+  price_button_ = new QPushButton("Input Prices");
+  obs_path_ = new QLineEdit;
+  price_path_ = new QLineEdit;
+  obs_path_->setReadOnly(true);
+  price_path_->setReadOnly(true);
+  files_layout->addWidget(obs_button_, 0, 0);
+  files_layout->addWidget(obs_path_, 0, 1);
+  files_layout->addWidget(price_button_, 1, 0);
+  files_layout->addWidget(price_path_, 1, 1);
+  connect(obs_button_, &QPushButton::clicked, this, &TMainWindow::OpenObservationFile);
+  connect(price_button_, &QPushButton::clicked, this, &TMainWindow::OpenPriceFile);
+
+  auto* measures = new QGroupBox("Measures (if applicable)");
+  auto* measures_layout = new QGridLayout(measures);
+  const TRunSettings defaults;
+  for (size_t i = 0; i < kMeasureBoxOrder.size(); ++i) {
+    const MeasureType MT = kMeasureBoxOrder[i];
+    auto* box = new QCheckBox(Q(MeasureCaption(MT)));
+    box->setChecked(defaults.Include.count(MT) > 0);
+    measures_[static_cast<size_t>(MT)] = box;
+    measures_layout->addWidget(box, static_cast<int>(i % 7), static_cast<int>(i / 7));
+  }
+
+  auto* reports = new QGroupBox("Reports (if applicable)");
+  auto* reports_layout = new QGridLayout(reports);
+  // The efficiencies and the summary are always written: their boxes are shown checked.
+  auto* efficiencies = new QCheckBox("Efficiencies");
+  auto* summaries = new QCheckBox("Summaries");
+  for (QCheckBox* box : {efficiencies, summaries}) {
+    box->setChecked(true);
+    box->setEnabled(false);
+  }
+  reports_layout->addWidget(efficiencies, 0, 0);
+  reports_layout->addWidget(summaries, 0, 1);
+  for (size_t i = 0; i < kReportBoxes.size(); ++i) {
+    auto* box = new QCheckBox(kReportBoxes[i].caption);
+    box->setChecked(defaults.*(kReportBoxes[i].field));
+    reports_.emplace(kReportBoxes[i].caption, std::make_pair(box, kReportBoxes[i].field));
+    reports_layout->addWidget(box, static_cast<int>(i / 2) + 1, static_cast<int>(i % 2));
+  }
+
+  average_unit_ = new QCheckBox("Average unit");
+  average_unit_->setChecked(defaults.AverageUnit);
+  bootstrap_ = new QCheckBox("Bootstrap Measures");
+  bootstrap_->setChecked(defaults.Bootstrap);
+  auto* options = new QHBoxLayout;
+  options->addWidget(average_unit_);
+  options->addWidget(bootstrap_);
+  options->addStretch();
+
+  auto* results = new QGroupBox("Results folder");
+  auto* results_layout = new QHBoxLayout(results);
+  folder_path_ = new QLineEdit;
+  folder_path_->setReadOnly(true);
+  folder_path_->setPlaceholderText("the folder of the data file");
+  folder_button_ = new QPushButton("Choose...");
+  results_layout->addWidget(folder_path_, 1);
+  results_layout->addWidget(folder_button_);
+  connect(folder_button_, &QPushButton::clicked, this, &TMainWindow::ChooseResultsFolder);
+
+  run_button_ = new QPushButton("Run");
+  run_button_->setDefault(true);
+  connect(run_button_, &QPushButton::clicked, this, &TMainWindow::Run);
+  files_ = new QListWidget;
+  files_->setToolTip("The files the last run wrote");
+
+  auto* panel = new QWidget;
+  auto* layout = new QVBoxLayout(panel);
+  layout->addWidget(files);
+  layout->addWidget(measures);
+  layout->addWidget(reports);
+  layout->addLayout(options);
+  layout->addWidget(results);
+  layout->addWidget(run_button_);
+  layout->addWidget(new QLabel("Files written"));
+  layout->addWidget(files_, 1);
+  return panel;
+}
+
+void TMainWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  open_data_action_ = file->addAction("Open &Data file..", this, &TMainWindow::OpenDataFile);
+  open_obs_action_ =
+      file->addAction("Open &Observations data file..", this, &TMainWindow::OpenObservationFile);
+  open_price_action_ =
+      file->addAction("Open &Input Prices data file..", this, &TMainWindow::OpenPriceFile);
+  folder_action_ = file->addAction("Results &folder..", this, &TMainWindow::ChooseResultsFolder);
+  file->addSeparator();
+  exit_action_ = file->addAction("E&xit", this, &QWidget::close);
+
+  run_action_ = menuBar()->addAction("&Run", this, &TMainWindow::Run);
+
+  QMenu* statistics = menuBar()->addMenu("Statistics");
+  bootstrap_action_ = statistics->addAction("Bootstrap", boot_form_, &QDialog::open);
+  tests_action_ = statistics->addAction("Tests");
+  // The model test is not part of this program yet.
+  tests_action_->setEnabled(false);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->addAction("&Contents", this, [] { UserPort().ShowHelp(""); });
+  help->addAction("&Search for Help On...", this, [] { UserPort().ShowHelp("search"); });
+  help->addAction("&How to Use Help", this, [] { UserPort().ShowHelp("help"); });
+  help->addSeparator();
+  about_action_ = help->addAction("&About...", this, &TMainWindow::ShowAbout);
+}
+
+QCheckBox* TMainWindow::ReportBox(const QString& caption) const {
+  auto at = reports_.find(caption);
+  return at == reports_.end() ? nullptr : at->second.first;
+}
+
+QString TMainWindow::StatusText() const { return statusBar()->currentMessage(); }
+
+void TMainWindow::UpdateCaption() { setWindowTitle(Q(program_.MainModel.Caption())); }
+
+void TMainWindow::OpenDataFile() {
+  if (Running()) return;
+  const QString path = choose_file_("Data File");
+  if (path.isEmpty()) return;
+  try {
+    const std::string warning = program_.MainModel.OpenDataFile(path.toStdString());
+    if (!warning.empty()) ShowWarning(warning);
+  } catch (const EPlatformError& e) {
+    ShowWarning(e.what());
+  }
+  frame_->Refresh();
+  UpdateCaption();
+  if (program_.MainModel.HasDataFile()) {
+    folder_path_->setText(QFileInfo(path).absolutePath());
+    statusBar()->showMessage("Choose the roles, the measures and the DGP, then Run");
+  }
+}
+
+void TMainWindow::OpenObservationFile() {
+  if (Running()) return;
+  const QString path = choose_file_("Observations");
+  if (path.isEmpty()) return;
+  try {
+    program_.OpenObservationFile(path.toStdString());
+  } catch (const EPlatformError& e) {
+    ShowWarning(e.what());
+  }
+  obs_path_->setText(Q(program_.ObservationFileName()));
+}
+
+void TMainWindow::OpenPriceFile() {
+  if (Running()) return;
+  const QString path = choose_file_("Input Prices");
+  if (path.isEmpty()) return;
+  try {
+    program_.OpenPriceFile(path.toStdString());
+  } catch (const EPlatformError& e) {
+    ShowWarning(e.what());
+  }
+  price_path_->setText(Q(program_.PriceFileName()));
+}
+
+void TMainWindow::ChooseResultsFolder() {
+  if (Running()) return;
+  const QString start = folder_path_->text().isEmpty() ? QDir::currentPath() : folder_path_->text();
+  const QString folder = choose_folder_(start);
+  if (!folder.isEmpty()) folder_path_->setText(QDir(folder).absolutePath());
+}
+
+void TMainWindow::CollectSettings() {
+  TRunSettings settings;
+  settings.Include.clear();
+  for (MeasureType MT : kAllMeasures)
+    if (measures_[static_cast<size_t>(MT)]->isChecked()) settings.Include.insert(MT);
+  for (const auto& [caption, report] : reports_)
+    settings.*(report.second) = report.first->isChecked();
+  settings.AverageUnit = average_unit_->isChecked();
+  settings.Bootstrap = bootstrap_->isChecked();
+  program_.Settings = settings;
+}
+
+void TMainWindow::SetRunning(bool running) {
+  // Nothing that changes the program state may act while the worker uses it.
+  frame_->setEnabled(!running);
+  settings_panel_->setEnabled(!running);
+  for (QAction* action : {open_data_action_, open_obs_action_, open_price_action_, folder_action_,
+                          exit_action_, run_action_, bootstrap_action_})
+    action->setEnabled(!running);
+  if (running) boot_form_->reject();
+}
+
+void TMainWindow::Run() {
+  if (Running()) return;
+  CollectSettings();
+  files_->clear();
+  SetRunning(true);
+  const std::string folder = folder_path_->text().toStdString();
+  worker_ = QThread::create([this, folder] { RunOnWorker(folder); });
+  connect(worker_, &QThread::finished, this, &TMainWindow::RunFinished);
+  worker_->start();
+}
+
+void TMainWindow::RunOnWorker(const std::string& folder) {
+  outcome_ = TRunOutcome::kChecksFailed;
+  run_failed_ = false;
+  try {
+    TWorkingFolder in_results_folder(folder);
+    outcome_ = program_.RunButtonClick();
+  } catch (const std::exception& e) {
+    // A file that cannot be written, or another platform error: the run ends, the program goes on.
+    run_failed_ = true;
+    ShowWarning(e.what());
+  } catch (...) {
+    run_failed_ = true;
+    ShowWarning("The run stopped on an unexpected error");
+  }
+}
+
+void TMainWindow::RunFinished() {
+  worker_->wait();
+  worker_->deleteLater();
+  worker_ = nullptr;
+  // A run that stopped on an error inside the bootstrap leaves no progress window behind.
+  progress_->hide();
+  const QDir folder(folder_path_->text());
+  for (const std::string& file : program_.FilesWritten())
+    files_->addItem(folder_path_->text().isEmpty() ? Q(file) : folder.filePath(Q(file)));
+  if (run_failed_) {
+    statusBar()->showMessage("The run stopped on an error");
+  } else if (outcome_ == TRunOutcome::kCancelled) {
+    statusBar()->showMessage(
+        program_.BootCompleted > 0
+            ? QString("Bootstrap cancelled after %1 iterations; the summary covers those "
+                      "iterations")
+                  .arg(program_.BootCompleted)
+            : QString("Bootstrap cancelled before its first iteration; the summary holds the "
+                      "measures of the observed data only"));
+  }
+  SetRunning(false);
+  emit runFinished();
+}
+
+// An information box that does not hold up the caller.
+static void OpenInformation(QWidget* owner, const QString& title, const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+void TMainWindow::ShowAbout() {
+  OpenInformation(
+      this, "About effscope",
+      QString("<b>effscope</b> version %1<br><br>DEA and FDH efficiency measures with bootstrap "
+              "inference, solved by the effsolve library.<br><br>The same runs are available "
+              "without a window: <tt>effscope run DATAFILE [options]</tt>; "
+              "<tt>effscope --help</tt> lists the options.")
+          .arg(EFF_VERSION));
+}
+
+void TMainWindow::ShowHelpTopic(const QString& topic) {
+  QString text;
+  if (topic == "help") {
+    text =
+        "The help commands show short guides in a box like this one. The full description "
+        "of the measures, the options and the files is in the README shipped with the "
+        "program, and `effscope --help` lists the command-line options with their window "
+        "captions.";
+  } else {
+    text =
+        "1. Open a data file with \"Data File\" (.csv, .prn or .dat).\n"
+        "2. Give every variable its role: Input, Output or Excluded; mark Fixed variables "
+        "and the Group by variable.\n"
+        "3. Choose the DGP (scale type and orientation), the measures and the reports; for "
+        "EC, EA and EO open the \"Input Prices\" file.\n"
+        "4. Press Run. The results files go into the results folder (by default the folder "
+        "of the data file) and are listed under \"Files written\".\n"
+        "Statistics / Bootstrap sets the bootstrap; tick \"Bootstrap Measures\" to use it.";
+  }
+  OpenInformation(this, "effscope help", text);
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  if (Running()) {
+    statusBar()->showMessage("A run is going: wait for it to end, or cancel its bootstrap");
+    event->ignore();
+    return;
+  }
+  // The optional files are released with the program state when the window goes.
+  event->accept();
+}
+
+int RunWindow(int argc, char** argv) {
+  // Without a display the window cannot open: say so and point to the command line.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr,
+                 "effscope: no display to open the window on; without a window use\n"
+                 "  effscope run DATAFILE [options]   (effscope --help lists the options)\n");
+    return 2;
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("effscope");
+  QApplication::setApplicationVersion(EFF_VERSION);
+  QApplication::setWindowIcon(ProgramIcon());
+  TMainWindow window;
+  window.show();
+  return QApplication::exec();
+}

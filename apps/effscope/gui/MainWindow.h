@@ -1,0 +1,142 @@
+// The main window of effscope: the model frame, the optional files, the measures and reports,
+// the results folder, Run, the status line and the menus. The window only gathers the user's
+// choices into the program state; the run itself is the core's, on a worker thread, and its
+// messages, status and progress come back through the marshalled message port.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "BootForm.h"
+#include "maindea.h"
+
+class QAction;
+class QCheckBox;
+class QFileDialog;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QThread;
+class TBootStatusDlg;
+class TBootstrapForm;
+class TModelFrameWidget;
+class TQtUserPort;
+class TScopedUserPort;
+
+class TMainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Asks for a file to open with the given dialog caption; an empty text when cancelled.
+  using TFileChooser = std::function<QString(const QString& caption)>;
+  // Asks for a folder, starting at the given one; an empty text when cancelled.
+  using TFolderChooser = std::function<QString(const QString& start)>;
+
+  explicit TMainWindow(QWidget* parent = nullptr);
+  ~TMainWindow() override;
+
+  // The open dialog the file commands show: the data-file filters, starting in the results
+  // folder. The caller owns it.
+  QFileDialog* MakeFileDialog(const QString& caption);
+  // The file and folder dialogs (replaceable, so that a test can answer them).
+  void SetFileChooser(TFileChooser chooser) { choose_file_ = std::move(chooser); }
+  void SetFolderChooser(TFolderChooser chooser) { choose_folder_ = std::move(chooser); }
+
+  bool Running() const { return worker_ != nullptr; }
+  const TDeaProgram& Program() const { return program_; }
+  TRunOutcome LastOutcome() const { return outcome_; }
+
+  TModelFrameWidget* Frame() const { return frame_; }
+  QCheckBox* MeasureBox(MeasureType MT) const { return measures_[static_cast<size_t>(MT)]; }
+  // The box of a report by its caption ("Slacks", "Reference Sets", ...).
+  QCheckBox* ReportBox(const QString& caption) const;
+  QCheckBox* AverageUnitBox() const { return average_unit_; }
+  QCheckBox* BootstrapBox() const { return bootstrap_; }
+  QPushButton* ObservationsButton() const { return obs_button_; }
+  QPushButton* PricesButton() const { return price_button_; }
+  QLineEdit* ObservationsPath() const { return obs_path_; }
+  QLineEdit* PricesPath() const { return price_path_; }
+  QLineEdit* ResultsFolder() const { return folder_path_; }
+  QPushButton* ResultsFolderButton() const { return folder_button_; }
+  QPushButton* RunButton() const { return run_button_; }
+  QListWidget* FilesWritten() const { return files_; }
+  QAction* RunAction() const { return run_action_; }
+  QAction* BootstrapAction() const { return bootstrap_action_; }
+  QAction* TestsAction() const { return tests_action_; }
+  QAction* AboutAction() const { return about_action_; }
+  TQtUserPort& Port() const { return *port_; }
+  TBootstrapForm* BootstrapForm() const { return boot_form_; }
+  TBootStatusDlg* ProgressWindow() const { return progress_; }
+  // The status line's text.
+  QString StatusText() const;
+
+ signals:
+  void runFinished();
+
+ public slots:
+  void OpenDataFile();
+  void OpenObservationFile();
+  void OpenPriceFile();
+  void ChooseResultsFolder();
+  void Run();
+  void ShowAbout();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  QWidget* BuildSettings();
+  // Takes the boxes into the run settings.
+  void CollectSettings();
+  void SetRunning(bool running);
+  void UpdateCaption();
+  // Runs on the worker thread: the core's run with the results folder as the current folder.
+  void RunOnWorker(const std::string& folder);
+  void RunFinished();
+  void ShowHelpTopic(const QString& topic);
+
+  TDeaProgram program_;
+  TBootstrapSettings boot_settings_;
+  TQtUserPort* port_ = nullptr;
+  std::unique_ptr<TScopedUserPort> port_scope_;
+  TFileChooser choose_file_;
+  TFolderChooser choose_folder_;
+  QThread* worker_ = nullptr;
+  TRunOutcome outcome_ = TRunOutcome::kChecksFailed;
+  bool run_failed_ = false;
+
+  TModelFrameWidget* frame_ = nullptr;
+  TBootstrapForm* boot_form_ = nullptr;
+  TBootStatusDlg* progress_ = nullptr;
+  QPushButton* obs_button_ = nullptr;
+  QPushButton* price_button_ = nullptr;
+  QLineEdit* obs_path_ = nullptr;
+  QLineEdit* price_path_ = nullptr;
+  QLineEdit* folder_path_ = nullptr;
+  QPushButton* folder_button_ = nullptr;
+  QPushButton* run_button_ = nullptr;
+  QListWidget* files_ = nullptr;
+  std::array<QCheckBox*, kMeasureCount> measures_{};
+  std::map<QString, std::pair<QCheckBox*, bool TRunSettings::*>> reports_;
+  QCheckBox* average_unit_ = nullptr;
+  QCheckBox* bootstrap_ = nullptr;
+  QWidget* settings_panel_ = nullptr;
+  QAction* open_data_action_ = nullptr;
+  QAction* open_obs_action_ = nullptr;
+  QAction* open_price_action_ = nullptr;
+  QAction* folder_action_ = nullptr;
+  QAction* exit_action_ = nullptr;
+  QAction* run_action_ = nullptr;
+  QAction* bootstrap_action_ = nullptr;
+  QAction* tests_action_ = nullptr;
+  QAction* about_action_ = nullptr;
+};
+
+// Starts the window program: the application, the main window (with the bootstrap settings and
+// progress windows) and the event loop. Returns the loop's exit code.
+int RunWindow(int argc, char** argv);

@@ -1,0 +1,148 @@
+// Saves a screenshot of each effscope window into a folder: the main window with the hospital
+// example open, the bootstrap settings window, the progress window during a bootstrap and a
+// warning box. Run it under an X server (the `screenshots` target starts one with xvfb-run):
+//   effscope_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+
+#include "BootStatusDlg.h"
+#include "BootstrapForm.h"
+#include "MainWindow.h"
+#include "ModelFrameWidget.h"
+#include "QtUserPort.h"
+
+namespace {
+
+// Lets the windows paint for a while.
+void Settle(int milliseconds = 300) {
+  QDeadlineTimer deadline(milliseconds);
+  while (!deadline.hasExpired()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+}
+
+template <typename Done>
+bool WaitFor(Done done, int milliseconds) {
+  QDeadlineTimer deadline(milliseconds);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+bool Save(QWidget* widget, const QDir& folder, const QString& name) {
+  Settle();
+  const QString path = folder.filePath(name);
+  const bool saved = widget->grab().save(path);
+  std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+  return saved;
+}
+
+QMessageBox* OpenMessageBox(QWidget* owner) {
+  for (QMessageBox* box : owner->findChildren<QMessageBox*>())
+    if (box->isVisible()) return box;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: effscope_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER\n");
+    return 2;
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("effscope");
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  const QDir examples(QString::fromLocal8Bit(argv[2]));
+  QDir().mkpath(out.absolutePath());
+  // The results of the example runs go to a scratch folder, not into examples/; its name is fixed
+  // so that the pictures do not change from one making to the next.
+  QDir scratch(QDir::temp().filePath("effscope-example"));
+  scratch.removeRecursively();
+  QDir().mkpath(scratch.path());
+  const QString data = scratch.filePath("hospitals.csv");
+  QFile::copy(examples.filePath("hospitals.csv"), data);
+  QFile::copy(examples.filePath("hospital_prices.csv"), scratch.filePath("hospital_prices.csv"));
+  bool ok = true;
+
+  TMainWindow window;
+  window.resize(1200, 760);
+  window.show();
+  window.SetFileChooser([&](const QString& caption) {
+    return caption == "Input Prices" ? scratch.filePath("hospital_prices.csv") : data;
+  });
+  window.OpenDataFile();
+  window.OpenPriceFile();
+  {
+    TModelFrameWidget* frame = window.Frame();
+    const int region = frame->RowOf("region");
+    frame->RoleButton(region, TRole::Excluded)->setChecked(true);
+    frame->GroupByBox(region)->setChecked(true);
+  }
+  window.AverageUnitBox()->setChecked(true);
+  for (MeasureType MT : {MeasureType::E3, MeasureType::E4, MeasureType::EC})
+    window.MeasureBox(MT)->setChecked(true);
+  window.ReportBox("Slacks")->setChecked(true);
+  window.RunButton()->click();
+  ok = WaitFor([&] { return !window.Running(); }, 120000) && ok;
+  ok = Save(&window, out, "effscope-main.png") && ok;
+
+  window.BootstrapForm()->open();
+  ok = Save(window.BootstrapForm(), out, "effscope-bootstrap.png") && ok;
+  window.BootstrapForm()->IterationsField()->setValue(10000);
+  window.BootstrapForm()->SeedField()->setValue(1);
+  window.BootstrapForm()->CloseButton()->click();
+
+  window.BootstrapBox()->setChecked(true);
+  window.RunButton()->click();
+  ok = WaitFor(
+           [&] {
+             return window.ProgressWindow()->isVisible() &&
+                    window.ProgressWindow()->Bar()->value() > 1500;
+           },
+           120000) &&
+       ok;
+  ok = Save(window.ProgressWindow(), out, "effscope-progress.png") && ok;
+  window.ProgressWindow()->CancelButton()->click();
+  ok = WaitFor([&] { return !window.Running(); }, 120000) && ok;
+  if (QMessageBox* box = OpenMessageBox(&window)) box->accept();
+  window.BootstrapBox()->setChecked(false);
+
+  window.AboutAction()->trigger();
+  ok = WaitFor([&] { return OpenMessageBox(&window) != nullptr; }, 10000) && ok;
+  if (QMessageBox* box = OpenMessageBox(&window)) {
+    ok = Save(box, out, "effscope-about.png") && ok;
+    box->accept();
+  }
+  Settle();
+
+  // A warning: every variable an input.
+  TModelFrameWidget* frame = window.Frame();
+  for (int row = 0; row < frame->Grid()->rowCount(); ++row)
+    frame->RoleButton(row, TRole::Input)->setChecked(true);
+  window.RunButton()->click();
+  ok =
+      WaitFor([&] { return !window.Running() && OpenMessageBox(&window) != nullptr; }, 60000) && ok;
+  if (QMessageBox* box = OpenMessageBox(&window)) {
+    ok = Save(box, out, "effscope-warning.png") && ok;
+    box->accept();
+  }
+  scratch.removeRecursively();
+  return ok ? 0 : 1;
+}

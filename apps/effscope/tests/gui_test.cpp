@@ -1,0 +1,456 @@
+// The main window driven as a user drives it, on the offscreen platform: open the example file,
+// give roles by name, choose measures and DGP, Run, and compare with the command line; warnings
+// as message boxes; the bootstrap window's Close against dismissing; Cancel during a bootstrap.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "BootStatusDlg.h"
+#include "BootstrapForm.h"
+#include "MainWindow.h"
+#include "ModelFrameWidget.h"
+#include "QtUserPort.h"
+#include "RunBatch.h"
+
+namespace {
+
+constexpr int kRunTimeout = 240000;
+constexpr int kBoxTimeout = 20000;
+
+QString Example(const char* name) { return QDir(EXAMPLES_DIR).filePath(name); }
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The visible message box over the window, if any.
+QList<QMessageBox*> OpenBoxes(QWidget* owner) {
+  QList<QMessageBox*> open;
+  for (QMessageBox* box : owner->findChildren<QMessageBox*>())
+    if (box->isVisible()) open << box;
+  return open;
+}
+
+// Answers `count` message boxes with OK, one at a time, and returns their texts; fails when a
+// box does not come, when two are open at once, or when one more follows.
+QStringList AnswerBoxes(QWidget* owner, int count) {
+  QStringList texts;
+  for (int i = 0; i < count; ++i) {
+    if (!QTest::qWaitFor([&] { return !OpenBoxes(owner).isEmpty(); }, kBoxTimeout)) {
+      qWarning("message box %d of %d did not come", i + 1, count);
+      return texts;
+    }
+    const QList<QMessageBox*> open = OpenBoxes(owner);
+    if (open.size() != 1) qWarning("%d message boxes open at once", int(open.size()));
+    texts << open.first()->text();
+    open.first()->button(QMessageBox::Ok)->click();
+    QTest::qWait(20);
+  }
+  QTest::qWait(100);
+  if (!OpenBoxes(owner).isEmpty())
+    texts << "(another box: " + OpenBoxes(owner).first()->text() + ")";
+  return texts;
+}
+
+// A click on the box or button itself (its indicator and caption), as the user makes it: the
+// middle of a wide check box may lie beyond its caption.
+void Click(QAbstractButton* button) {
+  QVERIFY(button != nullptr);
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void openRunAndCompareWithCommandLine();
+  void warningsAsMessageBoxes();
+  void fatalMessageFromWorkerWaitsForOk();
+  void bootstrapWindowCloseVersusDismiss();
+  void cancelDuringBootstrap();
+
+ private:
+  // Copies an example into the scratch folder and returns its path there.
+  QString Copy(const char* name);
+  void OpenData(const QString& path);
+  void ClickRole(const QString& variable, TRole role);
+  bool RunAndWait();
+
+  std::unique_ptr<QTemporaryDir> scratch_;
+  std::unique_ptr<TMainWindow> window_;
+  QString next_file_;
+};
+
+void MainWindowTest::init() {
+  BootParamInit(TBootstrapSettings{});
+  scratch_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(scratch_->isValid());
+  window_ = std::make_unique<TMainWindow>();
+  window_->SetFileChooser([this](const QString&) { return next_file_; });
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void MainWindowTest::cleanup() {
+  if (window_ && window_->Running())
+    QVERIFY(QTest::qWaitFor([&] { return !window_->Running(); }, kRunTimeout));
+  window_.reset();
+  scratch_.reset();
+  BootParamInit(TBootstrapSettings{});
+}
+
+QString MainWindowTest::Copy(const char* name) {
+  const QString path = scratch_->filePath(name);
+  QFile::remove(path);
+  if (!QFile::copy(Example(name), path)) qWarning("cannot copy %s", name);
+  return path;
+}
+
+void MainWindowTest::OpenData(const QString& path) {
+  next_file_ = path;
+  window_->Frame()->DataFileButton()->click();
+}
+
+void MainWindowTest::ClickRole(const QString& variable, TRole role) {
+  const int row = window_->Frame()->RowOf(variable);
+  QVERIFY2(row >= 0, qPrintable(variable));
+  QRadioButton* button = window_->Frame()->RoleButton(row, role);
+  Click(button);
+  QVERIFY(button->isChecked());
+}
+
+bool MainWindowTest::RunAndWait() {
+  QSignalSpy finished(window_.get(), &TMainWindow::runFinished);
+  Click(window_->RunButton());
+  return finished.count() > 0 || finished.wait(kRunTimeout);
+}
+
+// The README's example chosen in the window gives the same files, byte for byte, as the same
+// choices on the command line; the window's results go to the data file's folder.
+void MainWindowTest::openRunAndCompareWithCommandLine() {
+  QCOMPARE(window_->windowTitle(), QString("effscope - Untitled"));
+  {
+    // The open dialog offers the data-file filters with the texts the user knows.
+    std::unique_ptr<QFileDialog> dialog(window_->MakeFileDialog("Data File"));
+    dialog->open();
+    QComboBox* filters = dialog->findChild<QComboBox*>("fileTypeCombo");
+    QVERIFY(filters != nullptr);
+    QStringList shown;
+    for (int i = 0; i < filters->count(); ++i) shown << filters->itemText(i);
+    QCOMPARE(shown, (QStringList{"Data files (*.prn,*.dat,*.csv)", "Model files (*.mod)",
+                                 "All files (*.*)"}));
+    QCOMPARE(filters->currentIndex(), 0);
+    dialog->reject();
+  }
+  const QString data = Copy("hospitals.csv");
+  const QString prices = Copy("hospital_prices.csv");
+  OpenData(data);
+  QCOMPARE(window_->windowTitle(), QString("effscope - hospitals"));
+  QCOMPARE(window_->Frame()->DataFilePath()->text(), data);
+  QCOMPARE(window_->ResultsFolder()->text(), scratch_->path());
+  // One grid row per variable, with its initial role and the first units' values beside it.
+  QTableWidget* grid = window_->Frame()->Grid();
+  QCOMPARE(grid->rowCount(), 6);
+  QCOMPARE(grid->item(0, 0)->text(), QString("doctors-"));
+  QCOMPARE(grid->horizontalHeaderItem(6)->text(), QString("St Anne"));
+  QCOMPARE(grid->item(0, 6)->text(), QString("52.4"));
+  QVERIFY(
+      window_->Frame()->RoleButton(window_->Frame()->RowOf("region"), TRole::Output)->isChecked());
+
+  next_file_ = prices;
+  Click(window_->PricesButton());
+  QCOMPARE(window_->PricesPath()->text(), prices);
+  ClickRole("region", TRole::Excluded);
+  Click(window_->Frame()->GroupByBox(window_->Frame()->RowOf("region")));
+  Click(window_->Frame()->DGPButton(nirs, outp));
+  for (MeasureType MT : {MeasureType::E2, MeasureType::E3, MeasureType::E5, MeasureType::EC,
+                         MeasureType::EA, MeasureType::Eps2}) {
+    Click(window_->MeasureBox(MT));
+    QVERIFY(window_->MeasureBox(MT)->isChecked());
+  }
+  for (const char* report : {"Reference Sets", "Slacks", "Superefficiencies"}) {
+    Click(window_->ReportBox(report));
+    QVERIFY(window_->ReportBox(report)->isChecked());
+  }
+  Click(window_->AverageUnitBox());
+
+  QVERIFY(RunAndWait());
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
+  QCOMPARE(window_->StatusText(), QString("Finished running"));
+  QVERIFY(window_->Port().MessagesShown().isEmpty());
+
+  // The same choices on the command line, run in another folder.
+  QTemporaryDir cli_folder;
+  const QString previous = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(cli_folder.path()));
+  std::ostringstream out, err;
+  const int code =
+      RunBatch({"run", data.toStdString(), "--prices", prices.toStdString(), "--exclude", "region",
+                "--group-by", "region", "--dgp", "nirs:outp", "--measures",
+                "E1,E2,E3,E5,EC,EA,Eps2", "--report", "reference,slacks,super", "--average-unit"},
+               out, err);
+  QDir::setCurrent(previous);
+  QVERIFY2(code == kExitFinished, err.str().c_str());
+
+  QStringList cli_files;
+  std::istringstream listed(out.str());
+  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  QStringList window_files;
+  for (int i = 0; i < window_->FilesWritten()->count(); ++i)
+    window_files << QFileInfo(window_->FilesWritten()->item(i)->text()).fileName();
+  QCOMPARE(window_files.join("\n"), cli_files.join("\n"));
+  QVERIFY(cli_files.size() >= 6);
+  for (const QString& name : cli_files) {
+    const QString in_window = QDir(scratch_->path()).filePath(name);
+    QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
+    QByteArray window_bytes = Contents(in_window);
+    QByteArray cli_bytes = Contents(QDir(cli_folder.path()).filePath(name));
+    // The run record carries the date and time of its run; every other line must agree.
+    if (name.endsWith("Run record.csv")) {
+      const QRegularExpression date("\"date and time\",[^\r\n]*");
+      window_bytes = QString::fromUtf8(window_bytes).remove(date).toUtf8();
+      cli_bytes = QString::fromUtf8(cli_bytes).remove(date).toUtf8();
+    }
+    QVERIFY2(!window_bytes.isEmpty() && window_bytes == cli_bytes, qPrintable(name));
+  }
+  QVERIFY(cli_files.contains("hospitals Summary nirs outputincreasing results.csv"));
+  QVERIFY(cli_files.contains("hospitals nirs additive_pareto results.csv"));
+}
+
+// Each warning is one message box, the next opening only after the previous one's OK; a file
+// that cannot be read leaves the window without a data file.
+void MainWindowTest::warningsAsMessageBoxes() {
+  const QString bad = scratch_->filePath("bad.csv");
+  {
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Bad\nunit,x-,y+\na,1,2\nb,one,3\n");
+  }
+  OpenData(bad);
+  // The box shows the reader's own text, which names the file and the place of the fault.
+  std::string reader_text;
+  try {
+    TDataset().ReadData(bad.toStdString());
+  } catch (const EPlatformError& e) {
+    reader_text = e.what();
+  }
+  QVERIFY(!reader_text.empty());
+  QCOMPARE(AnswerBoxes(window_.get(), 1), QStringList{QString::fromStdString(reader_text)});
+  QCOMPARE(window_->Frame()->Grid()->rowCount(), 0);
+  QCOMPARE(window_->windowTitle(), QString("effscope - Untitled"));
+
+  OpenData(Copy("hospitals.csv"));
+  for (const char* name : {"doctors-", "nurses-", "beds-", "inpatients+", "outpatients+", "region"})
+    ClickRole(name, TRole::Excluded);
+  QVERIFY(RunAndWait());
+  QCOMPARE(AnswerBoxes(window_.get(), 2), (QStringList{"No outputs", "No inputs"}));
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kChecksFailed);
+
+  // A price file with one hospital fewer, with a cost measure chosen.
+  const QString prices = scratch_->filePath("short_prices.csv");
+  {
+    QByteArray text = Contents(Example("hospital_prices.csv"));
+    text.truncate(text.lastIndexOf('\n', text.size() - 2) + 1);
+    QFile file(prices);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  next_file_ = prices;
+  Click(window_->PricesButton());
+  for (const char* name : {"doctors-", "nurses-", "beds-"}) ClickRole(name, TRole::Input);
+  for (const char* name : {"inpatients+", "outpatients+"}) ClickRole(name, TRole::Output);
+  Click(window_->MeasureBox(MeasureType::EC));
+  QVERIFY(RunAndWait());
+  QCOMPARE(AnswerBoxes(window_.get(), 1),
+           QStringList{"Input price file does not have same number of cases as observation file"});
+  QVERIFY(!QFileInfo::exists(scratch_->filePath("hospitals Summary vrs inputsaving results.csv")));
+
+  // A results folder that has gone: the run ends with the platform's message, the window stays.
+  {
+    QTemporaryDir gone;
+    window_->SetFolderChooser([&](const QString&) { return gone.path(); });
+    Click(window_->ResultsFolderButton());
+  }
+  Click(window_->MeasureBox(MeasureType::EC));
+  QVERIFY(RunAndWait());
+  const QStringList folder_error = AnswerBoxes(window_.get(), 1);
+  QVERIFY(!folder_error.isEmpty() && folder_error[0].startsWith("Cannot write the results into"));
+  QCOMPARE(window_->StatusText(), QString("The run stopped on an error"));
+  QVERIFY(window_->RunButton()->isEnabled());
+
+  window_->AboutAction()->trigger();
+  const QStringList about = AnswerBoxes(window_.get(), 1);
+  QVERIFY(!about.isEmpty() && about[0].contains("effscope</b> version " EFF_VERSION));
+}
+
+// A fatal error on the run's thread shows its box on the window thread and holds the run's thread
+// until the user has seen it, since the program ends right after.
+void MainWindowTest::fatalMessageFromWorkerWaitsForOk() {
+  std::atomic<bool> returned{false};
+  // The box runs its own loop on the window thread, so a timer answers it from inside.
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool returned_before_ok = true;
+  QTimer answer;
+  connect(&answer, &QTimer::timeout, this, [&] {
+    const QList<QMessageBox*> open = OpenBoxes(window_.get());
+    if (open.isEmpty()) return;
+    answer.stop();
+    text = open.first()->text();
+    icon = open.first()->icon();
+    QTest::qWait(50);
+    returned_before_ok = returned.load();
+    open.first()->button(QMessageBox::Ok)->click();
+  });
+  answer.start(20);
+  std::thread worker([&] {
+    UserPort().ShowFatal("Index 7 outside 1..6");
+    returned.store(true);
+  });
+  const bool done = QTest::qWaitFor([&] { return returned.load(); }, kBoxTimeout);
+  worker.join();
+  QVERIFY(done);
+  QCOMPARE(text, QString("Index 7 outside 1..6"));
+  QCOMPARE(icon, QMessageBox::Critical);
+  QVERIFY(!returned_before_ok);
+}
+
+// "Close" takes the fields into the bootstrap settings; Escape keeps the old ones, and the next
+// showing starts from the values in force.
+void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
+  TBootstrapForm* form = window_->BootstrapForm();
+  QVERIFY(!window_->TestsAction()->isEnabled());
+  QVERIFY(!form->KernelCoreField()->isEnabled());
+  QCOMPARE(form->KernelCoreField()->currentText(), QString("Gaussian"));
+  auto edit = [&] {
+    window_->BootstrapAction()->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    Click(form->SubsampleButton());
+    form->IterationsField()->setValue(500);
+    form->SampleShareField()->setValue(80);
+    form->SmoothingField()->setValue(250);
+    form->FullIterationResultsBox()->setChecked(true);
+    form->SeedField()->setValue(4000000000.0);
+  };
+  edit();
+  QTest::keyClick(form, Qt::Key_Escape);
+  QVERIFY(!form->isVisible());
+  QCOMPARE(BootParams, TBootParameters{});
+
+  window_->BootstrapAction()->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  QVERIFY(form->SmoothedButton()->isChecked());
+  QCOMPARE(form->IterationsField()->value(), 2000);
+  QCOMPARE(form->SeedField()->value(), 0.0);
+  QTest::keyClick(form, Qt::Key_Escape);
+
+  edit();
+  Click(form->CloseButton());
+  QVERIFY(!form->isVisible());
+  QVERIFY(BootParams.SubSample);
+  QVERIFY(!BootParams.Homogenous);
+  QCOMPARE(BootParams.Iterations, 500);
+  QCOMPARE(BootParams.SampleShare, 0.8);
+  QCOMPARE(BootParams.Smoothing, 2.5);
+  QVERIFY(BootParams.FullReport);
+  QCOMPARE(BootParams.Seed, 4000000000u);
+  QCOMPARE(BootParams.KernelCore, Gaussian);
+
+  window_->BootstrapAction()->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  QCOMPARE(form->IterationsField()->value(), 500);
+  QVERIFY(form->SubsampleButton()->isChecked());
+  QTest::keyClick(form, Qt::Key_Escape);
+  QCOMPARE(BootParams.Iterations, 500);
+}
+
+// Cancel in the progress window stops the bootstrap between iterations; the summary covers the
+// iterations completed, and every control that changes the state is off while the run goes.
+void MainWindowTest::cancelDuringBootstrap() {
+  OpenData(Copy("hospitals.csv"));
+  ClickRole("region", TRole::Excluded);
+  window_->BootstrapAction()->trigger();
+  TBootstrapForm* form = window_->BootstrapForm();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  form->IterationsField()->setValue(10000);
+  form->SeedField()->setValue(11);
+  Click(form->CloseButton());
+  Click(window_->BootstrapBox());
+  QSignalSpy finished(window_.get(), &TMainWindow::runFinished);
+  Click(window_->RunButton());
+  QVERIFY(window_->Running());
+  QVERIFY(!window_->RunButton()->isEnabled());
+  QVERIFY(!window_->RunAction()->isEnabled());
+  QVERIFY(!window_->BootstrapAction()->isEnabled());
+  QVERIFY(!window_->Frame()->isEnabled());
+  QVERIFY(!window_->BootstrapBox()->isEnabled());
+  QVERIFY(!window_->PricesButton()->isEnabled());
+
+  TBootStatusDlg* progress = window_->ProgressWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0, kRunTimeout);
+  QCOMPARE(progress->windowTitle(), QString("Bootstrapping"));
+  QCOMPARE(progress->Bar()->maximum(), 10000);
+  QCOMPARE(progress->ModelLine()->text(), QString("Running bootstrap iterations"));
+  QVERIFY(progress->IterationLine()->text().startsWith("Iteration: "));
+  Click(progress->CancelButton());
+  QVERIFY(finished.count() > 0 || finished.wait(kRunTimeout));
+
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kCancelled);
+  const int completed = window_->Program().BootCompleted;
+  QVERIFY(completed > 0 && completed < 10000);
+  QVERIFY(!progress->isVisible());
+  QVERIFY2(window_->StatusText().contains("cancelled after " + QString::number(completed)),
+           qPrintable(window_->StatusText()));
+  QVERIFY(QFileInfo::exists(scratch_->filePath("hospitals Summary vrs inputsaving results.csv")));
+  QVERIFY(window_->RunButton()->isEnabled());
+  QVERIFY(window_->Frame()->isEnabled());
+
+  // The next bootstrap starts with the flag cleared and runs to its end, into a folder of the
+  // user's choice.
+  QTemporaryDir other;
+  window_->SetFolderChooser([&](const QString& start) {
+    if (start != scratch_->path()) qWarning("the folder dialog starts elsewhere");
+    return other.path();
+  });
+  Click(window_->ResultsFolderButton());
+  QCOMPARE(window_->ResultsFolder()->text(), other.path());
+  window_->BootstrapAction()->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  form->IterationsField()->setValue(20);
+  Click(form->CloseButton());
+  QVERIFY(RunAndWait());
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
+  QCOMPARE(window_->Program().BootCompleted, 20);
+  QVERIFY(QFileInfo::exists(
+      QDir(other.path()).filePath("hospitals Summary vrs inputsaving results.csv")));
+  QVERIFY(window_->FilesWritten()->item(0)->text().startsWith(other.path()));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "gui_test.moc"

@@ -1,0 +1,54 @@
+// The bootstrap settings window ("Bootstrap") shared by the analysis programs. It edits the
+// front end's TBootstrapSettings: "Close" takes the fields into the settings and BootParams;
+// dismissing the window any other way (Escape, the window's close box) keeps the values in force,
+// and the next showing starts from them again.
+#pragma once
+
+#include <QDialog>
+
+#include "BootForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+class TBootstrapForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `settings` outlives the window. Creating the window puts the settings into BootParams, so
+  // BootParams holds them from program start.
+  TBootstrapForm(TBootstrapSettings& settings, QWidget* parent = nullptr);
+
+  QRadioButton* SubsampleButton() const { return subsample_; }
+  QRadioButton* SmoothedButton() const { return smoothed_; }
+  QSpinBox* IterationsField() const { return iterations_; }
+  QSpinBox* SampleShareField() const { return sample_share_; }
+  QSpinBox* SmoothingField() const { return smoothing_; }
+  QComboBox* KernelCoreField() const { return kernel_core_; }
+  QCheckBox* FullIterationResultsBox() const { return full_results_; }
+  QDoubleSpinBox* SeedField() const { return seed_; }
+  QPushButton* CloseButton() const { return close_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // The fields from the settings, and the settings (and BootParams) from the fields.
+  void Load();
+  void Apply();
+
+  TBootstrapSettings& settings_;
+  QRadioButton* subsample_;
+  QRadioButton* smoothed_;
+  QSpinBox* iterations_;
+  QSpinBox* sample_share_;
+  QSpinBox* smoothing_;
+  QComboBox* kernel_core_;
+  QCheckBox* full_results_;
+  QDoubleSpinBox* seed_;
+  QPushButton* close_;
+};
