@@ -1,3 +1,17 @@
 #include "RunBatch.h"
+#include "TextForm.h"
 
-int main(int argc, char** argv) { return RunBatch(argc, argv); }
+#ifdef EFF_WITH_GUI
+#include "TestWindow.h"
+#endif
+
+int main(int argc, char** argv) {
+#ifdef EFF_WITH_GUI
+  // No arguments: the window program.
+  if (argc <= 1) {
+    InitDecimalSeparatorFromLocale();
+    return RunWindow(argc, argv);
+  }
+#endif
+  return RunBatch(argc, argv);
+}

@@ -1,0 +1,184 @@
+#include "TestWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "QtUserPort.h"
+#include "UserPort.h"
+#include "WorkingFolder.h"
+
+#ifndef EFF_VERSION
+#define EFF_VERSION "unknown"
+#endif
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The program's icon: two score distributions side by side.
+QIcon ProgramIcon() {
+  QPixmap pixmap(64, 64);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor("#2e6b3f"));
+  painter.drawRoundedRect(2, 2, 60, 60, 10, 10);
+  painter.setBrush(QColor("#ffd166"));
+  const int left[] = {10, 22, 34, 18};
+  const int right[] = {18, 30, 40, 26};
+  for (int k = 0; k < 4; ++k) {
+    painter.drawRect(10 + 6 * k, 54 - left[k], 5, left[k]);
+    painter.setBrush(Qt::white);
+    painter.drawRect(36 + 5 * k, 54 - right[k], 4, right[k]);
+    painter.setBrush(QColor("#ffd166"));
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+TTestWindow::TTestWindow(QWidget* parent) : QMainWindow(parent) {
+  port_ = new TQtUserPort(this);
+  port_scope_ = std::make_unique<TScopedUserPort>(port_);
+  setWindowIcon(ProgramIcon());
+  choose_file_ = [this] {
+    std::unique_ptr<QFileDialog> dialog(MakeFileDialog());
+    return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
+               ? dialog->selectedFiles().first()
+               : QString();
+  };
+
+  auto* central = new QWidget;
+  auto* layout = new QGridLayout(central);
+  file_name_ = new QLineEdit;
+  file_name_->setReadOnly(true);
+  file_name_->setPlaceholderText("a file of efficiency-score columns, one row per unit");
+  open_button_ = new QPushButton("Open...");
+  go_button_ = new QPushButton("Go");
+  go_button_->setDefault(true);
+  layout->addWidget(new QLabel("Score file"), 0, 0);
+  layout->addWidget(file_name_, 0, 1);
+  layout->addWidget(open_button_, 0, 2);
+  auto* note = new QLabel(
+      "\"Go\" tests every pair of score columns for equal distribution (two F tests, two "
+      "Kolmogorov-Smirnov tests, a t test) and writes \"Test <name>.csv\" beside the score "
+      "file.");
+  note->setWordWrap(true);
+  layout->addWidget(note, 1, 0, 1, 2);
+  layout->addWidget(go_button_, 1, 2, Qt::AlignTop);
+  layout->setColumnStretch(1, 1);
+  layout->setRowStretch(2, 1);
+  setCentralWidget(central);
+  connect(open_button_, &QPushButton::clicked, this, &TTestWindow::OpenFile);
+  connect(go_button_, &QPushButton::clicked, this, &TTestWindow::Go);
+
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addAction("&Open...", this, &TTestWindow::OpenFile);
+  file->addAction("&Go", this, &TTestWindow::Go);
+  file->addSeparator();
+  file->addAction("E&xit", this, &QWidget::close);
+  QMenu* help = menuBar()->addMenu("&Help");
+  about_action_ = help->addAction("&About...", this, &TTestWindow::ShowAbout);
+
+  statusBar()->showMessage("Open a file of efficiency scores");
+  UpdateCaption();
+  resize(640, 200);
+}
+
+TTestWindow::~TTestWindow() = default;
+
+QFileDialog* TTestWindow::MakeFileDialog() {
+  auto* dialog = new QFileDialog(this, "Open");
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilters({"Score files (*.csv *.prn *.dat)", "All files (*)"});
+  const QString current = file_name_->text();
+  if (!current.isEmpty()) dialog->setDirectory(QFileInfo(current).absolutePath());
+  dialog->selectFile(kTestFilePattern);
+  return dialog;
+}
+
+QString TTestWindow::StatusText() const { return statusBar()->currentMessage(); }
+
+void TTestWindow::UpdateCaption() { setWindowTitle(Q(tool_.Caption())); }
+
+void TTestWindow::OpenFile() {
+  const QString path = choose_file_();
+  if (path.isEmpty()) return;
+  try {
+    tool_.OpenFile(path.toStdString());
+    statusBar()->showMessage(QString("%1 score columns of %2 units: press Go")
+                                 .arg(tool_.Data()->n())
+                                 .arg(tool_.Data()->m()));
+  } catch (const std::exception& e) {
+    ShowWarning("Cannot read " + path.toStdString() + ": " + e.what());
+    statusBar()->showMessage("No score file is open");
+  }
+  file_name_->setText(Q(tool_.FileNameText()));
+  UpdateCaption();
+}
+
+void TTestWindow::Go() {
+  if (!tool_.Data()) {
+    statusBar()->showMessage("Open a file of efficiency scores first");
+    return;
+  }
+  // The table goes beside the score file.
+  const QString folder = QFileInfo(Q(tool_.FileNameText())).absolutePath();
+  try {
+    TWorkingFolder in_folder(folder.toStdString());
+    if (!tool_.Go()) {
+      statusBar()->showMessage("The scores failed a check; no table was written");
+      return;
+    }
+    last_written_ = QDir(folder).filePath(Q(TestFileName(tool_.BaseName())));
+    statusBar()->showMessage("Wrote " + last_written_);
+  } catch (const std::exception& e) {
+    ShowWarning(std::string("The tests could not be computed: ") + e.what());
+    statusBar()->showMessage("The tests stopped on an error; no table was written");
+  }
+  UpdateCaption();
+}
+
+void TTestWindow::ShowAbout() {
+  auto* box = new QMessageBox(
+      QMessageBox::Information, "About effcompare",
+      QString("<b>effcompare</b> version %1<br><br>Tests of equal distribution for every pair "
+              "of efficiency-score columns.<br><br>Without a window: <tt>effcompare run "
+              "FILE</tt>.")
+          .arg(EFF_VERSION),
+      QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+int RunWindow(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr,
+                 "effcompare: no display to open the window on; without a window use\n"
+                 "  effcompare run FILE   (effcompare --help says more)\n");
+    return 2;
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("effcompare");
+  QApplication::setApplicationVersion(EFF_VERSION);
+  QApplication::setWindowIcon(ProgramIcon());
+  TTestWindow window;
+  window.show();
+  return QApplication::exec();
+}
