@@ -1,0 +1,662 @@
+#include "MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+
+#include "BootStatusDlg.h"
+#include "BootstrapForm.h"
+#include "QtUserPort.h"
+#include "UserPort.h"
+#include "WorkingFolder.h"
+
+#ifndef EFF_VERSION
+#define EFF_VERSION "unknown"
+#endif
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr TStype kModelRows[] = {fdh, vrs, nirs, crs};
+constexpr const char* kModelRowCaptions[] = {"FDH", "DEA", "NIRS", "CRS"};
+constexpr TSorient kModelColumns[] = {inp, outp, cost};
+constexpr const char* kModelColumnCaptions[] = {"Input", "Output", "Cost"};
+
+int ModelId(TStype scale, TSorient orient) {
+  int row = 0, column = 0;
+  for (int k = 0; k < 4; ++k)
+    if (kModelRows[k] == scale) row = k;
+  for (int k = 0; k < 3; ++k)
+    if (kModelColumns[k] == orient) column = k;
+  return row * 3 + column;
+}
+
+struct TOptionBox {
+  const char* caption;
+  bool TMalmquistSettings::*field;
+};
+constexpr TOptionBox kReportBoxes[] = {
+    {"Efficiencies", &TMalmquistSettings::Efficiencies},
+    {"Slack Adjusted", &TMalmquistSettings::Adjusted},
+    {"Superefficiencies", &TMalmquistSettings::Super},
+    {"Torgersens Rho", &TMalmquistSettings::Torgersen},
+    {"Reference Sets", &TMalmquistSettings::Reference},
+    {"Slacks", &TMalmquistSettings::Slacks},
+    {"Shadow Prices", &TMalmquistSettings::Shadow},
+    {"Optimal Values", &TMalmquistSettings::Optimals},
+    {"Reference Weights", &TMalmquistSettings::Lambda},
+    {"Average unit", &TMalmquistSettings::AverageUnit},
+};
+constexpr TOptionBox kSummaryBoxes[] = {
+    {"Panel Summaries", &TMalmquistSettings::Summaries},
+    {"Pairwise Sample Summaries", &TMalmquistSettings::Pairwise},
+    {"Main Frontier Decomposition", &TMalmquistSettings::Decomp},
+    {"Bias Decomposition", &TMalmquistSettings::Bias},
+    {"Scale Decomposition", &TMalmquistSettings::Scale},
+    {"Group frontier comparison", &TMalmquistSettings::GroupFront},
+    {"Bootstrap measures", &TMalmquistSettings::Bootstrap},
+};
+
+const QStringList kFileFilters = {"Data files (*.prn,*.dat,*.csv) (*.prn *.dat *.csv)",
+                                  "Model files (*.mod) (*.mod)", "All files (*.*) (*)"};
+
+// The program's icon: an index line rising over three periods.
+QIcon ProgramIcon() {
+  QPixmap pixmap(64, 64);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor("#7a3b69"));
+  painter.drawRoundedRect(2, 2, 60, 60, 10, 10);
+  painter.setPen(QPen(Qt::white, 3));
+  painter.drawLine(12, 52, 12, 10);
+  painter.drawLine(12, 52, 54, 52);
+  painter.setPen(QPen(QColor("#ffd166"), 3));
+  const QPointF points[] = {QPointF(18, 42), QPointF(32, 34), QPointF(48, 18)};
+  painter.drawPolyline(points, 3);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor("#ffd166"));
+  for (QPointF p : points) painter.drawEllipse(p, 4, 4);
+  return QIcon(pixmap);
+}
+
+void OpenInformation(QWidget* owner, const QString& title, const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+  port_ = new TQtUserPort(this);
+  port_scope_ = std::make_unique<TScopedUserPort>(port_);
+  setWindowIcon(ProgramIcon());
+
+  choose_files_ = [this](const QString& caption) {
+    std::unique_ptr<QFileDialog> dialog(MakeFileDialog(caption));
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+  };
+  choose_folder_ = [this](const QString& start) {
+    return QFileDialog::getExistingDirectory(this, "Results folder", start);
+  };
+
+  files_panel_ = BuildFilesPanel();
+  choices_panel_ = BuildChoicesPanel();
+  auto* splitter = new QSplitter;
+  splitter->addWidget(files_panel_);
+  splitter->addWidget(choices_panel_);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitter->setSizes({700, 520});
+  setCentralWidget(splitter);
+
+  boot_form_ = new TBootstrapForm(boot_settings_, this);
+  progress_ = new TBootStatusDlg(*port_, this);
+
+  BuildMenus();
+  connect(port_, &TQtUserPort::statusChanged, this,
+          [this](const QString& text) { statusBar()->showMessage(text); });
+  connect(port_, &TQtUserPort::helpRequested, this, &TMainForm::ShowHelpTopic);
+  statusBar()->showMessage("Open the period files");
+  UpdateCaption();
+  UpdateBaseChoices();
+  resize(1240, 760);
+}
+
+TMainForm::~TMainForm() {
+  if (worker_) worker_->wait();
+}
+
+QFileDialog* TMainForm::MakeFileDialog(const QString& caption) {
+  auto* dialog = new QFileDialog(this, caption);
+  dialog->setFileMode(QFileDialog::ExistingFiles);
+  dialog->setNameFilters(kFileFilters);
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  if (!folder_path_->text().isEmpty()) dialog->setDirectory(folder_path_->text());
+  return dialog;
+}
+
+QWidget* TMainForm::BuildFilesPanel() {
+  auto* files = new QGroupBox("Data Set Files");
+  auto* files_layout = new QVBoxLayout(files);
+  auto* buttons = new QHBoxLayout;
+  data_button_ = new QPushButton("Data Set Files...");
+  price_button_ = new QPushButton("Input Prices Files...");
+  buttons->addWidget(data_button_);
+  buttons->addWidget(price_button_);
+  buttons->addStretch();
+  connect(data_button_, &QPushButton::clicked, this, &TMainForm::MainBrowseBtnClick);
+  connect(price_button_, &QPushButton::clicked, this, &TMainForm::Prices1Click);
+  sets_ = new QTableWidget(0, 5);
+  sets_->setHorizontalHeaderLabels({"Period file", "Label", "Base", "Input prices file", "Label"});
+  sets_->horizontalHeader()->setSectionResizeMode(kPathColumn, QHeaderView::Stretch);
+  sets_->horizontalHeader()->setSectionResizeMode(kPricePathColumn, QHeaderView::Stretch);
+  sets_->verticalHeader()->setVisible(false);
+  sets_->setToolTip(
+      "Edit a label to change the period's name; the periods run in the text order of their "
+      "labels");
+  base_group_ = new QButtonGroup(this);
+  base_group_->setExclusive(true);
+  // A base choice carries its period's label, and follows its edits.
+  connect(sets_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (item->column() != kLabelColumn) return;
+    if (QRadioButton* base = BaseButton(item->row())) base->setText(item->text());
+  });
+  files_layout->addLayout(buttons);
+  files_layout->addWidget(sets_, 2);
+
+  variables_box_ = new QGroupBox("Variables");
+  auto* variables_layout = new QVBoxLayout(variables_box_);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  variables_grid_ = new QWidget;
+  scroll->setWidget(variables_grid_);
+  variables_layout->addWidget(scroll);
+
+  auto* panel = new QWidget;
+  auto* layout = new QVBoxLayout(panel);
+  layout->addWidget(files, 2);
+  layout->addWidget(variables_box_, 3);
+  return panel;
+}
+
+QWidget* TMainForm::BuildChoicesPanel() {
+  const TMalmquistSettings defaults;
+
+  auto* models = new QGroupBox("Models");
+  auto* models_layout = new QGridLayout(models);
+  models_ = new QButtonGroup(this);
+  for (int c = 0; c < 3; ++c)
+    models_layout->addWidget(new QLabel(kModelColumnCaptions[c]), 0, c + 1, Qt::AlignCenter);
+  for (int r = 0; r < 4; ++r) {
+    models_layout->addWidget(new QLabel(kModelRowCaptions[r]), r + 1, 0);
+    for (int c = 0; c < 3; ++c) {
+      auto* button = new QRadioButton;
+      button->setAccessibleName(QString("%1 %2").arg(kModelRowCaptions[r], kModelColumnCaptions[c]));
+      // FDH has no Malmquist run: its row is shown but cannot be chosen.
+      if (kModelRows[r] == fdh) {
+        button->setEnabled(false);
+        button->setToolTip("FDH has no Malmquist run");
+      }
+      models_->addButton(button, r * 3 + c);
+      models_layout->addWidget(button, r + 1, c + 1, Qt::AlignCenter);
+    }
+  }
+  models_->button(ModelId(defaults.ModelScale, defaults.ModelOrient))->setChecked(true);
+
+  auto* reference = new QGroupBox("Enveloping reference");
+  auto* reference_layout = new QVBoxLayout(reference);
+  pooled_ = new QRadioButton("Pooled base");
+  base_period_ = new QRadioButton("Base period");
+  (defaults.PooledBase ? pooled_ : base_period_)->setChecked(true);
+  reference_layout->addWidget(pooled_);
+  reference_layout->addWidget(base_period_);
+  connect(pooled_, &QRadioButton::toggled, this, &TMainForm::UpdateBaseChoices);
+
+  auto* profile = new QGroupBox("Technology time profile");
+  auto* profile_layout = new QVBoxLayout(profile);
+  const std::pair<TProfile, const char*> profiles[] = {
+      {TProfile::Annual, "Contemporaneous (annual)"},
+      {TProfile::Accumulated, "Sequential (accumulated)"},
+      {TProfile::Common, "Intertemporal (common)"}};
+  for (const auto& [kind, caption] : profiles) {
+    auto* button = new QRadioButton(caption);
+    button->setChecked(kind == defaults.Profile);
+    profiles_[kind] = button;
+    profile_layout->addWidget(button);
+  }
+
+  auto make_boxes = [&](const char* title, const auto& boxes) {
+    auto* group = new QGroupBox(title);
+    auto* grid = new QGridLayout(group);
+    int k = 0;
+    for (const TOptionBox& option : boxes) {
+      auto* box = new QCheckBox(option.caption);
+      box->setChecked(defaults.*(option.field));
+      options_.emplace(option.caption, std::make_pair(box, option.field));
+      grid->addWidget(box, k / 2, k % 2);
+      ++k;
+    }
+    return group;
+  };
+  QGroupBox* reports = make_boxes("Reports", kReportBoxes);
+  QGroupBox* summaries = make_boxes("Summaries", kSummaryBoxes);
+  QCheckBox* bootstrap = OptionBox("Bootstrap measures");
+  bootstrap->setChecked(false);
+  bootstrap->setEnabled(false);
+  bootstrap->setToolTip("Bootstrap of the Malmquist indices is not part of this version");
+
+  auto* results = new QGroupBox("Results folder");
+  auto* results_layout = new QHBoxLayout(results);
+  folder_path_ = new QLineEdit;
+  folder_path_->setReadOnly(true);
+  folder_path_->setPlaceholderText("the folder of the period files");
+  folder_button_ = new QPushButton("Choose...");
+  results_layout->addWidget(folder_path_, 1);
+  results_layout->addWidget(folder_button_);
+  connect(folder_button_, &QPushButton::clicked, this, &TMainForm::ChooseResultsFolder);
+
+  run_button_ = new QPushButton("Run");
+  run_button_->setDefault(true);
+  connect(run_button_, &QPushButton::clicked, this, &TMainForm::Run);
+  files_ = new QListWidget;
+  files_->setToolTip("The files the last run wrote");
+
+  auto* top = new QHBoxLayout;
+  auto* fronts = new QVBoxLayout;
+  fronts->addWidget(reference);
+  fronts->addWidget(profile);
+  top->addWidget(models);
+  top->addLayout(fronts);
+
+  auto* panel = new QWidget;
+  auto* layout = new QVBoxLayout(panel);
+  layout->addLayout(top);
+  layout->addWidget(reports);
+  layout->addWidget(summaries);
+  layout->addWidget(results);
+  layout->addWidget(run_button_);
+  layout->addWidget(new QLabel("Files written"));
+  layout->addWidget(files_, 1);
+  return panel;
+}
+
+void TMainForm::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  idle_actions_.push_back(
+      file->addAction("&Open Data Files...", this, &TMainForm::MainBrowseBtnClick));
+  idle_actions_.push_back(
+      file->addAction("Open &Input Prices Files...", this, &TMainForm::Prices1Click));
+  idle_actions_.push_back(
+      file->addAction("Results &folder...", this, &TMainForm::ChooseResultsFolder));
+  file->addSeparator();
+  idle_actions_.push_back(file->addAction("E&xit", this, &QWidget::close));
+
+  run_action_ = menuBar()->addAction("&Run", this, &TMainForm::Run);
+  idle_actions_.push_back(run_action_);
+
+  QMenu* statistics = menuBar()->addMenu("Statistics");
+  idle_actions_.push_back(statistics->addAction("Bootstrap", boot_form_, &QDialog::open));
+  tests_action_ = statistics->addAction("Tests");
+  tests_action_->setEnabled(false);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->addAction("&Contents", this, [] { UserPort().ShowHelp(""); });
+  help->addAction("&Search for Help On...", this, [] { UserPort().ShowHelp("search"); });
+  help->addAction("&How to Use Help", this, [] { UserPort().ShowHelp("help"); });
+  help->addSeparator();
+  help->addAction("&About...", this, &TMainForm::ShowAbout);
+}
+
+QRadioButton* TMainForm::BaseButton(int row) const {
+  return qobject_cast<QRadioButton*>(sets_->cellWidget(row, kBaseColumn));
+}
+
+int TMainForm::VariableRow(const QString& name) const {
+  for (size_t k = 0; k < program_.VarArray.size(); ++k)
+    if (Q(program_.VarArray[k].Name).compare(name, Qt::CaseInsensitive) == 0)
+      return static_cast<int>(k);
+  return -1;
+}
+
+QRadioButton* TMainForm::RoleButton(int row, TRole role) const {
+  if (row < 0 || row >= static_cast<int>(variable_rows_.size())) return nullptr;
+  const TVariableRow& v = variable_rows_[static_cast<size_t>(row)];
+  return role == TRole::Input ? v.input : role == TRole::Output ? v.output : v.excluded;
+}
+
+QCheckBox* TMainForm::FixedBox(int row) const {
+  if (row < 0 || row >= static_cast<int>(variable_rows_.size())) return nullptr;
+  return variable_rows_[static_cast<size_t>(row)].fixed;
+}
+
+QCheckBox* TMainForm::GroupByBox(int row) const {
+  if (row < 0 || row >= static_cast<int>(variable_rows_.size())) return nullptr;
+  return variable_rows_[static_cast<size_t>(row)].group_by;
+}
+
+QRadioButton* TMainForm::ModelButton(TStype scale, TSorient orient) const {
+  return qobject_cast<QRadioButton*>(models_->button(ModelId(scale, orient)));
+}
+
+QRadioButton* TMainForm::ProfileButton(TProfile profile) const { return profiles_.at(profile); }
+
+QCheckBox* TMainForm::OptionBox(const QString& caption) const {
+  auto at = options_.find(caption);
+  return at == options_.end() ? nullptr : at->second.first;
+}
+
+QString TMainForm::StatusText() const { return statusBar()->currentMessage(); }
+
+void TMainForm::UpdateCaption() {
+  setWindowTitle(program_.NumberOfFiles == 0 ? QString("prodshift - Untitled")
+                                             : "prodshift - " + Q(program_.FilePrefix));
+}
+
+void TMainForm::UpdateBaseChoices() {
+  const bool base = base_period_->isChecked();
+  sets_->horizontalHeaderItem(kBaseColumn)->setFlags(base ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+  for (int row = 0; row < sets_->rowCount(); ++row)
+    if (QRadioButton* button = BaseButton(row)) button->setEnabled(base);
+}
+
+void TMainForm::RefreshSets() {
+  const QSignalBlocker blocker(sets_);
+  for (QAbstractButton* button : base_group_->buttons()) base_group_->removeButton(button);
+  const std::vector<TSet*>& sets = program_.PathOrder();
+  sets_->setRowCount(static_cast<int>(sets.size()));
+  for (int row = 0; row < static_cast<int>(sets.size()); ++row) {
+    const TSet& set = *sets[static_cast<size_t>(row)];
+    auto* path = new QTableWidgetItem(Q(set.NameL));
+    path->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    sets_->setItem(row, kPathColumn, path);
+    sets_->setItem(row, kLabelColumn, new QTableWidgetItem(Q(set.IndexEB)));
+    auto* base = new QRadioButton(Q(set.IndexEB));
+    base->setChecked(set.BaseRB);
+    base_group_->addButton(base, row);
+    sets_->setCellWidget(row, kBaseColumn, base);
+    auto* price = new QTableWidgetItem(Q(set.PNameL));
+    price->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    sets_->setItem(row, kPricePathColumn, price);
+    auto* price_label = new QTableWidgetItem(Q(set.PIndexEB));
+    price_label->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    sets_->setItem(row, kPriceLabelColumn, price_label);
+  }
+  sets_->resizeColumnToContents(kLabelColumn);
+  sets_->resizeColumnToContents(kBaseColumn);
+  sets_->resizeColumnToContents(kPriceLabelColumn);
+  UpdateBaseChoices();
+}
+
+void TMainForm::RefreshVariables() {
+  delete variables_grid_->layout();
+  for (QWidget* child : variables_grid_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    delete child;
+  variable_rows_.clear();
+  auto* grid = new QGridLayout(variables_grid_);
+  const char* headings[] = {"Variable", "Input", "Output", "Excluded", "Fixed", "Group by"};
+  for (int c = 0; c < 6; ++c) grid->addWidget(new QLabel(headings[c]), 0, c);
+  for (size_t k = 0; k < program_.VarArray.size(); ++k) {
+    const TVariables& v = program_.VarArray[k];
+    const int row = static_cast<int>(k) + 1;
+    auto* roles = new QButtonGroup(variables_grid_);
+    TVariableRow widgets{new QRadioButton, new QRadioButton, new QRadioButton,
+                         new QCheckBox, new QCheckBox};
+    roles->addButton(widgets.input);
+    roles->addButton(widgets.output);
+    roles->addButton(widgets.excluded);
+    (v.Role == TRole::Input    ? widgets.input
+     : v.Role == TRole::Output ? widgets.output
+                               : widgets.excluded)
+        ->setChecked(true);
+    widgets.fixed->setChecked(v.Fixed);
+    widgets.group_by->setChecked(v.GroupBy);
+    grid->addWidget(new QLabel(Q(v.Name)), row, 0);
+    grid->addWidget(widgets.input, row, 1);
+    grid->addWidget(widgets.output, row, 2);
+    grid->addWidget(widgets.excluded, row, 3);
+    grid->addWidget(widgets.fixed, row, 4);
+    grid->addWidget(widgets.group_by, row, 5);
+    variable_rows_.push_back(widgets);
+  }
+  grid->setRowStretch(static_cast<int>(program_.VarArray.size()) + 1, 1);
+  grid->setColumnStretch(6, 1);
+}
+
+void TMainForm::MainBrowseBtnClick() {
+  if (Running()) return;
+  const QStringList paths = choose_files_("Data Set Files");
+  if (paths.isEmpty()) return;
+  std::vector<std::string> files;
+  for (const QString& path : paths) files.push_back(path.toStdString());
+  try {
+    if (program_.OpenDataFiles(files) && !paths.isEmpty())
+      folder_path_->setText(QFileInfo(paths.first()).absolutePath());
+  } catch (const std::exception& e) {
+    ShowWarning(e.what());
+  }
+  RefreshSets();
+  RefreshVariables();
+  UpdateCaption();
+  files_->clear();
+  if (program_.NumberOfFiles > 0)
+    statusBar()->showMessage("Check the labels and the roles, choose the model, then Run");
+}
+
+void TMainForm::Prices1Click() {
+  if (Running()) return;
+  if (program_.NumberOfFiles == 0) {
+    ShowWarning("Open the period files before their input price files");
+    return;
+  }
+  const QStringList paths = choose_files_("Input Prices Files");
+  if (paths.isEmpty()) return;
+  std::vector<std::string> files;
+  for (const QString& path : paths) files.push_back(path.toStdString());
+  try {
+    program_.OpenPriceFiles(files);
+  } catch (const std::exception& e) {
+    ShowWarning(e.what());
+  }
+  // The labels the user edited stay.
+  const QSignalBlocker blocker(sets_);
+  const std::vector<TSet*>& sets = program_.PathOrder();
+  for (int row = 0; row < sets_->rowCount() && row < static_cast<int>(sets.size()); ++row) {
+    const TSet& set = *sets[static_cast<size_t>(row)];
+    sets_->item(row, kPricePathColumn)->setText(Q(set.PNameL));
+    sets_->item(row, kPriceLabelColumn)->setText(Q(set.PIndexEB));
+  }
+  sets_->resizeColumnToContents(kPriceLabelColumn);
+}
+
+void TMainForm::ChooseResultsFolder() {
+  if (Running()) return;
+  const QString start = folder_path_->text().isEmpty() ? QDir::currentPath() : folder_path_->text();
+  const QString folder = choose_folder_(start);
+  if (!folder.isEmpty()) folder_path_->setText(QDir(folder).absolutePath());
+}
+
+void TMainForm::CollectSettings() {
+  TMalmquistSettings settings;
+  const int model = models_->checkedId();
+  settings.ModelScale = kModelRows[model / 3];
+  settings.ModelOrient = kModelColumns[model % 3];
+  settings.PooledBase = pooled_->isChecked();
+  for (const auto& [kind, button] : profiles_)
+    if (button->isChecked()) settings.Profile = kind;
+  for (const auto& [caption, option] : options_)
+    settings.*(option.second) = option.first->isChecked();
+  program_.Settings = settings;
+  const std::vector<TSet*>& sets = program_.PathOrder();
+  for (int row = 0; row < sets_->rowCount() && row < static_cast<int>(sets.size()); ++row) {
+    TSet& set = *sets[static_cast<size_t>(row)];
+    set.IndexEB = sets_->item(row, kLabelColumn)->text().trimmed().toStdString();
+    set.BaseRB = BaseButton(row)->isChecked();
+  }
+  for (size_t k = 0; k < variable_rows_.size() && k < program_.VarArray.size(); ++k) {
+    TVariables& v = program_.VarArray[k];
+    const TVariableRow& widgets = variable_rows_[k];
+    v.Role = widgets.input->isChecked()    ? TRole::Input
+             : widgets.output->isChecked() ? TRole::Output
+                                           : TRole::Excluded;
+    v.Fixed = widgets.fixed->isChecked();
+    v.GroupBy = widgets.group_by->isChecked();
+  }
+}
+
+void TMainForm::SetRunning(bool running) {
+  files_panel_->setEnabled(!running);
+  choices_panel_->setEnabled(!running);
+  for (QAction* action : idle_actions_) action->setEnabled(!running);
+  if (running) boot_form_->reject();
+}
+
+void TMainForm::Run() {
+  if (Running()) return;
+  CollectSettings();
+  files_->clear();
+  SetRunning(true);
+  const std::string folder = folder_path_->text().toStdString();
+  worker_ = QThread::create([this, folder] { RunOnWorker(folder); });
+  connect(worker_, &QThread::finished, this, &TMainForm::RunFinished);
+  worker_->start();
+}
+
+void TMainForm::RunOnWorker(const std::string& folder) {
+  finished_ = false;
+  run_failed_ = false;
+  try {
+    TWorkingFolder in_results_folder(folder);
+    finished_ = program_.RunButtonClick() == TRunOutcome::kFinished;
+  } catch (const std::exception& e) {
+    // A file that cannot be written, or another platform error: the run ends, the program goes on.
+    run_failed_ = true;
+    ShowWarning(e.what());
+  } catch (...) {
+    run_failed_ = true;
+    ShowWarning("The run stopped on an unexpected error");
+  }
+}
+
+void TMainForm::RunFinished() {
+  worker_->wait();
+  worker_->deleteLater();
+  worker_ = nullptr;
+  progress_->hide();
+  const QDir folder(folder_path_->text());
+  for (const std::string& file : program_.FilesWritten())
+    files_->addItem(folder_path_->text().isEmpty() ? Q(file) : folder.filePath(Q(file)));
+  if (run_failed_) {
+    statusBar()->showMessage("The run stopped on an error");
+  } else if (finished_) {
+    // The user learns which values are missing and why, as on the command line.
+    const std::vector<std::string>& missing = program_.MissingValues();
+    if (!missing.empty()) {
+      std::string text = "Some units have no value where they are present; the indices that use "
+                         "them are empty cells:";
+      const size_t shown = std::min<size_t>(missing.size(), 20);
+      for (size_t k = 0; k < shown; ++k) text += "\n" + missing[k];
+      if (missing.size() > shown)
+        text += "\n... and " + std::to_string(missing.size() - shown) + " more";
+      ShowWarning(text);
+    }
+    QString status = "Finished running";
+    if (program_.InfeasibleCount() > 0)
+      status += QString("; %1 cross-period efficiencies are infeasible (the unit lies outside "
+                        "that period's technology) and their cells are empty")
+                    .arg(program_.InfeasibleCount());
+    if (!missing.empty()) status += QString("; %1 values are missing").arg(missing.size());
+    statusBar()->showMessage(status);
+  }
+  SetRunning(false);
+  emit runFinished();
+}
+
+void TMainForm::ShowAbout() {
+  OpenInformation(
+      this, "About prodshift",
+      QString("<b>prodshift</b> version %1<br><br>Malmquist productivity indices and their "
+              "decompositions over up to ten periods, solved by the effsolve library.<br><br>"
+              "The same runs are available without a window: <tt>prodshift run PERIODFILE... "
+              "[options]</tt>; <tt>prodshift --help</tt> lists the options.")
+          .arg(EFF_VERSION));
+}
+
+void TMainForm::ShowHelpTopic(const QString& topic) {
+  QString text;
+  if (topic == "help") {
+    text =
+        "The help commands show short guides in a box like this one. The full description of "
+        "the indices, the options and the files is in the README shipped with the program, and "
+        "`prodshift --help` lists the command-line options with their window captions.";
+  } else {
+    text =
+        "1. Open the period files with \"Data Set Files...\" (one file per period, several at "
+        "once). Each period is labelled by the last digits of its file name; edit a label to "
+        "rename it. The periods run in the text order of their labels.\n"
+        "2. For a cost model open one input price file per period with \"Input Prices "
+        "Files...\".\n"
+        "3. Give every variable its role; mark Fixed variables and the Group by variable.\n"
+        "4. Choose the model, the enveloping reference (with \"Base period\", the base choice of "
+        "a period), the technology time profile, the reports and the summaries.\n"
+        "5. Press Run. The files go into the results folder (by default the folder of the period "
+        "files) and are listed under \"Files written\".";
+  }
+  OpenInformation(this, "prodshift help", text);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (Running()) {
+    statusBar()->showMessage("A run is going: wait for it to end");
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+int RunWindow(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr,
+                 "prodshift: no display to open the window on; without a window use\n"
+                 "  prodshift run PERIODFILE... [options]   (prodshift --help lists the "
+                 "options)\n");
+    return 2;
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("prodshift");
+  QApplication::setApplicationVersion(EFF_VERSION);
+  QApplication::setWindowIcon(ProgramIcon());
+  TMainForm window;
+  window.show();
+  return QApplication::exec();
+}

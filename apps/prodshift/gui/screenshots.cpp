@@ -1,0 +1,105 @@
+// Saves a screenshot of the prodshift windows into a folder: the main window after a run of the
+// farm example, and the message a wrong number of price files gives. Run it under an X server
+// (the `screenshots` target starts one with xvfb-run):
+//   prodshift_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QThread>
+#include <cstdio>
+
+#include "MainForm.h"
+
+namespace {
+
+void Settle(int milliseconds = 300) {
+  QDeadlineTimer deadline(milliseconds);
+  while (!deadline.hasExpired()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+}
+
+template <typename Done>
+bool WaitFor(Done done, int milliseconds) {
+  QDeadlineTimer deadline(milliseconds);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+bool Save(QWidget* widget, const QDir& folder, const QString& name) {
+  Settle();
+  const QString path = folder.filePath(name);
+  const bool saved = widget->grab().save(path);
+  std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+  return saved;
+}
+
+QMessageBox* OpenMessageBox(QWidget* owner) {
+  for (QMessageBox* box : owner->findChildren<QMessageBox*>())
+    if (box->isVisible()) return box;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: prodshift_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER\n");
+    return 2;
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("prodshift");
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  const QDir examples(QString::fromLocal8Bit(argv[2]));
+  QDir().mkpath(out.absolutePath());
+  // A scratch folder of a fixed name, so that the pictures do not change from one making to the
+  // next.
+  QDir scratch(QDir::temp().filePath("prodshift-example"));
+  scratch.removeRecursively();
+  QDir().mkpath(scratch.path());
+  QStringList data, prices;
+  for (const char* year : {"2019", "2020", "2021"}) {
+    for (auto [stem, list] : {std::pair{"farms", &data}, std::pair{"farm_prices", &prices}}) {
+      const QString name = QString(stem) + year + ".csv";
+      QFile::copy(examples.filePath("farms/" + name), scratch.filePath(name));
+      *list << scratch.filePath(name);
+    }
+  }
+  bool ok = true;
+
+  TMainForm window;
+  window.resize(1240, 800);
+  window.show();
+  QStringList next = data;
+  window.SetFilesChooser([&](const QString&) { return next; });
+  window.MainBrowseBtnClick();
+  next = prices;
+  window.Prices1Click();
+  const int region = window.VariableRow("region");
+  window.RoleButton(region, TRole::Excluded)->setChecked(true);
+  window.GroupByBox(region)->setChecked(true);
+  for (const char* box : {"Pairwise Sample Summaries", "Scale Decomposition"})
+    window.OptionBox(box)->setChecked(true);
+  window.RunButton()->click();
+  ok = WaitFor([&] { return !window.Running(); }, 120000) && ok;
+  ok = Save(&window, out, "prodshift-main.png") && ok;
+
+  next = prices.mid(0, 2);
+  window.Prices1Click();
+  ok = WaitFor([&] { return OpenMessageBox(&window) != nullptr; }, 10000) && ok;
+  if (QMessageBox* box = OpenMessageBox(&window)) {
+    ok = Save(box, out, "prodshift-warning.png") && ok;
+    box->accept();
+  }
+  Settle();
+  scratch.removeRecursively();
+  return ok ? 0 : 1;
+}

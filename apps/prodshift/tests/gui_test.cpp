@@ -1,0 +1,281 @@
+// The main window driven as a user drives it, on the offscreen platform: open the farm panel and
+// its prices, give roles, choose the model, the reference and the summaries, edit the labels,
+// Run, and compare every file with the command line's; a wrong number of price files shows its
+// message, attaches nothing and leaves the window working.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sstream>
+
+#include "MainForm.h"
+#include "QtUserPort.h"
+#include "RunBatch.h"
+
+namespace {
+
+constexpr int kRunTimeout = 240000;
+constexpr int kBoxTimeout = 20000;
+const char* const kYears[] = {"2019", "2020", "2021"};
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QMessageBox*> OpenBoxes(QWidget* owner) {
+  QList<QMessageBox*> open;
+  for (QMessageBox* box : owner->findChildren<QMessageBox*>())
+    if (box->isVisible()) open << box;
+  return open;
+}
+
+// Answers `count` message boxes with OK and returns their texts, and notes any box beyond them.
+QStringList AnswerBoxes(QWidget* owner, int count) {
+  QStringList texts;
+  for (int i = 0; i < count; ++i) {
+    if (!QTest::qWaitFor([&] { return !OpenBoxes(owner).isEmpty(); }, kBoxTimeout)) return texts;
+    QMessageBox* box = OpenBoxes(owner).first();
+    texts << box->text();
+    box->button(QMessageBox::Ok)->click();
+    QTest::qWait(20);
+  }
+  QTest::qWait(100);
+  if (!OpenBoxes(owner).isEmpty())
+    texts << "(another box: " + OpenBoxes(owner).first()->text() + ")";
+  return texts;
+}
+
+void Click(QAbstractButton* button) {
+  QVERIFY(button != nullptr);
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void openRunAndCompareWithCommandLine();
+  void wrongNumberOfPriceFiles();
+
+ private:
+  QString Copy(const QString& name);
+  QStringList CopyYears(const QString& stem, int count);
+  void OpenData(const QStringList& paths);
+  void OpenPrices(const QStringList& paths);
+  bool RunAndWait();
+  // Runs the command line with `args` (after the files) in a fresh folder and compares every
+  // file it writes with the window's in the scratch folder.
+  void CompareWithCommandLine(const QStringList& data, const QStringList& prices,
+                              const std::vector<std::string>& options);
+
+  std::unique_ptr<QTemporaryDir> scratch_;
+  std::unique_ptr<TMainForm> window_;
+  QStringList next_files_;
+};
+
+void MainFormTest::init() {
+  scratch_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(scratch_->isValid());
+  window_ = std::make_unique<TMainForm>();
+  window_->SetFilesChooser([this](const QString&) { return next_files_; });
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void MainFormTest::cleanup() {
+  if (window_ && window_->Running())
+    QVERIFY(QTest::qWaitFor([&] { return !window_->Running(); }, kRunTimeout));
+  window_.reset();
+  scratch_.reset();
+}
+
+QString MainFormTest::Copy(const QString& name) {
+  const QString path = scratch_->filePath(name);
+  QFile::remove(path);
+  if (!QFile::copy(QDir(EXAMPLES_DIR).filePath("farms/" + name), path))
+    qWarning("cannot copy %s", qPrintable(name));
+  return path;
+}
+
+QStringList MainFormTest::CopyYears(const QString& stem, int count) {
+  QStringList paths;
+  for (int k = 0; k < count; ++k) paths << Copy(stem + kYears[k] + ".csv");
+  return paths;
+}
+
+void MainFormTest::OpenData(const QStringList& paths) {
+  next_files_ = paths;
+  Click(window_->DataFilesButton());
+}
+
+void MainFormTest::OpenPrices(const QStringList& paths) {
+  next_files_ = paths;
+  Click(window_->PricesButton());
+}
+
+bool MainFormTest::RunAndWait() {
+  QSignalSpy finished(window_.get(), &TMainForm::runFinished);
+  Click(window_->RunButton());
+  return finished.count() > 0 || finished.wait(kRunTimeout);
+}
+
+void MainFormTest::CompareWithCommandLine(const QStringList& data, const QStringList& prices,
+                                          const std::vector<std::string>& options) {
+  std::vector<std::string> args = {"run"};
+  for (const QString& path : data) args.push_back(path.toStdString());
+  for (const QString& path : prices) {
+    args.push_back("--prices");
+    args.push_back(path.toStdString());
+  }
+  args.insert(args.end(), options.begin(), options.end());
+  QTemporaryDir cli_folder;
+  const QString previous = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(cli_folder.path()));
+  std::ostringstream out, err;
+  const int code = RunBatch(args, out, err);
+  QDir::setCurrent(previous);
+  QVERIFY2(code == kExitFinished, err.str().c_str());
+
+  QStringList cli_files;
+  std::istringstream listed(out.str());
+  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  QStringList window_files;
+  for (int i = 0; i < window_->FilesWritten()->count(); ++i)
+    window_files << QFileInfo(window_->FilesWritten()->item(i)->text()).fileName();
+  QCOMPARE(window_files.join("\n"), cli_files.join("\n"));
+  QVERIFY(cli_files.size() >= 5);
+  for (const QString& name : cli_files) {
+    QByteArray window_bytes = Contents(QDir(scratch_->path()).filePath(name));
+    QByteArray cli_bytes = Contents(QDir(cli_folder.path()).filePath(name));
+    // The run record carries the date and time of its run; every other line must agree.
+    if (name.endsWith("Run record.csv")) {
+      const QRegularExpression date("\"date and time\",[^\r\n]*");
+      window_bytes = QString::fromUtf8(window_bytes).remove(date).toUtf8();
+      cli_bytes = QString::fromUtf8(cli_bytes).remove(date).toUtf8();
+    }
+    QVERIFY2(!window_bytes.isEmpty() && window_bytes == cli_bytes, qPrintable(name));
+  }
+}
+
+// The README's farm example in the window gives the command line's files, byte for byte; then
+// edited labels, a base period and the cost model give those of the same options again.
+void MainFormTest::openRunAndCompareWithCommandLine() {
+  QCOMPARE(window_->windowTitle(), QString("prodshift - Untitled"));
+  const QStringList data = CopyYears("farms", 3);
+  const QStringList prices = CopyYears("farm_prices", 3);
+  // Chosen in any order, the files are listed in the order of their paths.
+  OpenData({data[2], data[0], data[1]});
+  QCOMPARE(window_->windowTitle(), QString("prodshift - farms"));
+  QCOMPARE(window_->ResultsFolder()->text(), scratch_->path());
+  QTableWidget* sets = window_->SetsTable();
+  QCOMPARE(sets->rowCount(), 3);
+  for (int row = 0; row < 3; ++row) {
+    QCOMPARE(sets->item(row, TMainForm::kPathColumn)->text(), data[row]);
+    QCOMPARE(sets->item(row, TMainForm::kLabelColumn)->text(), QString(kYears[row]).right(2));
+    // The base choices carry the labels and stay off while "Pooled base" is chosen.
+    QCOMPARE(window_->BaseButton(row)->text(), QString(kYears[row]).right(2));
+    QVERIFY(!window_->BaseButton(row)->isEnabled());
+  }
+  QVERIFY(window_->BaseButton(0)->isChecked());
+  // Initial roles from the headings: land- and labour- inputs, the rest outputs.
+  const int region = window_->VariableRow("region");
+  QCOMPARE(region, 4);
+  QVERIFY(window_->RoleButton(window_->VariableRow("labour-"), TRole::Input)->isChecked());
+  QVERIFY(window_->RoleButton(window_->VariableRow("grain+"), TRole::Output)->isChecked());
+  QVERIFY(window_->RoleButton(region, TRole::Output)->isChecked());
+  QVERIFY(window_->ModelButton(vrs, inp)->isChecked());
+  QVERIFY(!window_->ModelButton(fdh, inp)->isEnabled());
+  QVERIFY(!window_->OptionBox("Bootstrap measures")->isEnabled());
+
+  OpenPrices({prices[1], prices[2], prices[0]});
+  for (int row = 0; row < 3; ++row)
+    QCOMPARE(sets->item(row, TMainForm::kPricePathColumn)->text(), prices[row]);
+  Click(window_->RoleButton(region, TRole::Excluded));
+  Click(window_->GroupByBox(region));
+  for (const char* box : {"Pairwise Sample Summaries", "Bias Decomposition",
+                          "Scale Decomposition", "Group frontier comparison"}) {
+    Click(window_->OptionBox(box));
+    QVERIFY(window_->OptionBox(box)->isChecked());
+  }
+  QVERIFY(RunAndWait());
+  QVERIFY(window_->LastRunFinished());
+  QVERIFY2(window_->StatusText().startsWith("Finished running"), qPrintable(window_->StatusText()));
+  QVERIFY(window_->Port().MessagesShown().isEmpty());
+  QVERIFY(QFileInfo::exists(scratch_->filePath("farms M Panel vrs inputsaving Annual Pooled.csv")));
+  CompareWithCommandLine(data, prices,
+                         {"--exclude", "region", "--group-by", "region", "--model", "vrs:inp",
+                          "--decomposition", "main,bias,scale,group", "--summaries",
+                          "panel,sample"});
+
+  // Labels edited in the table, the base period chosen by its label, the cost model.
+  for (int row = 0; row < 3; ++row)
+    sets->item(row, TMainForm::kLabelColumn)->setText(QString("y") + kYears[row]);
+  QCOMPARE(window_->BaseButton(1)->text(), QString("y2020"));
+  Click(window_->BasePeriodButton());
+  QVERIFY(window_->BaseButton(1)->isEnabled());
+  Click(window_->BaseButton(1));
+  QVERIFY(window_->BaseButton(1)->isChecked() && !window_->BaseButton(0)->isChecked());
+  Click(window_->ModelButton(crs, cost));
+  QVERIFY(!window_->ModelButton(vrs, inp)->isChecked());
+  Click(window_->ProfileButton(TProfile::Accumulated));
+  QVERIFY(RunAndWait());
+  QVERIFY(window_->LastRunFinished());
+  QVERIFY(window_->Port().MessagesShown().isEmpty());
+  QVERIFY(QFileInfo::exists(
+      scratch_->filePath("farms M Panel crs cost Accumulated BasePeriod y2020.csv")));
+  CompareWithCommandLine(data, prices,
+                         {"--exclude", "region", "--group-by", "region", "--model", "crs:cost",
+                          "--profile", "sequential", "--reference", "base", "--base-period",
+                          "y2020", "--labels", "y2019,y2020,y2021", "--decomposition",
+                          "main,bias,scale,group", "--summaries", "panel,sample"});
+}
+
+// Two price files for three periods: the message, nothing attached, the window goes on; a cost
+// run without prices is refused with its message and writes no index file.
+void MainFormTest::wrongNumberOfPriceFiles() {
+  const QStringList data = CopyYears("farms", 3);
+  const QStringList prices = CopyYears("farm_prices", 2);
+  OpenData(data);
+  OpenPrices(prices);
+  const QStringList texts = AnswerBoxes(window_.get(), 1);
+  QCOMPARE(texts.size(), 1);
+  QVERIFY2(texts.first().startsWith(
+               "The number of input price files must equal the number of data files"),
+           qPrintable(texts.first()));
+  QVERIFY(window_->isVisible());
+  for (int row = 0; row < 3; ++row) {
+    QVERIFY(window_->SetsTable()->item(row, TMainForm::kPricePathColumn)->text().isEmpty());
+    QVERIFY(window_->Program().PathOrder()[static_cast<size_t>(row)]->PriceSet == nullptr);
+  }
+  Click(window_->ModelButton(vrs, cost));
+  QVERIFY(RunAndWait());
+  QVERIFY(!window_->LastRunFinished());
+  const QStringList refused = AnswerBoxes(window_.get(), 1);
+  QCOMPARE(refused.size(), 1);
+  QCOMPARE(refused.first(), QString("A cost model needs one input price file per period file"));
+  QVERIFY(QDir(scratch_->path()).entryList({"farms *"}, QDir::Files).isEmpty());
+
+  // The window goes on: the input model runs on the same files.
+  Click(window_->ModelButton(vrs, inp));
+  QVERIFY(RunAndWait());
+  QVERIFY(window_->LastRunFinished());
+  QVERIFY(QFileInfo::exists(scratch_->filePath("farms M Panel vrs inputsaving Annual Pooled.csv")));
+}
+
+QTEST_MAIN(MainFormTest)
+#include "gui_test.moc"
