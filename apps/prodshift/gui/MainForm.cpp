@@ -204,8 +204,8 @@ QWidget* TMainForm::BuildFilesPanel() {
 
   auto* panel = new QWidget;
   auto* layout = new QVBoxLayout(panel);
-  layout->addWidget(files, 2);
-  layout->addWidget(variables_box_, 3);
+  layout->addWidget(files, 3);
+  layout->addWidget(variables_box_, 2);
   return panel;
 }
 

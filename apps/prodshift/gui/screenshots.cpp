@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
 #include <cstdio>
