@@ -24,14 +24,13 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
 #include "ModelFrameWidget.h"
 #include "QtUserPort.h"
 #include "UserPort.h"
+#include "WorkingFolder.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"
@@ -94,31 +93,6 @@ QIcon ProgramIcon() {
   painter.drawEllipse(QPointF(36, 38), 4, 4);
   return QIcon(pixmap);
 }
-
-// Makes `folder` the current folder for a scope and restores the previous one afterwards.
-class TWorkingFolder {
- public:
-  explicit TWorkingFolder(const std::string& folder) {
-    if (folder.empty()) return;
-    std::error_code error;
-    previous_ = std::filesystem::current_path(error);
-    std::filesystem::current_path(folder, error);
-    if (error) {
-      previous_.clear();
-      throw EInOutError("Cannot write the results into the folder \"" + folder +
-                        "\": " + error.message());
-    }
-  }
-  ~TWorkingFolder() {
-    std::error_code error;
-    if (!previous_.empty()) std::filesystem::current_path(previous_, error);
-  }
-  TWorkingFolder(const TWorkingFolder&) = delete;
-  TWorkingFolder& operator=(const TWorkingFolder&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
 
 }  // namespace
 
