@@ -245,11 +245,20 @@ void MainFormTest::openRunAndCompareWithCommandLine() {
                           "main,bias,scale,group", "--summaries", "panel,sample"});
 }
 
-// Two price files for three periods: the message, nothing attached, the window goes on; a cost
-// run without prices is refused with its message and writes no index file.
+// An unreadable period file and two price files for three periods: each its message, nothing
+// opened or attached, the window goes on; a cost run without prices is refused with its message
+// and writes no index file.
 void MainFormTest::wrongNumberOfPriceFiles() {
   const QStringList data = CopyYears("farms", 3);
   const QStringList prices = CopyYears("farm_prices", 2);
+  // A period file that cannot be read: its message, and no period is open.
+  OpenData({data[0], scratch_->filePath("absent2020.csv")});
+  const QStringList unreadable = AnswerBoxes(window_.get(), 1);
+  QCOMPARE(unreadable.size(), 1);
+  QVERIFY2(unreadable.first().contains("absent2020.csv"), qPrintable(unreadable.first()));
+  QCOMPARE(window_->SetsTable()->rowCount(), 0);
+  QCOMPARE(window_->windowTitle(), QString("prodshift - Untitled"));
+
   OpenData(data);
   OpenPrices(prices);
   const QStringList texts = AnswerBoxes(window_.get(), 1);
