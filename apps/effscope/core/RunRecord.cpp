@@ -45,7 +45,9 @@ const std::array<std::pair<const char*, bool TRunSettings::*>, 8> kReportWords =
 
 std::string TDeaProgram::EquivalentCommandLine() const {
   const TModelFrame& frame = MainModel;
-  std::string line = "effscope run " + ShellWord(frame.DataFileName());
+  const bool test = last_was_test_;
+  std::string line = std::string(test ? "effscope test " : "effscope run ") +
+                     ShellWord(frame.DataFileName());
   auto add = [&line](const std::string& option, const std::string& value = {}) {
     line += " " + option;
     if (!value.empty()) line += " " + ShellWord(value);
@@ -61,20 +63,31 @@ std::string TDeaProgram::EquivalentCommandLine() const {
     if (variable.GroupBy) add("--group-by", variable.Name);
   }
   add("--dgp", DgpText(frame.DGP()));
-  std::string measures;
-  for (MeasureType MT : kAllMeasures) {
-    if (!Settings.Include.count(MT)) continue;
-    measures += (measures.empty() ? "" : ",") + MeasureOptionName(MT);
+  if (test) {
+    for (const TVariables& variable : AlternateModel.VarArray) {
+      add(variable.Role == TRole::Input    ? "--alt-input"
+          : variable.Role == TRole::Output ? "--alt-output"
+                                           : "--alt-exclude",
+          variable.Name);
+      add(variable.Fixed ? "--alt-fixed" : "--alt-not-fixed", variable.Name);
+    }
+    add("--alt-dgp", DgpText(AlternateModel.DGP()));
+  } else {
+    std::string measures;
+    for (MeasureType MT : kAllMeasures) {
+      if (!Settings.Include.count(MT)) continue;
+      measures += (measures.empty() ? "" : ",") + MeasureOptionName(MT);
+    }
+    add("--measures", measures.empty() ? "," : measures);
+    std::string reports;
+    for (const auto& [word, field] : kReportWords)
+      if (Settings.*field) reports += (reports.empty() ? "" : ",") + std::string(word);
+    if (!reports.empty()) add("--report", reports);
   }
-  add("--measures", measures.empty() ? "," : measures);
-  std::string reports;
-  for (const auto& [word, field] : kReportWords)
-    if (Settings.*field) reports += (reports.empty() ? "" : ",") + std::string(word);
-  if (!reports.empty()) add("--report", reports);
   if (Settings.AverageUnit) add("--average-unit");
   add("--threads", std::to_string(Threads));
-  if (Settings.Bootstrap) {
-    add("--bootstrap");
+  if (Settings.Bootstrap || test) {
+    if (!test) add("--bootstrap");
     add("--procedure", BootParams.SubSample && !BootParams.Homogenous ? "subsample" : "smoothed");
     add("--iterations", std::to_string(BootParams.Iterations));
     add("--sample-share", Percent(BootParams.SampleShare));
@@ -113,16 +126,29 @@ std::string TDeaProgram::WriteRunRecord() const {
     put("variable " + variable.Name, role);
   }
   put("DGP", DgpText(frame.DGP()));
-  for (MeasureType MT : kAllMeasures)
-    put(MeasureCaption(MT), Settings.Include.count(MT)             ? "chosen"
-                            : Measures && Measures->GetInclude(MT) ? "computed (needed)"
-                                                                   : "off");
-  for (const auto& [word, field] : kReportWords)
-    put("report " + std::string(word), OnOff(Settings.*field));
+  if (last_was_test_) {
+    // A model test: the alternate model instead of the measures and reports.
+    put("action", "test against H0: main model");
+    for (const TVariables& variable : AlternateModel.VarArray) {
+      std::string role = variable.Role == TRole::Input    ? "input"
+                         : variable.Role == TRole::Output ? "output"
+                                                          : "excluded";
+      if (variable.Fixed) role += " fixed";
+      put("alternate variable " + variable.Name, role);
+    }
+    put("alternate DGP", DgpText(AlternateModel.DGP()));
+  } else {
+    for (MeasureType MT : kAllMeasures)
+      put(MeasureCaption(MT), Settings.Include.count(MT)             ? "chosen"
+                              : Measures && Measures->GetInclude(MT) ? "computed (needed)"
+                                                                     : "off");
+    for (const auto& [word, field] : kReportWords)
+      put("report " + std::string(word), OnOff(Settings.*field));
+  }
   put("Average unit", OnOff(Settings.AverageUnit));
   put("threads", std::to_string(Threads));
-  put("Bootstrap Measures", OnOff(Settings.Bootstrap));
-  if (Settings.Bootstrap) {
+  if (!last_was_test_) put("Bootstrap Measures", OnOff(Settings.Bootstrap));
+  if (Settings.Bootstrap || last_was_test_) {
     put("Procedure",
         BootParams.SubSample && !BootParams.Homogenous ? kProcedureNames[0] : kProcedureNames[1]);
     put("Iterations", std::to_string(BootParams.Iterations));
