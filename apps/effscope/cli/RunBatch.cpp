@@ -99,8 +99,9 @@ Variable names are matched without regard to letter case. Names of the files wri
 standard output; status texts and warnings to standard error.
 Every run also writes "<data file name> Run record.csv" with its settings, the seed used and the
 command line that repeats it.
-Exit codes: 0 the summary was written; 1 a check of the data failed; 2 a usage error;
-3 a file could not be read or written, or a fatal error; 130 the bootstrap was cancelled.
+Exit codes: 0 the summary (of a test: its reports) was written; 1 a check of the data failed; 2 a usage error;
+3 a file could not be read or written, or a fatal error; 130 the bootstrap or test was
+cancelled.
 A value that is not a finite number (an empty cell, a text, inf, 1e309) stops the read with the
 file, line and column named.
 )USAGE";
@@ -198,9 +199,10 @@ void ApplyReport(TRunSettings& settings, const std::string& word) {
   throw TUsageError{"unknown report '" + word + "'"};
 }
 
-TDGP ParseDGP(const std::string& text) {
+TDGP ParseDGP(const std::string& text, const std::string& option = "--dgp") {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos) throw TUsageError{"--dgp takes SCALE:ORIENT, not '" + text + "'"};
+  if (colon == std::string::npos)
+    throw TUsageError{option + " takes SCALE:ORIENT, not '" + text + "'"};
   const std::string scale = text.substr(0, colon), orient = text.substr(colon + 1);
   TDGP dgp;
   bool scale_ok = false;
@@ -279,7 +281,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
         arg == "--alt-fixed" || arg == "--alt-not-fixed") {
       command.alt_choices.push_back({arg, value()});
     } else if (arg == "--alt-dgp") {
-      command.alt_dgp = ParseDGP(value());
+      command.alt_dgp = ParseDGP(value(), arg);
       command.alt_dgp_given = true;
     } else if (arg == "--obs") {
       command.obs_file = value();

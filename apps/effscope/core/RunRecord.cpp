@@ -1,4 +1,5 @@
 // The run record: what a run read, every choice it made and the command line that repeats it.
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -69,7 +70,12 @@ std::string TDeaProgram::EquivalentCommandLine() const {
           : variable.Role == TRole::Output ? "--alt-output"
                                            : "--alt-exclude",
           variable.Name);
-      add(variable.Fixed ? "--alt-fixed" : "--alt-not-fixed", variable.Name);
+      // Only the Fixed marks that differ from the main model's need saying.
+      const auto main = std::find_if(frame.VarArray.begin(), frame.VarArray.end(),
+                                     [&](const TVariables& v) { return v.Name == variable.Name; });
+      const bool main_fixed = main != frame.VarArray.end() && main->Fixed;
+      if (variable.Fixed != main_fixed)
+        add(variable.Fixed ? "--alt-fixed" : "--alt-not-fixed", variable.Name);
     }
     add("--alt-dgp", DgpText(AlternateModel.DGP()));
   } else {
