@@ -119,21 +119,26 @@ TEST_F(ModelTest, IdenticalModelsGiveS2OfOneEverywhere) {
       EXPECT_EQ(files.count(name), 1u) << name;
     const auto rows = CsvRows(files.at(kS2));
     ASSERT_EQ(rows.size(), 2u + 22 + 1 + 7);  // title, header, units, "AU", summaries
-    EXPECT_EQ(rows[0][0], "hospitals S2 statistic BootstrappedS2 Boot Bootstrap estimates with 20 "
-                          "iterations");
+    EXPECT_EQ(SplitLines(files.at(kS2))[0],
+              "hospitals S2 statistic BootstrappedS2 Boot Bootstrap estimates with 20 iterations");
     EXPECT_EQ(rows[2][0], "St Anne");
     EXPECT_EQ(rows.back()[0], "Max");
     // Without bias correction the corrected estimate is the bootstrap mean, 1.
     EXPECT_EQ(rows[2][1], "1");
     EXPECT_EQ(rows[2][2], "1");
-    EXPECT_EQ(CsvRows(files.at(kMain))[0][0],
+    EXPECT_EQ(SplitLines(files.at(kMain))[0],
               "hospitals Main BootstrappedMain Boot Bootstrap estimates with 20 iterations");
   }
 }
 
-// The summary records both models' DGPs in the system's words.
+// crs against vrs: the crs efficiency never exceeds the vrs one, on the data and in every
+// iteration. The summary records both models' DGPs in the system's words.
 TEST_F(ModelTest, SummaryNamesBothDGPs) {
   program_.AlternateModel.SetDGP({inp, vrs});
+  TestAndCollect(TRunOutcome::kFinished);
+  ForEachValue(2, [](int32_t k, int32_t i, double s2) {
+    EXPECT_LE(s2, 1 + 1e-6) << k << " " << i;
+  });
   Variable(program_.AlternateModel, "beds-").Role = TRole::Excluded;
   const auto files = TestAndCollect(TRunOutcome::kFinished);
   const std::string summary = files.at(kSummary);
@@ -143,10 +148,6 @@ TEST_F(ModelTest, SummaryNamesBothDGPs) {
   EXPECT_THAT(summary, HasSubstr("\r\n\r\nAlternate hypthesis model DGP:\r\n"));
   EXPECT_THAT(summary, HasSubstr("DGP ScaleType: ,vrs\r\nDGP radial inefficiency: ,inputsaving\r\n"
                                  "Inputs: ,doctors-,nurses-\r\n"));
-  // crs against vrs: the crs efficiency never exceeds the vrs one.
-  ForEachValue(2, [](int32_t k, int32_t i, double s2) {
-    EXPECT_LE(s2, 1 + 1e-6) << k << " " << i;
-  });
 }
 
 // A variable only the alternate model uses (beds) keeps its observed values in the alternate
