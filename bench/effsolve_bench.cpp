@@ -8,6 +8,8 @@
 // on all threads.
 //
 // Usage: effsolve_bench [units ...]   (default: 2000 10000)
+//        effsolve_bench hard [units]   the library alone on hard data (default 2000 units): sizes
+//        spread over 6 and 9 decades, clusters of near-identical units (noise 1e-9 and 1e-5).
 #include <glpk.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "effsolve.h"
@@ -108,6 +111,92 @@ JobResult EffsolveJob(const std::vector<double>& data, int n) {
     ++job.failed;
   }
   return job;
+}
+
+// Hard data: unit sizes 10^(decades u), inputs size times [0.5, 1.5], outputs size times a
+// Cobb-Douglas volume of those factors with inefficiency, each times its own share.
+std::vector<double> SizeSpread(int units, double decades, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::exponential_distribution<double> inefficiency(4.0);
+  std::vector<double> data;
+  for (int r = 0; r < units; ++r) {
+    const double size = std::pow(10.0, decades * uniform(rng));
+    double log_volume = 0.0;
+    for (int j = 0; j < kInputs; ++j) {
+      const double f = 0.5 + uniform(rng);
+      log_volume += std::log(f) / kInputs;
+      data.push_back(size * f);
+    }
+    const double volume = size * std::exp(log_volume - inefficiency(rng));
+    for (int k = 0; k < kOutputs; ++k) data.push_back(volume * (0.3 + uniform(rng)));
+  }
+  return data;
+}
+
+// Hard data: copies of 20 Cobb-Douglas prototypes, every value times (1 + noise z).
+std::vector<double> Clusters(int units, double noise, unsigned seed) {
+  const std::vector<double> proto = CobbDouglas(20, seed);
+  std::mt19937 rng(seed + 1);
+  std::normal_distribution<double> z(0.0, 1.0);
+  std::vector<double> data;
+  for (int r = 0; r < units; ++r) {
+    const int p = static_cast<int>(rng() % 20u);
+    for (int j = 0; j < kVars; ++j) data.push_back(proto[p * kVars + j] * (1.0 + noise * z(rng)));
+  }
+  return data;
+}
+
+// The programs' workflow on one thread (Pareto screening, then E, weights, slacks and shadow
+// prices against the Pareto-efficient units) for a scale type and orientation; counts the units
+// without an efficiency.
+int HardJob(const std::vector<double>& data, int n, const char* stype, const char* orient) {
+  std::vector<int32_t> punits(static_cast<size_t>(n));
+  int32_t n_refp = 0;
+  pareto(-2, 4000, stype, kInputs, kOutputs, n, data.data(), &n_refp, punits.data());
+  const std::vector<double> ref =
+      Rows(data, std::vector<int>(punits.begin(), punits.begin() + n_refp));
+  std::vector<double> e(static_cast<size_t>(n));
+  std::vector<EffsolveLambda> lambda(static_cast<size_t>(n) * (kVars + 1));
+  std::vector<double> slacks(static_cast<size_t>(n) * (kVars + 1));
+  std::vector<double> shadow(static_cast<size_t>(n) * (kVars + 1));
+  int32_t n_lambda = static_cast<int32_t>(lambda.size());
+  dea(-2, 4000, stype, orient, kInputs, kOutputs, n, data.data(), n_refp, ref.data(), nullptr,
+      e.data(), &n_lambda, lambda.data(), slacks.data(), shadow.data());
+  int missing = 0;
+  for (double v : e) missing += std::isnan(v) ? 1 : 0;
+  return missing;
+}
+
+int HardSets(int n) {
+  std::printf("Hard sets, %d units, %d inputs, %d outputs: pareto, then dea with every output,\n",
+              n, kInputs, kOutputs);
+  std::printf("one thread; process CPU seconds, best of %d runs; units without E.\n\n", kRepeats);
+  struct Set {
+    const char* name;
+    std::vector<double> data;
+  } sets[] = {{"sizes over 6 decades", SizeSpread(n, 6.0, 77u)},
+              {"sizes over 9 decades", SizeSpread(n, 9.0, 78u)},
+              {"clusters, noise 1e-9", Clusters(n, 1e-9, 79u)},
+              {"clusters, noise 1e-5", Clusters(n, 1e-5, 80u)}};
+  const char* models[][2] = {{"vrs", "inputsaving"},
+                             {"vrs", "outputincreasing"},
+                             {"crs", "inputsaving"},
+                             {"nirs", "outputincreasing"}};
+  effsolve_set_threads(1);
+  for (const Set& set : sets) {
+    for (const auto& m : models) {
+      double best = 1e300;
+      int missing = 0;
+      for (int rep = 0; rep < kRepeats; ++rep) {
+        const double c0 = CpuSeconds();
+        missing = HardJob(set.data, n, m[0], m[1]);
+        best = std::min(best, CpuSeconds() - c0);
+      }
+      std::printf("%-22s %-4s %-17s %8.3f s %6d missing\n", set.name, m[0], m[1], best, missing);
+    }
+  }
+  return 0;
 }
 
 // GLPK with automatic scaling and tolerances of 1e-9 (with its defaults it accepts answers about
@@ -301,6 +390,9 @@ int main(int argc, char** argv) {
   // to the system each time, which would charge GLPK heavily in system time.
   mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
   glp_term_out(GLP_OFF);
+  if (argc > 1 && std::string(argv[1]) == "hard") {
+    return HardSets(argc > 2 ? std::atoi(argv[2]) : 2000);
+  }
   std::vector<int> sizes;
   for (int a = 1; a < argc; ++a) sizes.push_back(std::atoi(argv[a]));
   if (sizes.empty()) sizes = {2000, 10000};

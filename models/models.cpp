@@ -149,17 +149,20 @@ int32_t FDHParetoFilter(int32_t n_inp, const TDoubleMatrix& Obs_Data, int32_t& n
                         TLongVector& punits) {
   const int32_t n_obs = Obs_Data.m(), n_var = Obs_Data.n();
   const double* data = Obs_Data.MA();
-  // Listed unit a dominates candidate b: no more of any input, no less of any output, and the
-  // rows differ (every unit meets itself in the list).
+  // Each variable's scale as the solver library measures it: the mean absolute value over the
+  // units (1 where that is 0 or not finite).
+  std::vector<double> scale(static_cast<size_t>(n_var), 1.0);
+  for (int32_t v = 0; v < n_var; ++v) {
+    double sum = 0.0;
+    for (int32_t u = 0; u < n_obs; ++u) sum += std::fabs(data[static_cast<int64_t>(u) * n_var + v]);
+    const double mean = n_obs > 0 ? sum / n_obs : 0.0;
+    if (mean > 0.0 && std::isfinite(mean)) scale[v] = mean;
+  }
+  // Listed unit a dominates candidate b: the library's test, with the tolerance of its Pareto
+  // screening (never true for equal rows: every unit meets itself in the list).
   auto dominates = [&](int32_t a, int32_t b) {
-    const double* ra = data + static_cast<int64_t>(a) * n_var;
-    const double* rb = data + static_cast<int64_t>(b) * n_var;
-    bool differ = false;
-    for (int32_t v = 0; v < n_var; ++v) {
-      if (v < n_inp ? ra[v] > rb[v] : ra[v] < rb[v]) return false;
-      differ = differ || ra[v] != rb[v];
-    }
-    return differ;
+    return effsolve_dominates(n_inp, n_var - n_inp, data + static_cast<int64_t>(a) * n_var,
+                              data + static_cast<int64_t>(b) * n_var, scale.data()) == 1;
   };
   std::vector<int32_t> list(static_cast<size_t>(n_obs));
   for (int32_t p = 0; p < n_obs; ++p) list[p] = p;

@@ -16,8 +16,17 @@
  *    ignored.
  *  - hWnd and mem are accepted for compatibility with existing callers and ignored: the library
  *    shows no windows and sizes its own work space.
- *  - Results do not depend on the units of measurement: every variable is scaled internally by its
- *    mean absolute value over the reference units, and the tolerances below apply to scaled values.
+ *  - Results do not depend on the units of measurement nor on a unit's size relative to the
+ *    others: each unit's radial and cost programme has its variable rows divided by the unit's own
+ *    values (by the reference units' mean absolute value where a value is 0) and its weight
+ *    columns by their largest entry, and the tolerances apply to those scaled values. Slack totals
+ *    and the Pareto screening measure each variable in its mean absolute value over the reference
+ *    units.
+ *  - Every reported efficiency is certified: the final basis of its programme is checked in
+ *    extended precision (bounds, reduced costs of every column); a unit that fails the check
+ *    after the recovery steps (a few extended-precision pivots, a fresh restart with stricter
+ *    settings) has a not-a-number E and EFFSOLVE_FAILED_UNITS. "Unbounded" is reported only
+ *    after a verified ray, never for an input-oriented programme.
  *  - Results are deterministic: the same input always gives the same output, whatever the thread
  *    setting.
  *
@@ -193,6 +202,18 @@ EFFSOLVE_API int32_t deacost_ex(int32_t hWnd, int32_t mem, const char* Stype, in
 EFFSOLVE_API int32_t pareto_ex(int32_t hWnd, int32_t mem, const char* Stype, int32_t n_inp,
                                int32_t n_outp, int32_t n_obs, const double* Obs_Data,
                                int32_t* n_refp, int32_t* punits, const EffsolveOptions* options);
+
+/*
+ * The dominance test of the Pareto screening, for callers that screen units themselves (the free
+ * disposal hull): 1 when unit a dominates unit b, that is a uses no more of any input and produces
+ * no less of any output than b, and the total of the differences, each divided by its variable's
+ * scale, exceeds 1e-9 per variable; else 0 (never for two equal units). a, b: n_inp inputs then
+ * n_outp outputs. scale: n_inp + n_outp positive numbers, the mean absolute value of each variable
+ * over the units screened (null: 1 each). EFFSOLVE_INVALID_ARGUMENT for null units or negative
+ * counts.
+ */
+EFFSOLVE_API int32_t effsolve_dominates(int32_t n_inp, int32_t n_outp, const double* a,
+                                        const double* b, const double* scale);
 
 /*
  * Sets the number of threads later calls may use (0 = all cores, the default) and returns the

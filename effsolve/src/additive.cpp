@@ -18,7 +18,6 @@ namespace {
 // undominated units before it only. Those are held variable by variable, so that one unit is
 // compared with a chunk of them in contiguous loops.
 std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
-  const double tolerance = kParetoTolerance * p.n_var;
   const int n_var = p.n_var;
   auto value = [&](int u, int j) { return p.IsInput(j) ? p.Obs(u, j) : -p.Obs(u, j); };
   std::vector<double> key(units.size(), 0.0);
@@ -50,11 +49,10 @@ std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
       }
       for (int k = 0; k < len && !dominated; ++k) {
         if (!weakly[k]) continue;
-        double margin = 0.0;
-        for (int j = 0; j < n_var; ++j) {
-          margin += (d_values[j] - kept_values[j][start + k]) / p.scale[j];
-        }
-        dominated = margin > tolerance;
+        const int u = kept[start + k];
+        dominated =
+            Dominates(p.obs + static_cast<size_t>(u) * n_var,
+                      p.obs + static_cast<size_t>(d) * n_var, p.n_inp, n_var, p.scale.data());
       }
     }
     if (dominated) continue;

@@ -167,6 +167,12 @@ int32_t deacost_ex(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t
   });
 }
 
+int32_t effsolve_dominates(int32_t n_inp, int32_t n_outp, const double* a, const double* b,
+                           const double* scale) {
+  if (n_inp < 0 || n_outp < 0 || a == nullptr || b == nullptr) return EFFSOLVE_INVALID_ARGUMENT;
+  return effsolve::Dominates(a, b, n_inp, n_inp + n_outp, scale) ? 1 : 0;
+}
+
 int32_t effsolve_set_threads(int32_t n) {
   return Guarded([&]() -> int32_t {
     if (n < 0) return EFFSOLVE_INVALID_ARGUMENT;

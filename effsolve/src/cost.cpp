@@ -71,22 +71,52 @@ class CostLp {
 
   void Solve(int o, UnitResult& out) {
     const Problem& p = p_;
+    // Rows divided by the unit's own values (the reference units' mean where that is 0), weight
+    // columns by their largest entry: the unit's programme in its own units, whatever its size
+    // relative to the reference units.
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const double v = p.Obs(o, rows_[i]) / p.scale[rows_[i]];
+      lp_.row_scale[i] = v != 0.0 ? 1.0 / std::fabs(v) : 1.0;
+      lp_.rhs[i] = v * lp_.row_scale[i];
+    }
+    if (conv_row_ >= 0) lp_.rhs[conv_row_] = 1.0;
+    double* column_max = lp_.col_scale.data();
+    std::fill(column_max, column_max + n_, conv_row_ >= 0 ? 1.0 : 0.0);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const double* row = &matrix_[i * n_];
+      const double rs = lp_.row_scale[i];
+      for (int c = 0; c < n_; ++c) column_max[c] = std::max(column_max[c], std::fabs(row[c]) * rs);
+    }
+    for (int c = 0; c < n_; ++c) column_max[c] = column_max[c] > 0.0 ? 1.0 / column_max[c] : 1.0;
     double cost_scale = 0.0;
     for (int c = 0; c < n_; ++c) {
       const double cr = CostAt(p, o, &p.ref[static_cast<size_t>(columns_[c]) * p.n_var]);
-      lp_.cost[c] = cr;
-      cost_scale += std::fabs(cr);
+      lp_.cost[c] = cr * lp_.col_scale[c];
+      cost_scale += std::fabs(lp_.cost[c]);
     }
     cost_scale = n_ > 0 ? cost_scale / n_ : 0.0;
     if (!(cost_scale > 0.0) || !std::isfinite(cost_scale)) cost_scale = 1.0;
     for (int c = 0; c < n_; ++c) lp_.cost[c] /= cost_scale;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-      lp_.rhs[i] = p.Obs(o, rows_[i]) / p.scale[rows_[i]];
-    }
-    if (conv_row_ >= 0) lp_.rhs[conv_row_] = 1.0;
 
-    const LpStatus status =
-        StartBasis(&start_) ? simplex_.SolveFrom(lp_, start_) : simplex_.Solve(lp_);
+    // Every optimum certified in extended precision; a failure is solved once more from a fresh
+    // start without the candidate columns. The cost programme is bounded (costs >= 0): an
+    // "unbounded" verdict is a numerical failure.
+    LpStatus status = StartBasis(&start_) ? simplex_.SolveFrom(lp_, start_) : simplex_.Solve(lp_);
+    auto failed = [&] {
+      return status == LpStatus::kFailed || status == LpStatus::kUnbounded ||
+             (status == LpStatus::kOptimal && !simplex_.Certify());
+    };
+    if (failed()) {
+      if (status == LpStatus::kFailed && simplex_.Certify()) {
+        status = LpStatus::kOptimal;
+      } else {
+        simplex_.UseCandidates(nullptr);
+        status = simplex_.Solve(lp_);
+        simplex_.UseCandidates(&candidates_);
+        if (status == LpStatus::kFailed && simplex_.Certify()) status = LpStatus::kOptimal;
+        if (failed()) status = LpStatus::kFailed;
+      }
+    }
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
     if (status != LpStatus::kOptimal) return out.MarkFailed(EFFSOLVE_FAILED_UNITS);
 
@@ -99,8 +129,8 @@ class CostLp {
     for (int pos = 0; pos < m_; ++pos) {
       const int c = simplex_.BasicVariable(pos);
       if (c >= n_) continue;
-      const double w = simplex_.Value(c);
-      if (!(w > kZeroValue)) continue;
+      if (!(simplex_.Value(c) > kZeroValue)) continue;
+      const double w = simplex_.Value(c) * lp_.col_scale[c];
       out.lambda.emplace_back(columns_[c], w);
       for (int j = 0; j < p.n_inp; ++j) {
         if (!p.fixed[j]) out.solx[j] += w * p.Ref(columns_[c], j);
@@ -108,7 +138,7 @@ class CostLp {
     }
     for (size_t i = 0; i < rows_.size(); ++i) {
       const double s = simplex_.Value(n_ + static_cast<int>(i));
-      out.slacks[rows_[i]] = s > kZeroValue ? s * p.scale[rows_[i]] : 0.0;
+      out.slacks[rows_[i]] = s > kZeroValue ? s / lp_.row_scale[i] * p.scale[rows_[i]] : 0.0;
     }
     if (p.stype == ScaleType::kNirs) {
       const double s = simplex_.Value(n_ + conv_row_);
@@ -121,7 +151,7 @@ class CostLp {
     }
     for (size_t i = 0; i < rows_.size(); ++i) {
       const int j = rows_[i];
-      const double y = simplex_.RowDual(static_cast<int>(i)) / p.scale[j] * to_e;
+      const double y = simplex_.RowDual(static_cast<int>(i)) * lp_.row_scale[i] / p.scale[j] * to_e;
       out.shadow[j] = p.IsInput(j) ? std::max(0.0, -y) : std::max(0.0, y);
     }
     out.shadow[p.n_var] = conv_row_ >= 0 ? simplex_.RowDual(conv_row_) * to_e : 0.0;
@@ -146,7 +176,7 @@ class CostLp {
         weight = 0.0;
         weight_row = -1;
         for (int i = 0; i < n_rows && ok; ++i) {
-          const double a = matrix_[static_cast<size_t>(i) * n_ + c];
+          const double a = lp_.Entry(i, c);
           const double v = lp_.rhs[i];
           if (lp_.slack_sign[i] < 0 && v > 0.0) {
             ok = a > 0.0;
@@ -159,7 +189,7 @@ class CostLp {
         if (!ok || weight_row < 0) continue;
       }
       for (int i = 0; i < n_rows && ok; ++i) {
-        const double a = weight * matrix_[static_cast<size_t>(i) * n_ + c];
+        const double a = weight * lp_.Entry(i, c);
         ok = lp_.slack_sign[i] < 0 ? a >= lp_.rhs[i] : a <= lp_.rhs[i];
       }
       if (!ok) continue;

@@ -27,6 +27,19 @@ inline constexpr double kParetoTolerance = 1e-9;
 
 double SnapToOne(double e);
 
+// Unit a dominates unit b (rows of n_var values, inputs first): no more of any input, no less of
+// any output, and a total scaled difference above the Pareto tolerance. The one test of the
+// screening, also offered to callers that screen by dominance themselves.
+inline bool Dominates(const double* a, const double* b, int n_inp, int n_var, const double* scale) {
+  double margin = 0.0;
+  for (int j = 0; j < n_var; ++j) {
+    const double gain = j < n_inp ? b[j] - a[j] : a[j] - b[j];
+    if (!(gain >= 0.0)) return false;
+    margin += scale != nullptr ? gain / scale[j] : gain;
+  }
+  return margin > kParetoTolerance * n_var;
+}
+
 // Read-only view of a call's data. Matrices are the caller's row-major arrays. Every variable is
 // measured in units of its scale (the mean absolute value over the usable reference units) inside
 // the programmes, so the units of measurement do not change any result.

@@ -58,16 +58,34 @@ class RadialLp {
     const bool input = p.orient == Orientation::kInput;
     std::fill(lp_.cost.begin(), lp_.cost.end(), 0.0);
     std::fill(lp_.barred.begin(), lp_.barred.end(), 0);
+    // Each variable row is divided by the unit's own value (by the reference units' mean where
+    // that is 0), so that the unit's programme is measured in its own units whatever its size
+    // relative to the others, and the tolerances are relative to it.
     double radial_norm = 0.0;
     for (int j = 0; j < p.n_var; ++j) {
       const double v = p.Obs(o, j) / p.scale[j];
       const bool radial = p.IsRadial(j);
+      const double row_scale = v != 0.0 ? 1.0 / std::fabs(v) : 1.0;
+      lp_.row_scale[j] = row_scale;
       observed_[j] = v;
       RadialEntry(j) = radial ? -v : 0.0;
-      radial_norm = std::max(radial_norm, radial ? std::fabs(v) : 0.0);
-      lp_.rhs[j] = radial ? 0.0 : v;
+      radial_norm = std::max(radial_norm, radial ? std::fabs(v) * row_scale : 0.0);
+      lp_.rhs[j] = radial ? 0.0 : v * row_scale;
       lp_.slack_sign[j] = p.IsInput(j) ? 1 : -1;
     }
+    // Each weight's column divided by its largest entry in the unit's programme, so that the
+    // tolerances on the weights and their reduced costs mean the same for a reference unit far
+    // smaller or larger than the unit (under crs a small unit may take a very large weight).
+    double* column_max = lp_.col_scale.data();
+    std::fill(column_max, column_max + radial_, conv_row_ >= 0 ? 1.0 : 0.0);
+    for (int j = 0; j < p.n_var; ++j) {
+      const double* row = &matrix_[static_cast<size_t>(j) * stride_];
+      const double rs = lp_.row_scale[j];
+      for (int c = 0; c < radial_; ++c)
+        column_max[c] = std::max(column_max[c], std::fabs(row[c]) * rs);
+    }
+    for (int c = 0; c < radial_; ++c)
+      column_max[c] = column_max[c] > 0.0 ? 1.0 / column_max[c] : 1.0;
     if (conv_row_ >= 0) {
       RadialEntry(conv_row_) = 0.0;
       lp_.rhs[conv_row_] = 1.0;
@@ -75,11 +93,33 @@ class RadialLp {
     }
     lp_.cost[radial_] = input ? 1.0 : -1.0;
 
-    const LpStatus status =
-        StartBasis(&start_) ? simplex_.SolveFrom(lp_, start_) : simplex_.Solve(lp_);
+    LpStatus status = StartBasis(&start_) ? simplex_.SolveFrom(lp_, start_) : simplex_.Solve(lp_);
+    // With a positive radial value theta = 0 bounds the input programme: "unbounded" there is a
+    // numerical failure. An optimum must pass an independent check in extended precision.
+    // Failures are solved once more from a fresh start without the candidate columns (the
+    // solver's own ladder of stricter settings runs within each solve), and checked again.
+    const bool bounded = input;
+    auto failed = [&] {
+      return status == LpStatus::kFailed || (status == LpStatus::kUnbounded && bounded) ||
+             (status == LpStatus::kOptimal && !simplex_.Certify());
+    };
+    if (failed()) {
+      // The basis the solve ended with may be optimal, or a few extended-precision pivots from
+      // it, although the double-precision checks could not show it (near-identical units make
+      // it ill-conditioned).
+      if (status == LpStatus::kFailed && simplex_.Certify()) {
+        status = LpStatus::kOptimal;
+      } else {
+        simplex_.UseCandidates(nullptr);
+        status = simplex_.Solve(lp_);
+        simplex_.UseCandidates(&candidates_);
+        if (status == LpStatus::kFailed && simplex_.Certify()) status = LpStatus::kOptimal;
+        if (failed()) status = LpStatus::kFailed;
+      }
+    }
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
     if (status == LpStatus::kFailed) return out.MarkFailed(EFFSOLVE_FAILED_UNITS);
-    if (status == LpStatus::kUnbounded) {  // phi unbounded: no radial output to expand
+    if (status == LpStatus::kUnbounded) {  // a verified ray: phi unbounded
       out.MarkFailed(0);
       out.e = 0.0;
       return;
@@ -92,21 +132,33 @@ class RadialLp {
 
     // First-stage duals: v = -y (<= rows) and mu = y (>= rows), back in the caller's units.
     for (int j = 0; j < p.n_var; ++j) {
-      const double y = simplex_.RowDual(j) / p.scale[j];
+      const double y = simplex_.RowDual(j) * lp_.row_scale[j] / p.scale[j];
       out.shadow[j] = std::max(0.0, p.IsInput(j) ? -y : y);
     }
     out.shadow[p.n_var] = conv_row_ >= 0 ? simplex_.RowDual(conv_row_) : 0.0;
 
     if (!p.second_stage) return;
     // Second stage: t held at its optimum, maximise the total scaled slack of the non-fixed
-    // variables.
+    // variables (slack j of the row-scaled programme counts 1 / row_scale[j] of a scaled unit;
+    // the weights are normalised to at most 1). It leaves the candidate set alone, so that the
+    // first stages of the later units, and so their efficiencies, do not depend on whether
+    // slacks and weights were asked for.
     if (!simplex_.FixVariable(lp_, radial_)) return SecondStageFailed(out);
-    for (int j = 0; j < p.n_var; ++j) lp_.cost[radial_ + 1 + j] = p.fixed[j] ? 0.0 : -1.0;
+    double largest = 0.0;
+    for (int j = 0; j < p.n_var; ++j) {
+      if (!p.fixed[j]) largest = std::max(largest, 1.0 / lp_.row_scale[j]);
+    }
+    for (int j = 0; j < p.n_var; ++j) {
+      lp_.cost[radial_ + 1 + j] = p.fixed[j] ? 0.0 : -1.0 / lp_.row_scale[j] / largest;
+    }
     lp_.cost[radial_] = 0.0;
-    if (simplex_.Reoptimise(lp_) != LpStatus::kOptimal) return SecondStageFailed(out);
+    simplex_.UseCandidates(nullptr);
+    const LpStatus second = simplex_.Reoptimise(lp_);
+    simplex_.UseCandidates(&candidates_);
+    if (second != LpStatus::kOptimal) return SecondStageFailed(out);
     for (int j = 0; j < p.n_var; ++j) {
       const double s = simplex_.Value(radial_ + 1 + j);
-      out.slacks[j] = s > kZeroValue ? s * p.scale[j] : 0.0;
+      out.slacks[j] = s > kZeroValue ? s / lp_.row_scale[j] * p.scale[j] : 0.0;
     }
     if (p.stype == ScaleType::kNirs) {
       const double s = simplex_.Value(radial_ + 1 + conv_row_);
@@ -115,8 +167,8 @@ class RadialLp {
     for (int pos = 0; pos < m_; ++pos) {
       const int j = simplex_.BasicVariable(pos);
       if (j >= radial_) continue;
-      const double w = simplex_.Value(j);
-      if (w > kZeroValue) out.lambda.emplace_back(columns_[j], w);
+      const double w = simplex_.Value(j) * lp_.col_scale[j];
+      if (simplex_.Value(j) > kZeroValue) out.lambda.emplace_back(columns_[j], w);
     }
   }
 

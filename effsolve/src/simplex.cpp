@@ -18,6 +18,13 @@ constexpr int kCandidates = 8;
 constexpr double kSingular = 1e-13;
 // The candidate set is priced on its own while it holds less than 1 / kSetShare of the columns.
 constexpr int kSetShare = 6;
+// Entries of B^-1 a_q within this fraction of its largest one are round-off of zero: a column
+// whose other entries are all negative is a ray of the programme.
+constexpr double kRayRoundOff = 1e-12;
+// Pivots in extended precision that Certify may make to finish a solve.
+constexpr int kPolishPivots = 50;
+// Relative round-off of a sum of a few products, with a wide margin.
+constexpr double kRoundOff = 1e-12;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
 constexpr double kReplacePivot = 1e-9;
 
@@ -30,6 +37,8 @@ void LpModel::Resize(int n_rows, int n_cols) {
   rhs.assign(static_cast<size_t>(n_rows), 0.0);
   slack_sign.assign(static_cast<size_t>(n_rows), 0);
   barred.assign(static_cast<size_t>(n_cols + n_rows), 0);
+  row_scale.assign(static_cast<size_t>(n_rows), 1.0);
+  col_scale.assign(static_cast<size_t>(n_cols), 1.0);
 }
 
 void CandidateSet::Reset(int cols) {
@@ -236,17 +245,36 @@ double Simplex::UpperBound(int position) const {
 void Simplex::CombineRows(const double* w, const double* base, double* out) const {
   const size_t n = static_cast<size_t>(n_);
   double* __restrict d = out;
-  if (base != nullptr) {
-    std::copy(base, base + n, d);
-  } else {
-    std::fill(d, d + n, 0.0);
-  }
+  std::fill(d, d + n, 0.0);
   for (int i = 0; i < m_; ++i) {
-    const double wi = w[i];
+    const double wi = w[i] * lp_->row_scale[i];
     if (wi == 0.0) continue;
     const double* __restrict a = lp_->matrix + static_cast<size_t>(i) * lp_->stride;
     for (size_t j = 0; j < n; ++j) d[j] -= wi * a[j];
   }
+  const double* __restrict cs = lp_->col_scale.data();
+  if (base != nullptr) {
+    for (size_t j = 0; j < n; ++j) d[j] = base[j] + cs[j] * d[j];
+  } else {
+    for (size_t j = 0; j < n; ++j) d[j] *= cs[j];
+  }
+}
+
+// |y_i a_ij| summed over the rows: the size of the terms whose difference is d_j, against which
+// its round-off is measured.
+double Simplex::DualTermSize(int j) const {
+  double size = 0.0;
+  for (int i = 0; i < m_; ++i) size += std::fabs(y_[i] * lp_->Entry(i, j));
+  return size;
+}
+
+// d_j below `threshold` (negative) and beyond the round-off of computing it: a column with large
+// entries (a much larger unit than the one evaluated) has a reduced cost with a large absolute
+// error.
+bool Simplex::Attractive(int j, double d, double threshold) const {
+  if (!(d < threshold)) return false;
+  if (j >= n_) return true;
+  return d < -kRoundOff * DualTermSize(j);
 }
 
 double Simplex::StructuralReducedCost(int j) const {
@@ -269,6 +297,7 @@ void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
   if (below) {
     for (int j = 0; j < n_; ++j) {
       if (!(reduced[j] < threshold) || where[j] >= 0 || barred[j]) continue;
+      if (!Attractive(j, reduced[j], threshold)) continue;
       if (!visit(j, reduced[j])) return;
     }
   }
@@ -330,7 +359,7 @@ int Simplex::PriceCandidateSet() {
   for (int j : candidate_set_->Columns()) {
     if (j >= n_ || where_[j] >= 0 || lp_->barred[j]) continue;
     const double d = StructuralReducedCost(j);
-    if (d < threshold) KeepBest(j, d);
+    if (Attractive(j, d, threshold)) KeepBest(j, d);
   }
   for (int i = 0; i < m_; ++i) {
     const int j = n_ + i;
@@ -357,7 +386,7 @@ int Simplex::Price() {
     for (int j : candidates_) {
       if (!Eligible(j)) continue;
       const double d = ReducedCost(j);
-      if (d < best) {
+      if (d < best && Attractive(j, d, -tol_.dual)) {
         best = d;
         chosen = j;
       }
@@ -429,6 +458,34 @@ int Simplex::RatioTest(double* step) {
   return chosen;
 }
 
+// The ratio test over the entries of alpha_ that block beyond round-off (relative to the
+// largest), for a column that no entry above the pivot threshold blocks. Returns -1 when none
+// does: then the column is a ray.
+int Simplex::SmallPivotRatioTest(double* step) const {
+  double largest = 0.0;
+  for (int p = 0; p < m_; ++p) largest = std::max(largest, std::fabs(alpha_[p]));
+  const double round_off = kRayRoundOff * largest;
+  int chosen = -1;
+  double best = kInf;
+  for (int p = 0; p < m_; ++p) {
+    const double a = alpha_[p];
+    double t;
+    if (a > round_off) {
+      t = std::max(xb_[p], 0.0) / a;
+    } else if (a < -round_off && UpperBound(p) < kInf) {
+      t = std::max(UpperBound(p) - xb_[p], 0.0) / -a;
+    } else {
+      continue;
+    }
+    if (t < best || (t == best && std::fabs(a) > std::fabs(alpha_[chosen]))) {
+      best = t;
+      chosen = p;
+    }
+  }
+  if (chosen >= 0) *step = best;
+  return chosen;
+}
+
 void Simplex::Pivot(int position, int entering, double step) {
   const size_t m = static_cast<size_t>(m_);
   const size_t r = static_cast<size_t>(position);
@@ -485,7 +542,15 @@ LpStatus Simplex::RunPhase(Phase phase) {
         ComputePrimal();
         continue;
       }
-      return phase == Phase::kOne ? LpStatus::kFailed : LpStatus::kUnbounded;
+      // No entry cleared the pivot threshold on a fresh factorisation. Only a verified ray (no
+      // entry that blocks at all, beyond round-off) proves the programme unbounded; an entry
+      // below the threshold but above round-off blocks, and is taken as the pivot.
+      const int blocking = SmallPivotRatioTest(&step);
+      if (blocking < 0) return phase == Phase::kOne ? LpStatus::kFailed : LpStatus::kUnbounded;
+      Pivot(blocking, entering, step);
+      if (!Refactorise()) return LpStatus::kFailed;
+      ComputePrimal();
+      continue;
     }
     Pivot(leaving, entering, step);
     double objective = 0.0;
@@ -544,14 +609,20 @@ Simplex::Check Simplex::CheckOptimal() {
     if (!(xb_[p] >= -primal_tol)) return Check::kInaccurate;
     if (!(xb_[p] <= UpperBound(p) + primal_tol)) return Check::kInaccurate;
   }
-  for (int i = 0; i < m_; ++i) work_[i] = lp_->rhs[i];
+  for (int i = 0; i < m_; ++i) {
+    work_[i] = lp_->rhs[i];
+    alpha_[i] = std::fabs(lp_->rhs[i]);  // size of the terms of row i's residual
+  }
   double objective = 0.0;
   double c_norm = 1.0;
   for (int p = 0; p < m_; ++p) {
     const int j = basis_[p];
     const double x = xb_[p];
     if (j < n_) {
-      for (int i = 0; i < m_; ++i) work_[i] -= lp_->Entry(i, j) * x;
+      for (int i = 0; i < m_; ++i) {
+        work_[i] -= lp_->Entry(i, j) * x;
+        alpha_[i] += std::fabs(lp_->Entry(i, j) * x);
+      }
     } else if (j < n_ + m_) {
       work_[j - n_] -= lp_->slack_sign[j - n_] * x;
     } else {
@@ -559,10 +630,15 @@ Simplex::Check Simplex::CheckOptimal() {
     }
     objective += CostOf(j) * x;
     c_norm = std::max(c_norm, std::fabs(CostOf(j)));
-    if (!(std::fabs(ReducedCost(j)) <= tol_.dual_check * c_norm)) return Check::kInaccurate;
+    const double allowed =
+        std::max(tol_.dual_check * c_norm, j < n_ ? kRoundOff * DualTermSize(j) : 0.0);
+    if (!(std::fabs(ReducedCost(j)) <= allowed)) return Check::kInaccurate;
   }
+  // Residuals relative to the terms they are the difference of (backward error).
   for (int i = 0; i < m_; ++i) {
-    if (!(std::fabs(work_[i]) <= primal_tol)) return Check::kInaccurate;
+    if (!(std::fabs(work_[i]) <= std::max(primal_tol, kRoundOff * alpha_[i]))) {
+      return Check::kInaccurate;
+    }
   }
   double dual_objective = 0.0;
   for (int i = 0; i < m_; ++i) dual_objective += y_[i] * lp_->rhs[i];
@@ -726,6 +802,189 @@ bool Simplex::FixVariable(LpModel& lp, int j) {
   Bind(lp);
   if (!Refactorise()) return false;
   ComputePrimal();
+  return true;
+}
+
+// Solves M z = r for the m x m matrix `a` (row-major, destroyed) in extended precision by Gaussian
+// elimination with partial pivoting. False when M is singular.
+static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long double>& r) {
+  const size_t n = static_cast<size_t>(m);
+  for (size_t k = 0; k < n; ++k) {
+    size_t pivot = k;
+    for (size_t i = k + 1; i < n; ++i) {
+      if (std::fabs(a[i * n + k]) > std::fabs(a[pivot * n + k])) pivot = i;
+    }
+    if (a[pivot * n + k] == 0.0L) return false;
+    if (pivot != k) {
+      for (size_t c = 0; c < n; ++c) std::swap(a[k * n + c], a[pivot * n + c]);
+      std::swap(r[k], r[pivot]);
+    }
+    for (size_t i = k + 1; i < n; ++i) {
+      const long double f = a[i * n + k] / a[k * n + k];
+      if (f == 0.0L) continue;
+      for (size_t c = k; c < n; ++c) a[i * n + c] -= f * a[k * n + c];
+      r[i] -= f * r[k];
+    }
+  }
+  for (size_t k = n; k-- > 0;) {
+    long double v = r[k];
+    for (size_t c = k + 1; c < n; ++c) v -= a[k * n + c] * r[c];
+    r[k] = v / a[k * n + k];
+  }
+  return true;
+}
+
+bool Simplex::Certify() {
+  if (m_ == 0 || lp_ == nullptr) return m_ == 0;
+  if (static_cast<int>(basis_.size()) != m_) return false;
+  for (int p = 0; p < m_; ++p) {
+    if (basis_[p] < 0) return false;
+  }
+  phase_ = Phase::kTwo;  // the programme's own costs, whatever phase the last solve ended in
+  const size_t m = static_cast<size_t>(m_);
+  // Entry (i, p) of the basis matrix: row i of basic variable p's column.
+  auto basis_entry = [&](int i, int p) -> long double {
+    const int j = basis_[p];
+    if (j < n_) return lp_->Entry(i, j);
+    if (j < n_ + m_) return j - n_ == i ? lp_->slack_sign[i] : 0;
+    return j - n_ - m_ == i ? art_sign_[i] : 0;
+  };
+  auto column_entry = [&](int i, int j) -> long double {
+    return j < n_ ? static_cast<long double>(lp_->Entry(i, j))
+                  : (j - n_ == i ? static_cast<long double>(lp_->slack_sign[i]) : 0.0L);
+  };
+  std::vector<long double>& a = ext_matrix_;
+  std::vector<long double>& x = ext_x_;
+  std::vector<long double>& y = ext_y_;
+  std::vector<long double>& v = ext_v_;
+  a.resize(m * m);
+  x.resize(m);
+  y.resize(m);
+  v.resize(m);
+  const long double primal_tol = static_cast<long double>(tol_.certify) * b_norm_;
+  bool changed = false;
+  for (int round = 0;; ++round) {
+    for (int i = 0; i < m_; ++i) {
+      for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
+      x[i] = lp_->rhs[i];
+    }
+    if (!SolveExtended(m_, a, x)) return false;
+    for (int p = 0; p < m_; ++p) {
+      for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);  // the transpose
+      y[p] = CostOf(basis_[p]);
+    }
+    if (!SolveExtended(m_, a, y)) return false;
+    // The most violated bound, and the most negative reduced cost beyond tolerance and round-off.
+    int leaving = -1;
+    long double worst_x = -primal_tol;
+    for (int p = 0; p < m_; ++p) {
+      const bool artificial = basis_[p] >= n_ + m_;
+      if (artificial && std::fabs(x[p]) > primal_tol) return false;
+      if (x[p] < worst_x) {
+        worst_x = x[p];
+        leaving = p;
+      }
+    }
+    long double c_norm = 1.0L;
+    for (int p = 0; p < m_; ++p) {
+      c_norm = std::max(c_norm, std::fabs(static_cast<long double>(CostOf(basis_[p]))));
+    }
+    auto reduced = [&](int j, long double* size) {
+      long double d = CostOf(j);
+      *size = 0.0L;
+      for (int i = 0; i < m_; ++i) {
+        const long double t = y[i] * column_entry(i, j);
+        d -= t;
+        *size += std::fabs(t);
+      }
+      return d;
+    };
+    // The reduced costs of all columns in one vectorised double-precision pass from the
+    // extended-precision duals; those that come near the tolerance are recomputed in extended
+    // precision (the pass errs by about 1e-16 of the terms).
+    for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(y[i]);
+    CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced_.data());
+    const double screen = -0.5 * tol_.certify;
+    int entering = -1;
+    long double worst_d = 0.0L;
+    for (int j = 0; j < n_ + m_; ++j) {
+      if (where_[j] >= 0 || !Eligible(j)) continue;
+      // Half the tolerance covers the pass's error: below 1e-14 of the terms, far inside the
+      // round-off allowance of 1e-12 of the terms.
+      if (j < n_ && reduced_[j] >= screen) continue;
+      long double size = 0.0L;
+      const long double d = reduced(j, &size);
+      const long double allowed =
+          std::max(static_cast<long double>(tol_.certify) * c_norm, kRoundOff * size);
+      if (d < -allowed && d < worst_d) {
+        worst_d = d;
+        entering = j;
+      }
+    }
+    if (leaving < 0 && entering < 0) break;  // certified
+    // A few pivots in extended precision finish what the double-precision iterations could not
+    // resolve (near-identical columns): a primal step for an attractive column while the basis
+    // is feasible (or nearly: the ratio test treats values below zero as zero), else a dual step
+    // for a violated bound while the duals are feasible.
+    if (round == kPolishPivots) return false;
+    int position = -1;
+    if (entering >= 0) {
+      // alpha = B^-1 a_q; the smallest ratio x_p / alpha_p over the entries beyond round-off.
+      for (int i = 0; i < m_; ++i) {
+        for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
+        v[i] = column_entry(i, entering);
+      }
+      if (!SolveExtended(m_, a, v)) return false;
+      long double largest = 0.0L;
+      for (int p = 0; p < m_; ++p) largest = std::max(largest, std::fabs(v[p]));
+      long double best = 0.0L;
+      for (int p = 0; p < m_; ++p) {
+        if (!(v[p] > kRayRoundOff * largest)) continue;
+        const long double t = std::max(x[p], 0.0L) / v[p];
+        if (position < 0 || t < best) {
+          best = t;
+          position = p;
+        }
+      }
+    } else {
+      // Row `leaving` of B^-1 (B' r = e_leaving), then the column that keeps the duals feasible.
+      for (int p = 0; p < m_; ++p) {
+        for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);
+        v[p] = p == leaving ? 1.0L : 0.0L;
+      }
+      if (!SolveExtended(m_, a, v)) return false;
+      long double best = 0.0L;
+      for (int j = 0; j < n_ + m_; ++j) {
+        if (where_[j] >= 0 || !Eligible(j)) continue;
+        long double row = 0.0L;
+        long double row_size = 0.0L;
+        for (int i = 0; i < m_; ++i) {
+          row += v[i] * column_entry(i, j);
+          row_size += std::fabs(v[i] * column_entry(i, j));
+        }
+        if (!(row < -kRayRoundOff * row_size)) continue;
+        long double size = 0.0L;
+        const long double t = std::max(reduced(j, &size), 0.0L) / -row;
+        if (entering < 0 || t < best) {
+          best = t;
+          entering = j;
+        }
+      }
+      position = leaving;
+    }
+    if (position < 0 || entering < 0) return false;
+    where_[basis_[position]] = -1;
+    basis_[position] = entering;
+    where_[entering] = position;
+    changed = true;
+  }
+  // The double-precision state of the certified basis, for the solves that follow.
+  if (changed && !Refactorise()) return false;
+  for (int p = 0; p < m_; ++p) xb_[p] = static_cast<double>(x[p]);
+  for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(y[i]);
+  double objective = 0.0;
+  for (int p = 0; p < m_; ++p) objective += CostOf(basis_[p]) * xb_[p];
+  objective_ = objective;
   return true;
 }
 

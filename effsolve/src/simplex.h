@@ -23,10 +23,12 @@ namespace effsolve {
 enum class LpStatus { kOptimal, kInfeasible, kUnbounded, kFailed };
 
 // The programme  min c'x  s.t.  A x = b, x >= 0  with A = [D | L]. D holds `cols` dense structural
-// columns stored row by row: entry (i, j) at matrix[i * stride + j] (owned by the caller, who may
-// rewrite a column between solves). L holds one logical column slack_sign[i] * e_i per row i: +1
-// for a <= row, -1 for a >= row, 0 for an equality row (no logical). Variable indices: 0..cols-1
-// structural, cols + i the logical of row i.
+// columns stored row by row: entry (i, j) at row_scale[i] * matrix[i * stride + j] * col_scale[j]
+// (the matrix is owned by the caller, who may rewrite a column between solves; the factors let
+// one stored matrix serve programmes scaled for each evaluated unit). The costs and values of the
+// structural variables are those of the scaled columns. L holds one logical column slack_sign[i] *
+// e_i per row i: +1 for a <= row, -1 for a >= row, 0 for an equality row (no logical). Variable
+// indices: 0..cols-1 structural, cols + i the logical of row i.
 struct LpModel {
   int rows = 0;
   int cols = 0;
@@ -36,10 +38,14 @@ struct LpModel {
   std::vector<double> rhs;         // rows entries
   std::vector<int8_t> slack_sign;  // rows entries
   std::vector<uint8_t> barred;     // cols + rows entries: 1 = held at zero, never enters
+  std::vector<double> row_scale;   // rows entries, positive; 1 after Resize
+  std::vector<double> col_scale;   // cols entries, positive; 1 after Resize
 
   void Resize(int n_rows, int n_cols);
   int Variables() const { return cols + rows; }
-  double Entry(int i, int j) const { return matrix[static_cast<size_t>(i) * stride + j]; }
+  double Entry(int i, int j) const {
+    return row_scale[i] * matrix[static_cast<size_t>(i) * stride + j] * col_scale[j];
+  }
 };
 
 // A growing set of structural columns that a simplex prices before the rest. The solves append
@@ -67,6 +73,7 @@ struct SimplexTolerances {
   double dual = 1e-10;         // a reduced cost below -dual makes a column attractive
   double dual_check = 1e-9;    // reduced-cost violation accepted at the end
   double infeasible = 1e-9;    // phase-one objective (per unit of |b|) above which b is unreachable
+  double certify = 1e-11;      // bound and reduced-cost violation accepted by Certify
 };
 
 class Simplex {
@@ -92,6 +99,12 @@ class Simplex {
   // B^-1 A (a pivot with step zero), so the rest of the solution is unchanged. False if j is basic
   // and no column can replace it.
   bool FixVariable(LpModel& lp, int j);
+
+  // Checks the final basis of the last solve independently, in extended precision: its primal
+  // values (B x = b solved afresh) within the bounds, no artificial above zero, and every column's
+  // reduced cost (from B'y = c_B) non-negative beyond the tolerance and the round-off of its
+  // terms. On success the values and duals below are the extended-precision ones, rounded.
+  bool Certify();
 
   // Solution of the last successful solve.
   double Value(int j) const;
@@ -134,12 +147,15 @@ class Simplex {
   double RowTimesColumn(const double* row, int j) const;
   void CombineRows(const double* w, const double* base, double* out) const;
   double StructuralReducedCost(int j) const;
+  double DualTermSize(int j) const;
+  bool Attractive(int j, double d, double threshold) const;
   void KeepBest(int j, double d);
   int TakeShortList();
   int Price();
   int PriceCandidateSet();
   int FullPrice();
   int RatioTest(double* step);
+  int SmallPivotRatioTest(double* step) const;
   void Pivot(int position, int entering, double step);
   LpStatus RunPhase(Phase phase);
   LpStatus TwoPhases();
@@ -173,6 +189,7 @@ class Simplex {
   mutable std::vector<double> column_;  // one structural column gathered from the row-wise matrix
   std::vector<double> factor_;
   mutable std::vector<double> reduced_;  // d_j of the structural columns after a full pass
+  std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
   std::vector<int> candidates_;          // short list of the last wider pass, most attractive first
   std::pair<double, int> best_[8];
   int best_count_ = 0;

@@ -549,5 +549,28 @@ TEST(EffsolveOptions, UnitStatusSaysWhatHappened) {
                                           EFFSOLVE_UNIT_INVALID_DATA}));
 }
 
+// Catches a dominance test that screens out an equal unit, ignores the tolerance of the Pareto
+// screening (a difference of round-off size must not make a unit dominated), or lets a unit that
+// is worse in one variable dominate.
+TEST(EffsolveDominance, OneTestWithTheParetoTolerance) {
+  const double scale[] = {10.0, 1.0};  // 1 input, 1 output
+  struct Case {
+    std::vector<double> a, b;
+    int32_t expected;
+  } cases[] = {
+      {{2, 3}, {2, 3}, 0},          // equal units
+      {{2, 3}, {2.5, 3}, 1},        // less input
+      {{2, 3}, {2, 2.9}, 1},        // more output
+      {{2, 3}, {2 + 1e-12, 3}, 0},  // within the tolerance
+      {{2, 3}, {1, 2}, 0},          // more input, more output
+      {{2, 3}, {3, 4}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(effsolve_dominates(1, 1, c.a.data(), c.b.data(), scale), c.expected)
+        << c.a[0] << "," << c.a[1] << " over " << c.b[0] << "," << c.b[1];
+  }
+  EXPECT_EQ(effsolve_dominates(1, 1, nullptr, scale, scale), EFFSOLVE_INVALID_ARGUMENT);
+}
+
 }  // namespace
 }  // namespace effsolve_test

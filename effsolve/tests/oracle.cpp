@@ -38,8 +38,23 @@ class GlpkLp {
   void RowAtLeast(int row, double b) { glp_set_row_bnds(lp_, row + 1, GLP_LO, b, 0.0); }
   void FixColumn(int col, double v) { glp_set_col_bnds(lp_, col + 1, GLP_FX, v, v); }
   void Objective(int col, double c) { glp_set_obj_coef(lp_, col + 1, c); }
+  // Stops the floating-point simplex (an error) after this many iterations: on near-identical
+  // units it can stall for a long time.
+  void LimitIterations(int limit) { iteration_limit_ = limit; }
   void Maximise(bool max) { glp_set_obj_dir(lp_, max ? GLP_MAX : GLP_MIN); }
   double Value(int col) const { return glp_get_col_prim(lp_, col + 1); }
+
+  // The floating-point simplex, then the exact one from its basis (from the standard basis when
+  // the first gave up).
+  Status SolveExact(double* value) {
+    double ignored = 0.0;
+    if (Solve(&ignored) == Status::kError) glp_std_basis(lp_);
+    glp_smcp parm;
+    glp_init_smcp(&parm);
+    parm.msg_lev = GLP_MSG_OFF;
+    if (glp_exact(lp_, &parm) != 0) return Status::kError;
+    return Result(value);
+  }
 
   Status Solve(double* value) {
     if (!loaded_) {
@@ -52,7 +67,13 @@ class GlpkLp {
     parm.msg_lev = GLP_MSG_OFF;
     parm.tol_bnd = 1e-9;
     parm.tol_dj = 1e-9;
+    parm.it_lim = iteration_limit_;
     if (glp_simplex(lp_, &parm) != 0) return Status::kError;
+    return Result(value);
+  }
+
+ private:
+  Status Result(double* value) const {
     *value = glp_get_obj_val(lp_);
     switch (glp_get_status(lp_)) {
       case GLP_OPT:
@@ -66,12 +87,12 @@ class GlpkLp {
     }
   }
 
- private:
   glp_prob* lp_;
   std::vector<int> ia_;
   std::vector<int> ja_;
   std::vector<double> ar_;
   bool loaded_ = false;
+  int iteration_limit_ = 1 << 30;
 };
 
 bool Convex(const std::string& stype) { return stype == "vrs" || stype == "nirs"; }
@@ -122,6 +143,35 @@ OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::stri
   } else if (second != Status::kOptimal) {
     result.status = Status::kError;
   }
+  return result;
+}
+
+OracleResult RadialFirstStage(const Data& obs, int o, const Data& ref, const std::string& stype,
+                              bool input, const std::vector<int32_t>& fixed, bool exact) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  const int n_rows = n_var + (convex ? 1 : 0);
+  GlpkLp lp(n_rows, 1 + ref.rows);
+  for (int j = 0; j < n_var; ++j) {
+    const bool is_input = j < obs.n_inp;
+    const bool radial = !fixed[j] && (input ? is_input : !is_input);
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, 1 + r, ref.At(r, j));
+    if (radial) {
+      lp.Set(j, 0, -obs.At(o, j));
+      is_input ? lp.RowAtMost(j, 0.0) : lp.RowAtLeast(j, 0.0);
+    } else {
+      is_input ? lp.RowAtMost(j, obs.At(o, j)) : lp.RowAtLeast(j, obs.At(o, j));
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
+    stype == "nirs" ? lp.RowAtMost(n_var, 1.0) : lp.RowEqual(n_var, 1.0);
+  }
+  lp.Objective(0, 1.0);
+  lp.Maximise(!input);
+  lp.LimitIterations(50 * (n_rows + ref.rows));
+  OracleResult result;
+  result.status = exact ? lp.SolveExact(&result.value) : lp.Solve(&result.value);
   return result;
 }
 

@@ -23,6 +23,11 @@ struct OracleResult {
 OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
                         bool input, const std::vector<int32_t>& fixed,
                         const std::vector<double>& scales);
+// The first stage alone (theta or phi in `value`) by GLPK's floating-point simplex; with `exact`,
+// then by its exact rational simplex started from that basis: the optimum of the data as given,
+// without round-off.
+OracleResult RadialFirstStage(const Data& obs, int o, const Data& ref, const std::string& stype,
+                              bool input, const std::vector<int32_t>& fixed, bool exact);
 OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
                           const std::vector<double>& scales);
 OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,

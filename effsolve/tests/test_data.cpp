@@ -85,6 +85,43 @@ Data RandomData(std::mt19937& rng, int n_inp, int n_out, int rows, Nasty nasty) 
   return d;
 }
 
+Data SizeSpreadData(std::mt19937& rng, int n_inp, int n_out, int rows, double decades) {
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::exponential_distribution<double> inefficiency(4.0);
+  Data d;
+  d.n_inp = n_inp;
+  d.n_out = n_out;
+  for (int r = 0; r < rows; ++r) {
+    const double size = std::pow(10.0, decades * uniform(rng));
+    std::vector<double> row;
+    double log_volume = 0.0;
+    for (int j = 0; j < n_inp; ++j) {
+      const double f = 0.5 + uniform(rng);
+      log_volume += std::log(f) / n_inp;
+      row.push_back(size * f);
+    }
+    const double volume = size * std::exp(log_volume - inefficiency(rng));
+    for (int k = 0; k < n_out; ++k) row.push_back(volume * (0.3 + uniform(rng)));
+    d.AddRow(row);
+  }
+  return d;
+}
+
+Data ClusterData(std::mt19937& rng, int n_inp, int n_out, int rows, int prototypes, double noise) {
+  const Data proto = RandomData(rng, n_inp, n_out, prototypes, Nasty::kNone);
+  std::normal_distribution<double> z(0.0, 1.0);
+  Data d;
+  d.n_inp = n_inp;
+  d.n_out = n_out;
+  for (int r = 0; r < rows; ++r) {
+    const int p = static_cast<int>(rng() % static_cast<unsigned>(prototypes));
+    std::vector<double> row;
+    for (int j = 0; j < proto.Vars(); ++j) row.push_back(proto.At(p, j) * (1.0 + noise * z(rng)));
+    d.AddRow(row);
+  }
+  return d;
+}
+
 std::vector<double> Scales(const Data& ref, const Data& obs) {
   std::vector<double> s(static_cast<size_t>(ref.Vars()), 1.0);
   for (int j = 0; j < ref.Vars(); ++j) {

@@ -35,6 +35,15 @@ const char* NastyName(Nasty n);
 // Cobb-Douglas units with inefficiency, then the awkward feature applied.
 Data RandomData(std::mt19937& rng, int n_inp, int n_out, int rows, Nasty nasty);
 
+// Hard data as real studies produce it.
+// Units whose sizes spread over `decades` decades (small and very large firms in one file): a
+// size s = 10^(decades u), inputs s times a factor in [0.5, 1.5], outputs s times a Cobb-Douglas
+// volume of those factors with inefficiency, each times its own share.
+Data SizeSpreadData(std::mt19937& rng, int n_inp, int n_out, int rows, double decades);
+// Clusters of near-identical units: each unit a copy of one of `prototypes` Cobb-Douglas units,
+// every value times (1 + noise z), z standard normal.
+Data ClusterData(std::mt19937& rng, int n_inp, int n_out, int rows, int prototypes, double noise);
+
 // Mean absolute value of each variable over `ref` (over `obs` where that is zero; else 1): the
 // weights of the slack totals.
 std::vector<double> Scales(const Data& ref, const Data& obs);

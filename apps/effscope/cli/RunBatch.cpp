@@ -99,8 +99,11 @@ Variable names are matched without regard to letter case. Names of the files wri
 standard output; status texts and warnings to standard error.
 Every run also writes "<data file name> Run record.csv" with its settings, the seed used and the
 command line that repeats it.
-Exit codes: 0 the summary (of a test: its reports) was written; 1 a check of the data failed; 2 a usage error;
-3 a file could not be read or written, or a fatal error; 130 the bootstrap or test was
+Exit codes: 0 the summary (of a test: its reports) was written; 1 a check of the data failed;
+2 a usage error; 3 a file could not be read or written, or a fatal error; 4 the files were written
+but some unit has no efficiency because the solver failed or its data were unusable (the units are
+named in a warning; an infeasible super-efficiency programme does not count); 130 the bootstrap or
+test was
 cancelled.
 A value that is not a finite number (an empty cell, a text, inf, 1e309) stops the read with the
 file, line and column named.
@@ -407,7 +410,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
     switch (outcome) {
       case TRunOutcome::kFinished:
-        return kExitFinished;
+        return program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished;
       case TRunOutcome::kCancelled:
         err << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
             << program.BootCompleted

@@ -1,11 +1,5 @@
 #include "ModelFrameU.h"
 
-TRole InitialRole(const std::string& name, int column) {
-  if (!name.empty() && name.back() == '-') return TRole::Input;
-  if (!name.empty() && name.back() == '+') return TRole::Output;
-  return column == 1 ? TRole::Input : TRole::Output;
-}
-
 std::string TModelFrame::OpenDataFile(const std::string& path) {
   VarArray.clear();
   RefSet.reset();

@@ -9,23 +9,10 @@
 
 #include "DeaLP.h"
 #include "Dmatrix.h"
+#include "Variables.h"
 
 // The program's name, which heads its window captions.
 inline constexpr const char* kProgramTitle = "effscope";
-
-enum class TRole { Input, Output, Excluded };
-
-// One variable of the data file and the user's choices for it.
-struct TVariables {
-  std::string Name;
-  TRole Role = TRole::Input;
-  bool Fixed = false;
-  bool GroupBy = false;
-};
-
-// The initial role of variable `column` (one-based) with this name: a name ending in "-" is an
-// input, in "+" an output; otherwise the first variable is an input and every other an output.
-TRole InitialRole(const std::string& name, int column);
 
 // The data generating process: a radial orientation and a scale type.
 struct TDGP {

@@ -228,10 +228,14 @@ TRunOutcome TDeaProgram::TestBtnClick() {
     SolverCode = SolveAgainst(main, main_ref);
     Status(SolverStatus(SolverCode, "Main model " + StypeString(dgp.SType) + "/" +
                                         SorientString(dgp.SRadial)));
+    // As in a run: the units without a value on the data are named (and make the command line
+    // exit with 4).
+    WarnUnitsWithoutValue(*main.model);
     const TDGP alt_dgp = AlternateModel.DGP();
     SolverCode = SolveAgainst(alt, alt_ref);
     Status(SolverStatus(SolverCode, "Alternate model " + StypeString(alt_dgp.SType) + "/" +
                                         SorientString(alt_dgp.SRadial)));
+    WarnUnitsWithoutValue(*alt.model);
     put(0, main, alt);
   }
 

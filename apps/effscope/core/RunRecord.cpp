@@ -1,26 +1,12 @@
 // The run record: what a run read, every choice it made and the command line that repeats it.
+#include "RunRecord.h"
+
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "maindea.h"
 
-#ifndef EFF_VERSION
-#define EFF_VERSION "unknown"
-#endif
-
 namespace {
-
-// An argument as a POSIX shell reads it back: quoted when it holds anything but plain characters.
-std::string ShellWord(const std::string& word) {
-  const bool plain = !word.empty() && word.find_first_not_of(
-                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                          "0123456789_./:,=+-@%") == std::string::npos;
-  if (plain) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::string DgpText(const TDGP& dgp) {
   return StypeString(dgp.SType) + ":" + (dgp.SRadial == outp ? "outp" : "inp");
@@ -55,14 +41,7 @@ std::string TDeaProgram::EquivalentCommandLine() const {
   };
   if (!obs_file_.empty()) add("--obs", obs_file_);
   if (!price_file_.empty()) add("--prices", price_file_);
-  for (const TVariables& variable : frame.VarArray) {
-    add(variable.Role == TRole::Input    ? "--input"
-        : variable.Role == TRole::Output ? "--output"
-                                         : "--exclude",
-        variable.Name);
-    if (variable.Fixed) add("--fixed", variable.Name);
-    if (variable.GroupBy) add("--group-by", variable.Name);
-  }
+  for (const TVariables& variable : frame.VarArray) line += RoleOptions(variable);
   add("--dgp", DgpText(frame.DGP()));
   if (test) {
     for (const TVariables& variable : AlternateModel.VarArray) {
@@ -107,30 +86,15 @@ std::string TDeaProgram::EquivalentCommandLine() const {
 std::string TDeaProgram::WriteRunRecord() const {
   const TModelFrame& frame = MainModel;
   const std::string file_name = frame.ModelName + " Run record.csv";
-  TTextWriter out(file_name);
-  auto put = [&out](const std::string& key, const std::string& value) {
-    out.WriteLine(CsvCell(key) + "," + CsvCell(value));
+  TRunRecord record(file_name, "effscope");
+  auto put = [&record](const std::string& key, const std::string& value) {
+    record.Put(key, value);
   };
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-
-  put("program", "effscope");
-  put("version", EFF_VERSION);
-  put("date and time", stamp);
   put("data file", frame.DataFileName());
   put("observation file", obs_file_);
   put("input price file", price_file_);
-  for (const TVariables& variable : frame.VarArray) {
-    std::string role = variable.Role == TRole::Input    ? "input"
-                       : variable.Role == TRole::Output ? "output"
-                                                        : "excluded";
-    if (variable.Fixed) role += " fixed";
-    if (variable.GroupBy) role += " group by";
-    put("variable " + variable.Name, role);
-  }
+  for (const TVariables& variable : frame.VarArray)
+    put("variable " + variable.Name, RoleText(variable));
   put("DGP", DgpText(frame.DGP()));
   if (last_was_test_) {
     // A model test: the alternate model instead of the measures and reports.
@@ -168,6 +132,5 @@ std::string TDeaProgram::WriteRunRecord() const {
     put("cancelled", BootCancelled ? "yes" : "no");
   }
   put("command line", EquivalentCommandLine());
-  out.Close();
-  return file_name;
+  return record.Close();
 }

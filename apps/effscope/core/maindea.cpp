@@ -478,6 +478,7 @@ void TDeaProgram::OpenPriceFile(const std::string& path) {
 
 void TDeaProgram::InitialiseGlobals() {
   SolveModels = std::make_unique<TSolveModels>();
+  UnitsWithoutValue = 0;
   Measures = std::make_unique<TMeasures>(Settings.Include, MainModel.DGP());
   Status("Checking data sets.");
   Groups.clear();
@@ -764,6 +765,28 @@ TRunOutcome TDeaProgram::RunButtonClick() {
   return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 }
 
+// Names the units of a solved model that have no efficiency because the solver failed or their
+// data were unusable (an infeasible programme is a normal outcome and is not named), at most 20
+// of them, and counts them for the run's outcome.
+void TDeaProgram::WarnUnitsWithoutValue(const TEfficiencyModel& x) {
+  constexpr int kNamed = 20;
+  std::string names;
+  int count = 0;
+  for (int i = 1; i <= x.UnitStatus.m(); ++i) {
+    const int32_t status = x.UnitStatus.E(i, 1);
+    if (status != EFFSOLVE_UNIT_FAILED && status != EFFSOLVE_UNIT_INVALID_DATA) continue;
+    if (++count <= kNamed) {
+      names += (count > 1 ? ", " : "") + x.CaseNames[static_cast<size_t>(i - 1)] +
+               (status == EFFSOLVE_UNIT_FAILED ? " (solver failed)" : " (invalid data)");
+    }
+  }
+  if (count == 0) return;
+  UnitsWithoutValue += count;
+  if (count > kNamed) names += " and " + std::to_string(count - kNamed) + " more";
+  ShowWarning(x.Stype() + "/" + x.Sorient() + ": no efficiency for " + std::to_string(count) +
+              (count == 1 ? " unit: " : " units: ") + names);
+}
+
 void TDeaProgram::SolveAll() {
   const TModelFrame& frame = MainModel;
   const TDataset& start = frame.Ref ? *frame.Ref : *frame.Obs;
@@ -801,6 +824,7 @@ void TDeaProgram::SolveAll() {
       if (o == cost)
         for (int32_t i : zero_cost_units_) x.E.SetE1(i, kNaN);
       Status(SolverStatus(SolverCode, s_text + "/" + SorientString(o)));
+      WarnUnitsWithoutValue(x);
       files_written_.push_back(x.WriteResults(frame.ModelName, true));
       if (!Settings.TidyFile.empty()) tidy_.AddModel(x);
     }

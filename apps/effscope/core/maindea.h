@@ -230,6 +230,9 @@ class TDeaProgram {
   // The memory available for a bootstrap, in bytes (by default what the system reports as
   // available; 0 when unknown, which skips the memory check).
   std::function<uint64_t()> AvailableMemory;
+  // Units of the last run left without an efficiency because the solver failed or their data
+  // were unusable.
+  int32_t UnitsWithoutValue = 0;
 
  private:
   void Status(const std::string& text) const;
@@ -249,6 +252,7 @@ class TDeaProgram {
   void RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker);
   // The test's writers.
   std::string WriteTestSummary() const;
+  void WarnUnitsWithoutValue(const TEfficiencyModel& x);
 
   std::string obs_file_;
   std::string price_file_;

@@ -1,0 +1,351 @@
+#include "RunBatch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "effsolve.h"
+#include "mainmalm.h"
+
+namespace {
+
+const char* const kUsage = R"USAGE(Usage: prodshift run PERIODFILE... [options]
+       prodshift --help
+
+Measures productivity change between periods: every PERIODFILE (a .csv file, or a blank-separated
+.prn/.dat file) holds one period of the same units, one row per unit. Writes the Malmquist index
+files of the panel (units in every period) and of the sample (units in any period) into the
+current folder. At most 10 period files (9 with a pooled set) and 12 variables.
+
+Each period is labelled by the last one or two digits of its file name (prod1998.csv gives 98;
+a name without digits gives its position). The periods run in the text order of their labels:
+prod1998, prod1999, prod2000 give 00, 98, 99; use --labels to set labels that sort in time order.
+
+Options (window caption and default in brackets):
+  --prices FILE        input prices of one period, one column per input named like it, the
+                       units in the period file's order; give one per period file (repeatable),
+                       matched to the period files in sorted path order ["Input Prices Files";
+                       none; needed by the cost model]
+  --input NAME         make variable NAME an input (repeatable)
+  --output NAME        make variable NAME an output (repeatable)
+  --exclude NAME       leave variable NAME out (repeatable)
+                       [roles by default: a name ending in "-" is an input, in "+" an output;
+                       otherwise the first variable is an input and the others are outputs]
+  --fixed NAME         mark variable NAME as fixed, not scaled radially ["Fixed"; none]
+  --group-by NAME      group the units by the integer part of NAME ["Group by"; none]
+  --model SCALE:ORIENT the model: SCALE vrs, nirs or crs, ORIENT inp, outp or cost ["Models":
+                       rows "DEA" (vrs), "NIRS", "CRS", columns "Input", "Output", "Cost";
+                       vrs:inp]
+  --profile P          how each period's front is formed ["Technology time profile"; annual]:
+                         annual      "Contemporaneous (annual)": the period's own units
+                         sequential  "Sequential (accumulated)": the units of it and all
+                                     earlier periods
+                         common      "Intertemporal (common)": the units of all periods
+  --reference R        base technology of the indices ["Enveloping reference"; pooled]:
+                         pooled  "Pooled base": the front of all periods' units (label Pool)
+                         base    "Base period": the period given by --base-period
+  --base-period LABEL  the base period with --reference base ["Base"; the first file in
+                       sorted path order]
+  --labels L1,L2,...   the period labels, in sorted path order of the period files [from the
+                       file names]
+  --report LIST        comma-separated reports ["Reports"; none]:
+                         efficiencies  Efficiencies (every solved model's results file)
+                         reference     Reference Sets     adjusted   Slack Adjusted
+                         super         Superefficiencies  torgersen  Torgersens Rho
+                         slacks        Slacks             shadow     Shadow Prices
+                         optimal       Optimal Values     lambda     Reference Weights
+  --no-average-unit    leave out the average units SAU, PAU and GAU_ ["Average unit"; on]
+  --summaries LIST     panel and/or sample ["Panel Summaries" on, "Pairwise Sample
+                       Summaries" off; panel]
+  --decomposition LIST main, bias, scale and/or group ["Main Frontier Decomposition" on,
+                       "Bias Decomposition", "Scale Decomposition", "Group frontier
+                       comparison" off; main]
+  --threads N          solve on N threads; 0 uses every core [0]. Results do not depend on it.
+  --tidy FILE          also write every index and efficiency of the run as one long table to
+                       FILE, with the columns unit,group,model,quantity,variable,value [none]
+
+Variable names are matched without regard to letter case. Names of the files written go to
+standard output; status texts and warnings to standard error.
+Exit codes: 0 the index files were written; 1 a check of the data failed; 2 a usage error;
+3 a file could not be read or written, or a fatal error; 4 the files were written but some
+unit has no value (each is named on standard error).
+)USAGE";
+
+// Messages and status texts on stderr.
+class TStderrPort : public TUserPort {
+ public:
+  explicit TStderrPort(std::ostream& err) : err_(err) {}
+  void ShowMessage(const std::string& text) override { err_ << "prodshift: " << text << '\n'; }
+  void ShowStatus(const std::string& text) override { err_ << text << '\n'; }
+
+ private:
+  std::ostream& err_;
+};
+
+struct TUsageError {
+  std::string message;
+};
+
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> items;
+  std::stringstream stream(list);
+  std::string item;
+  while (std::getline(stream, item, ',')) items.push_back(item);
+  return items;
+}
+
+bool SameText(const std::string& a, const std::string& b) { return TNameList{a}.IndexOf(b) == 0; }
+
+void ParseModel(const std::string& text, TMalmquistSettings& settings) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos)
+    throw TUsageError{"--model takes SCALE:ORIENT, not '" + text + "'"};
+  const std::string scale = text.substr(0, colon), orient = text.substr(colon + 1);
+  if (SameText(scale, "fdh"))
+    throw TUsageError{"the FDH models have no Malmquist run: choose vrs, nirs or crs"};
+  bool scale_ok = false;
+  for (TStype s : {vrs, nirs, crs}) {
+    if (SameText(StypeString(s), scale)) {
+      settings.ModelScale = s;
+      scale_ok = true;
+    }
+  }
+  if (!scale_ok) throw TUsageError{"unknown scale type '" + scale + "' (vrs, nirs, crs)"};
+  const std::map<std::string, TSorient> kOrients = {{"inp", inp}, {"outp", outp}, {"cost", cost}};
+  auto at = std::find_if(kOrients.begin(), kOrients.end(),
+                         [&](const auto& item) { return SameText(item.first, orient); });
+  if (at == kOrients.end())
+    throw TUsageError{"unknown orientation '" + orient + "' (inp, outp, cost)"};
+  settings.ModelOrient = at->second;
+}
+
+void ApplyReport(TMalmquistSettings& settings, const std::string& word) {
+  const std::map<std::string, bool TMalmquistSettings::*> kReports = {
+      {"efficiencies", &TMalmquistSettings::Efficiencies},
+      {"adjusted", &TMalmquistSettings::Adjusted},
+      {"super", &TMalmquistSettings::Super},
+      {"torgersen", &TMalmquistSettings::Torgersen},
+      {"reference", &TMalmquistSettings::Reference},
+      {"slacks", &TMalmquistSettings::Slacks},
+      {"shadow", &TMalmquistSettings::Shadow},
+      {"optimal", &TMalmquistSettings::Optimals},
+      {"lambda", &TMalmquistSettings::Lambda}};
+  for (const auto& [text, field] : kReports) {
+    if (SameText(text, word)) {
+      settings.*field = true;
+      return;
+    }
+  }
+  throw TUsageError{"unknown report '" + word + "'"};
+}
+
+struct TVariableChoice {
+  std::string option;
+  std::string name;
+};
+
+struct TCommand {
+  std::vector<std::string> period_files;
+  std::vector<std::string> price_files;
+  std::vector<TVariableChoice> choices;
+  std::vector<std::string> labels;
+  bool labels_given = false;
+  std::string base_period;
+  TMalmquistSettings settings;
+  int threads = 0;
+};
+
+TCommand ParseRun(const std::vector<std::string>& args) {
+  TCommand command;
+  for (size_t a = 1; a < args.size(); ++a) {
+    const std::string& arg = args[a];
+    auto value = [&]() -> const std::string& {
+      if (a + 1 >= args.size()) throw TUsageError{arg + " needs a value"};
+      return args[++a];
+    };
+    if (arg == "--prices") {
+      command.price_files.push_back(value());
+    } else if (arg == "--input" || arg == "--output" || arg == "--exclude" || arg == "--fixed" ||
+               arg == "--group-by") {
+      command.choices.push_back({arg, value()});
+    } else if (arg == "--model") {
+      ParseModel(value(), command.settings);
+    } else if (arg == "--profile") {
+      const std::string& text = value();
+      if (SameText(text, "annual"))
+        command.settings.Profile = TProfile::Annual;
+      else if (SameText(text, "sequential"))
+        command.settings.Profile = TProfile::Accumulated;
+      else if (SameText(text, "common"))
+        command.settings.Profile = TProfile::Common;
+      else
+        throw TUsageError{"unknown profile '" + text + "' (annual, sequential, common)"};
+    } else if (arg == "--reference") {
+      const std::string& text = value();
+      if (SameText(text, "pooled"))
+        command.settings.PooledBase = true;
+      else if (SameText(text, "base"))
+        command.settings.PooledBase = false;
+      else
+        throw TUsageError{"unknown reference '" + text + "' (pooled, base)"};
+    } else if (arg == "--base-period") {
+      command.base_period = value();
+      if (command.base_period.empty()) throw TUsageError{"--base-period needs a label"};
+    } else if (arg == "--labels") {
+      command.labels = SplitList(value());
+      command.labels_given = true;
+    } else if (arg == "--report") {
+      for (const std::string& word : SplitList(value()))
+        if (!word.empty()) ApplyReport(command.settings, word);
+    } else if (arg == "--no-average-unit") {
+      command.settings.AverageUnit = false;
+    } else if (arg == "--summaries") {
+      command.settings.Summaries = command.settings.Pairwise = false;
+      for (const std::string& word : SplitList(value())) {
+        if (SameText(word, "panel"))
+          command.settings.Summaries = true;
+        else if (SameText(word, "sample"))
+          command.settings.Pairwise = true;
+        else if (!word.empty())
+          throw TUsageError{"unknown summary '" + word + "' (panel, sample)"};
+      }
+    } else if (arg == "--decomposition") {
+      TMalmquistSettings& s = command.settings;
+      s.Decomp = s.Bias = s.Scale = s.GroupFront = false;
+      for (const std::string& word : SplitList(value())) {
+        if (SameText(word, "main"))
+          s.Decomp = true;
+        else if (SameText(word, "bias"))
+          s.Bias = true;
+        else if (SameText(word, "scale"))
+          s.Scale = true;
+        else if (SameText(word, "group"))
+          s.GroupFront = true;
+        else if (!word.empty())
+          throw TUsageError{"unknown decomposition '" + word + "' (main, bias, scale, group)"};
+      }
+    } else if (arg == "--tidy") {
+      command.settings.TidyFile = value();
+    } else if (arg == "--threads") {
+      const std::string& text = value();
+      size_t used = 0;
+      int threads = -1;
+      try {
+        threads = std::stoi(text, &used);
+      } catch (const std::exception&) {
+      }
+      if (used != text.size() || threads < 0)
+        throw TUsageError{"--threads takes a whole number from 0 up, not '" + text + "'"};
+      command.threads = threads;
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw TUsageError{"unknown option " + arg};
+    } else {
+      command.period_files.push_back(arg);
+    }
+  }
+  if (command.period_files.empty()) throw TUsageError{"run needs at least one PERIODFILE"};
+  if (!command.base_period.empty() && command.settings.PooledBase)
+    throw TUsageError{"--base-period needs --reference base"};
+  if (!command.price_files.empty() && command.price_files.size() != command.period_files.size())
+    throw TUsageError{"The number of input price files must equal the number of data files (" +
+                      std::to_string(command.price_files.size()) + " --prices for " +
+                      std::to_string(command.period_files.size()) + " period files)"};
+  if (command.labels_given && command.labels.size() != command.period_files.size())
+    throw TUsageError{"--labels gives " + std::to_string(command.labels.size()) + " labels for " +
+                      std::to_string(command.period_files.size()) + " period files"};
+  for (const std::string& label : command.labels)
+    if (label.empty()) throw TUsageError{"--labels: a label is empty"};
+  return command;
+}
+
+void ApplyChoices(TMalmquistProgram& program, const std::vector<TVariableChoice>& choices) {
+  std::vector<TVariables>& rows = program.VarArray;
+  for (const TVariableChoice& choice : choices) {
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const TVariables& v) { return SameText(v.Name, choice.name); });
+    if (row == rows.end())
+      throw TUsageError{choice.option + ": the first period file has no variable named '" +
+                        choice.name + "'"};
+    if (choice.option == "--input") row->Role = TRole::Input;
+    if (choice.option == "--output") row->Role = TRole::Output;
+    if (choice.option == "--exclude") row->Role = TRole::Excluded;
+    if (choice.option == "--fixed") row->Fixed = true;
+    if (choice.option == "--group-by") row->GroupBy = true;
+  }
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  TStderrPort port(err);
+  TScopedUserPort scope(&port);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    (args.empty() ? err : out) << kUsage;
+    return args.empty() ? kExitUsage : kExitFinished;
+  }
+  TCommand command;
+  try {
+    if (args[0] != "run") throw TUsageError{"unknown command '" + args[0] + "'"};
+    command = ParseRun(args);
+  } catch (const TUsageError& e) {
+    err << "prodshift: " << e.message << "\nTry 'prodshift --help'.\n";
+    return kExitUsage;
+  }
+  TMalmquistProgram program;
+  try {
+    if (!program.OpenDataFiles(command.period_files)) return kExitChecksFailed;
+    if (!command.price_files.empty() && !program.OpenPriceFiles(command.price_files))
+      return kExitUsage;
+    const std::vector<TSet*>& sets = program.PathOrder();
+    for (size_t k = 0; k < command.labels.size(); ++k) sets[k]->IndexEB = command.labels[k];
+    if (!command.base_period.empty()) {
+      auto base = std::find_if(sets.begin(), sets.end(), [&](const TSet* s) {
+        return SameText(s->IndexEB, command.base_period);
+      });
+      if (base == sets.end())
+        throw TUsageError{"--base-period: no period is labelled '" + command.base_period + "'"};
+      for (TSet* set : sets) set->BaseRB = set == *base;
+    }
+    ApplyChoices(program, command.choices);
+    program.Settings = command.settings;
+    effsolve_set_threads(command.threads);
+    program.Threads = command.threads;
+    const TRunOutcome outcome = program.RunButtonClick();
+    for (const std::string& file : program.FilesWritten()) out << file << '\n';
+    if (outcome != TRunOutcome::kFinished) {
+      if (command.settings.ModelOrient == cost && command.price_files.empty())
+        err << "prodshift: give the input prices with --prices FILE, once per period file\n";
+      return kExitChecksFailed;
+    }
+    bool relabel = false;
+    for (size_t k = 0; k < sets.size(); ++k) relabel = relabel || &program.Set(k + 1) != sets[k];
+    if (relabel && !command.labels_given)
+      err << "prodshift: to run the periods in another order, give labels that sort in that "
+             "order with --labels L1,L2,... (in sorted path order)\n";
+    const std::vector<std::string>& missing = program.MissingValues();
+    if (missing.empty()) return kExitFinished;
+    const size_t shown = std::min<size_t>(missing.size(), 10);
+    for (size_t k = 0; k < shown; ++k) err << "prodshift: " << missing[k] << '\n';
+    if (missing.size() > shown)
+      err << "prodshift: " << missing.size() - shown << " more efficiencies are missing\n";
+    err << "prodshift: the indices that use a missing efficiency are empty cells\n";
+    return kExitMissing;
+  } catch (const TUsageError& e) {
+    err << "prodshift: " << e.message << "\nTry 'prodshift --help'.\n";
+    return kExitUsage;
+  } catch (const EPlatformError& e) {
+    err << "prodshift: " << e.what() << '\n';
+    return kExitFileError;
+  } catch (const std::bad_alloc&) {
+    err << "prodshift: not enough memory\n";
+    return kExitFileError;
+  } catch (const std::exception& e) {
+    err << "prodshift: " << e.what() << '\n';
+    return kExitFileError;
+  }
+}

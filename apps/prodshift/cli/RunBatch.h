@@ -1,0 +1,17 @@
+// The batch command line of the Malmquist program: the main window's actions without a window.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// Exit codes of a batch run.
+inline constexpr int kExitFinished = 0;      // the index files were written
+inline constexpr int kExitChecksFailed = 1;  // a check of the data failed
+inline constexpr int kExitUsage = 2;         // the command line is wrong
+inline constexpr int kExitFileError = 3;     // a file could not be read or written; fatal error
+inline constexpr int kExitMissing = 4;       // files written, but some unit has no value
+
+// Runs `prodshift` with the arguments after the program name. The list of files written goes to
+// `out`; status texts, warnings and errors go to `err`.
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,221 @@
+// The Malmquist program's core: the period files with their input prices, the variable roles, the
+// run settings, the data preparation (model data with average units, the pooled set, cross
+// prices, the panel and the sample), the reference fronts and cross-period efficiencies, and the
+// panel and pairwise index summaries. It knows no window toolkit: messages and the status line
+// reach the user through the installed message port.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeaLP.h"
+#include "Dmatrix.h"
+#include "TidyResults.h"
+#include "Variables.h"
+#include "models.h"
+
+// Limits of a run: the sets (period files, and the pooled set when there is one) and the
+// variables of the first period file.
+inline constexpr int32_t kMaxSets = 10;
+inline constexpr int32_t kMaxVars = 12;
+
+// How each period's reference front is formed: "Contemporaneous (annual)", "Sequential
+// (accumulated)", "Intertemporal (common)".
+enum class TProfile { Annual, Accumulated, Common };
+
+// The main window's choices that a run uses, with the window's defaults.
+struct TMalmquistSettings {
+  bool PooledBase = true;  // "Enveloping reference": "Pooled base" (else "Base period")
+  TProfile Profile = TProfile::Annual;  // "Technology time profile"
+  TStype ModelScale = vrs;              // "Models": the row (FDH, DEA, NIRS, CRS)
+  TSorient ModelOrient = inp;           // "Models": the column (Input, Output, Cost)
+  bool Efficiencies = false;            // "Efficiencies"
+  bool Adjusted = false;                // "Slack Adjusted"
+  bool Super = false;                   // "Superefficiencies"
+  bool Torgersen = false;               // "Torgersens Rho"
+  bool Reference = false;               // "Reference Sets"
+  bool Slacks = false;                  // "Slacks"
+  bool Shadow = false;                  // "Shadow Prices"
+  bool Optimals = false;                // "Optimal Values"
+  bool Lambda = false;                  // "Reference Weights"
+  bool AverageUnit = true;              // "Average unit"
+  bool Summaries = true;                // "Panel Summaries"
+  bool Pairwise = false;                // "Pairwise Sample Summaries"
+  bool Decomp = true;                   // "Main Frontier Decomposition"
+  bool Bias = false;                    // "Bias Decomposition"
+  bool Scale = false;                   // "Scale Decomposition"
+  bool GroupFront = false;              // "Group frontier comparison"
+  bool Bootstrap = false;               // "Bootstrap measures"
+  std::string TidyFile;                 // the tidy results file to write, or none
+};
+
+// The text of a profile in assumption strings: "Annual", "Accumulated", "Common".
+std::string ProfileWord(TProfile profile);
+
+// One period: its data file and price file, its label, and what a run prepares and computes for
+// it. The pooled set is a TSet without files.
+class TSet {
+ public:
+  // The i-th period file (full path); reads ObsSet (raises EPlatformError when it cannot be read).
+  TSet(int32_t i, const std::string& SetName);
+  // The pooled set: a label and nothing else until a run fills it.
+  static std::unique_ptr<TSet> CreatePooled(int32_t i, const std::string& SetName);
+
+  // The period label from a file's base name: the last one or two digits, or the position i.
+  static std::string SetIndex(int32_t i, const std::string& Filename);
+  // Attaches the price file (full path) and reads it.
+  void AddPriceSet(int32_t i, const std::string& PriceSetName);
+  // GroupOf and GroupCount of the period's units from the values of the group variable.
+  void AssignGroups(int32_t GroupVar, const TNameList& GroupNames);
+
+  // The reference data: the own-unit rows of Obs.
+  const TDataset& Ref0() const { return fRef0 ? *fRef0 : *Obs; }
+  // The own-technology front: Ref3 itself when no own-technology front was formed.
+  const TDataset& Ref1() const { return fRef1 ? *fRef1 : *Ref3; }
+  bool IsPooled() const { return pooled_; }
+
+  std::string NameL;     // the full path of the period file
+  std::string PNameL;    // the full path of the price file, once one is attached
+  std::string IndexEB;   // the period label, editable
+  std::string PIndexEB;  // the label derived from the price file's name
+  bool BaseRB = false;   // this period is the base period
+  TLongVector GroupCount;
+  TLongVector GroupOf;
+  std::unique_ptr<TDataset> ObsSet;
+  std::unique_ptr<TDataset> Obs;
+  std::unique_ptr<TDataset> PriceSet;
+  std::unique_ptr<TDataset> Price;
+  std::unique_ptr<TDataset> fRef0;  // none: Ref0 is Obs
+  std::unique_ptr<TDataset> Ref3;
+  std::unique_ptr<TDataset> fRef1;  // none: Ref1 is Ref3
+  // Efficiencies [row of Obs][reference set] against the own-technology (E1) and constant-returns
+  // (E3) fronts; missing (NaN) until solved.
+  TDoubleMatrix E1;
+  TDoubleMatrix E3;
+  // Per reference set r (index r - 1): the period's units priced in period r (cost models).
+  std::vector<TDoubleMatrix> CrossPrice;
+  // The period's mean own-unit input prices, which price a unit absent from the period.
+  std::vector<double> MeanPrice;
+  // Rows of Obs that hold no data (an average unit of no unit): neither solved nor reported.
+  std::vector<bool> NoData;
+  std::string Name;
+
+ private:
+  TSet() = default;
+  bool pooled_ = false;
+};
+
+// What a run ended with.
+enum class TRunOutcome {
+  kFinished,      // the index files were written
+  kChecksFailed,  // a check of the data failed (each shown as a warning)
+};
+
+// The program state of the Malmquist program and its actions.
+class TMalmquistProgram {
+ public:
+  // Opens the period files (replacing any opened before): sorted by path as text, one set each,
+  // the variables from the first file, the file prefix. False, with a message, when the files
+  // exceed the limits; raises EPlatformError when a file cannot be read.
+  bool OpenDataFiles(std::vector<std::string> paths);
+  // Attaches one price file per period file, matched by sorted path to the period files in
+  // sorted path order. False, with a message and nothing attached, when the counts differ.
+  bool OpenPriceFiles(std::vector<std::string> paths);
+
+  // A whole run: the checks and data preparation, the fronts and cross-period efficiencies of the
+  // chosen model, and the index summaries. Raises EPlatformError when a file cannot be written;
+  // the floating-point environment is restored in every case.
+  TRunOutcome RunButtonClick();
+
+  // Orders the sets by label (and appends the pooled set when there is one); false, with a
+  // message, when two periods share a label.
+  bool SortSets();
+  bool PrepareDataSets();
+  void ListGroups();
+  void MakePanel();
+  void RunParetos(TStype i, int32_t r);
+  void RunEfficiencies(TStype i, TSorient j, int32_t o);
+  void PanelSummarize(TStype i, TSorient j);
+  void SampleSummarize(TStype i, TSorient j);
+
+  std::string StrAssumptions(TStype i, TSorient j) const;
+  double Ef3(int32_t RefSet, int32_t ObsSet, int32_t NumberInPanel) const;
+  double Ef1(int32_t RefSet, int32_t ObsSet, int32_t NumberInPanel) const;
+  bool InSet(int32_t ObsSet, int32_t NumberInSample) const;
+  double Es3(int32_t RefSet, int32_t ObsSet, int32_t NumberInSample) const;
+  double Es1(int32_t RefSet, int32_t ObsSet, int32_t NumberInSample) const;
+
+  // The sets in path order (as opened) and in run order (by label after SortSets).
+  const std::vector<TSet*>& PathOrder() const { return path_order_; }
+  TSet& Set(int32_t i) { return *Sets[static_cast<size_t>(i) - 1]; }
+  const TSet& Set(int32_t i) const { return *Sets[static_cast<size_t>(i) - 1]; }
+
+  // The run record beside the results, FilePrefix + " Run record.csv": program and version, date
+  // and time, the period and price files with their labels, every setting and the equivalent
+  // command line. Returns its name.
+  std::string WriteRunRecord() const;
+  // The `prodshift run` command line that repeats the last run's choices.
+  std::string EquivalentCommandLine() const;
+
+  // The files the last run wrote, in order.
+  const std::vector<std::string>& FilesWritten() const { return files_written_; }
+  // Cells of real units (and of average units with data) that the last run could not compute,
+  // each a line naming the unit, the periods and the reason.
+  const std::vector<std::string>& MissingValues() const { return missing_; }
+
+  std::vector<std::unique_ptr<TSet>> Sets;
+  std::vector<TVariables> VarArray;
+  TMalmquistSettings Settings;
+  int32_t NumberOfFiles = 0;
+  int32_t NumberOfSets = 0;
+  int32_t BaseSet = 0;
+  int32_t NumberOfVars = 0;
+  int32_t NumberOfInputs = 0;
+  int32_t NumberOfOutputs = 0;
+  std::string FilePrefix;
+  bool Pooled = false;
+  bool AverageUnit = false;
+  bool GroupBy = false;
+  int32_t GroupVar = 0;
+  TNameList GroupNames;
+  int32_t nGroups = 0;
+  int32_t n_AU = 0;
+  int32_t TotalCases = 0;
+  TLongVector FixedVars;
+  TLongVector FixedColumns;
+  TNameList PanelCases;
+  TLongMatrix PanelIndex;
+  TLongVector PanelGroupOf;
+  TNameList SampleCases;
+  TLongMatrix SampleIndex;
+  TLongVector SampleGroupOf;
+  int32_t SolverCode = -1;
+  // The threads the solver runs on (0 = every core); results do not depend on it.
+  int32_t Threads = 0;
+
+ private:
+  void Status(const std::string& text) const;
+  // The own technology is solved (the scale decomposition is on).
+  bool OwnTechnology() const { return Settings.Scale; }
+  bool CostModel() const { return Settings.ModelOrient == cost; }
+  // Checks of the choices made before any data are touched.
+  bool CheckChoices();
+  bool PrepareSet(int32_t s, const std::vector<int32_t>& columns);
+  void MakePooled();
+  void MakeCrossPrices();
+  // Solves a model whose units are the given rows of S's Obs, stores their efficiencies into
+  // column r of `table` (the other rows missing) and notes the cells it could not compute.
+  void SolveInto(TEfficiencyModel& model, const TSet& S, const std::vector<int32_t>& rows,
+                 TDoubleMatrix& table, int32_t r, const std::string& front);
+  // One summary file; `value(u, outer, inner)` gives each cell.
+  // Every index family of the panel or the sample.
+  void Summarize(bool panel, TStype i, TSorient j);
+  void AddTidyEfficiencies(TStype i, TSorient j);
+
+  std::vector<TSet*> path_order_;
+  std::vector<std::string> files_written_;
+  std::vector<std::string> missing_;
+  TTidyResults tidy_;
+};

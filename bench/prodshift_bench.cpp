@@ -1,0 +1,135 @@
+// Times a whole Malmquist run of the program's command line: 9 period files of 1000 units each
+// (2 inputs, 2 outputs; Cobb-Douglas units whose frontier shifts up 2% a period, about 5% of the
+// units missing from each period), vrs input orientation with the scale decomposition, the
+// pooled reference, panel and sample summaries. The files are written into a fresh folder under
+// the system's temporary folder first (not timed). Reports wall seconds and process CPU seconds
+// (all threads together) of the best of the repeats, and checks that one thread and all threads
+// write identical files.
+//
+// Usage: prodshift_bench [threads]   (default 0: every core)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RunBatch.h"
+
+namespace {
+
+constexpr int kPeriods = 9;
+constexpr int kUnits = 1000;
+constexpr int kRepeats = 3;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One period file: unit u's inputs drift a little from period to period; outputs are a random
+// split of the frontier volume prod x^(0.4) times 1.02^t, less exponential inefficiency.
+void WritePeriods(const std::filesystem::path& folder) {
+  std::mt19937 rng(20240901);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::exponential_distribution<double> inefficiency(4.0);
+  std::vector<double> base(2 * kUnits);
+  for (double& v : base) v = 1.0 + 9.0 * uniform(rng);
+  for (int t = 0; t < kPeriods; ++t) {
+    std::ofstream out(folder / ("bench" + std::to_string(11 + t) + ".csv"));
+    out << "bench period " << t + 1 << "\nunit,x1-,x2-,y1+,y2+\n";
+    for (int u = 0; u < kUnits; ++u) {
+      if (uniform(rng) < 0.05) continue;  // missing from this period
+      const double x1 = base[2 * u] * (0.9 + 0.2 * uniform(rng));
+      const double x2 = base[2 * u + 1] * (0.9 + 0.2 * uniform(rng));
+      const double volume =
+          std::pow(x1, 0.4) * std::pow(x2, 0.4) * std::pow(1.02, t) * std::exp(-inefficiency(rng));
+      const double share = 0.2 + 0.6 * uniform(rng);
+      char line[160];
+      std::snprintf(line, sizeof line, "u%04d,%.10g,%.10g,%.10g,%.10g\n", u, x1, x2, share * volume,
+                    (1 - share) * volume);
+      out << line;
+    }
+  }
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string threads = argc > 1 ? argv[1] : "0";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("prodshift_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  WritePeriods(folder);
+  std::filesystem::current_path(folder);
+  std::vector<std::string> args = {"run"};
+  for (int t = 0; t < kPeriods; ++t) args.push_back("bench" + std::to_string(11 + t) + ".csv");
+  for (const char* a : {"--model", "vrs:inp", "--decomposition", "main,scale", "--reference",
+                        "pooled", "--summaries", "panel,sample", "--threads"})
+    args.push_back(a);
+  args.push_back(threads);
+
+  double best_wall = 1e300, best_cpu = 0;
+  int code = -1;
+  std::string listed;
+  for (int repeat = 0; repeat < kRepeats; ++repeat) {
+    std::ostringstream out, err;
+    const double wall0 = WallSeconds(), cpu0 = CpuSeconds();
+    code = RunBatch(args, out, err);
+    const double wall = WallSeconds() - wall0, cpu = CpuSeconds() - cpu0;
+    if (wall < best_wall) {
+      best_wall = wall;
+      best_cpu = cpu;
+    }
+    listed = out.str();
+    if (code != kExitFinished && code != kExitMissing) {
+      std::fprintf(stderr, "run failed with exit code %d:\n%s", code, err.str().c_str());
+      return 1;
+    }
+  }
+  // The same files on one thread.
+  std::map<std::string, std::string> files;
+  std::stringstream names(listed);
+  for (std::string name; std::getline(names, name);)
+    if (name.find("Run record") == std::string::npos) files[name] = ReadAll(folder / name);
+  args.back() = "1";
+  std::ostringstream out, err;
+  const double wall0 = WallSeconds(), cpu0 = CpuSeconds();
+  RunBatch(args, out, err);
+  const double one_wall = WallSeconds() - wall0, one_cpu = CpuSeconds() - cpu0;
+  bool same = true;
+  for (const auto& [name, text] : files) same = same && ReadAll(folder / name) == text;
+
+  std::printf(
+      "prodshift: %d periods x %d units (2 inputs, 2 outputs), vrs input, "
+      "--decomposition main,scale, pooled reference, panel and sample summaries\n",
+      kPeriods, kUnits);
+  std::printf("  --threads %s: wall %.2f s, CPU %.2f s (best of %d), exit code %d, %zu files\n",
+              threads.c_str(), best_wall, best_cpu, kRepeats, code, files.size());
+  std::printf("  --threads 1: wall %.2f s, CPU %.2f s\n", one_wall, one_cpu);
+  std::printf("  files identical on 1 thread: %s\n", same ? "yes" : "NO");
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::remove_all(folder);
+  return same ? 0 : 1;
+}
