@@ -99,13 +99,8 @@ std::string TDeaProgram::WriteRunRecord() const {
   if (last_was_test_) {
     // A model test: the alternate model instead of the measures and reports.
     put("action", "test against H0: main model");
-    for (const TVariables& variable : AlternateModel.VarArray) {
-      std::string role = variable.Role == TRole::Input    ? "input"
-                         : variable.Role == TRole::Output ? "output"
-                                                          : "excluded";
-      if (variable.Fixed) role += " fixed";
-      put("alternate variable " + variable.Name, role);
-    }
+    for (const TVariables& variable : AlternateModel.VarArray)
+      put("alternate variable " + variable.Name, RoleText(variable));
     put("alternate DGP", DgpText(AlternateModel.DGP()));
   } else {
     for (MeasureType MT : kAllMeasures)
