@@ -31,16 +31,58 @@ TTestModel MakeTestModel(const TModelFrame& frame, int32_t threads) {
   return test;
 }
 
-// Solves the model against the Pareto-efficient units of `reference` (the dominated units of a
-// reference set change no efficiency). Returns the solver's code of the efficiency solve, or the
-// screening's when that failed.
-int32_t SolveAgainst(TTestModel& test, const TDataset& reference) {
+// The Pareto-efficient units of `reference` under the model's scale type (the dominated units of
+// a reference set change no efficiency); `code` takes the screening's solver code.
+TDataset Screen(TTestModel& test, const TDataset& reference, int32_t& code) {
   test.pareto->Obs_Data.Assign(reference);
   test.pareto->CaseNames = reference.CaseNames;
-  const int32_t screening = test.pareto->Solve();
-  test.model->Ref_Data.Assign(test.pareto->ParetoSet());
+  code = test.pareto->Solve();
+  return test.pareto->ParetoSet();
+}
+
+// Solves the model against screened reference units. Returns the solver's code of the
+// efficiency solve, or the screening's when that failed.
+int32_t SolveScreened(TTestModel& test, const TDataset& screened, int32_t screening) {
+  test.model->Ref_Data.Assign(screened);
   const int32_t code = test.model->Solve();
   return code != 0 ? code : screening;
+}
+
+// The position of a scale type in the order of ever smaller Pareto-efficient sets of one data
+// set: the free disposal hull's efficient units include the variable-returns ones, and so on.
+int Looseness(TStype s) {
+  switch (s) {
+    case fdh: return 0;
+    case vrs: return 1;
+    case nirs: return 2;
+    case crs: return 3;
+  }
+  return 0;
+}
+
+// Solves both models: against their own reference sets, or, when the two sets are the same data,
+// against one screening chain that starts with the looser scale type and screens the stricter
+// one's units from its efficient set (as a run chains its scale types). Returns the alternate
+// model's code; `main_code` takes the main model's.
+int32_t SolveBoth(TTestModel& main, const TDataset& main_reference, TTestModel& alt,
+                  const TDataset& alt_reference, bool same_reference, int32_t& main_code) {
+  int32_t screening = 0;
+  if (!same_reference) {
+    main_code = SolveScreened(main, Screen(main, main_reference, screening), screening);
+    return SolveScreened(alt, Screen(alt, alt_reference, screening), screening);
+  }
+  const bool main_first =
+      Looseness(main.model->StypeValue()) <= Looseness(alt.model->StypeValue());
+  TTestModel& first = main_first ? main : alt;
+  TTestModel& second = main_first ? alt : main;
+  const TDataset first_set = Screen(first, main_reference, screening);
+  const int32_t first_code = SolveScreened(first, first_set, screening);
+  const int32_t second_code =
+      first.model->StypeValue() == second.model->StypeValue()
+          ? SolveScreened(second, first_set, screening)
+          : SolveScreened(second, Screen(second, first_set, screening), screening);
+  main_code = main_first ? first_code : second_code;
+  return main_first ? second_code : first_code;
 }
 
 // For each row of `reference` (one-based), the row of the same unit in `other`: matched by case
@@ -218,21 +260,29 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   const TDataset& alt_ref = *AlternateModel.Ref;
   const std::vector<int32_t> unit_map = UnitMap(main_ref, alt_ref);
   const std::vector<int32_t> variable_map = VariableMap(main_ref, alt_ref);
+  // The alternate reference data are the main's, unit for unit and variable for variable: the
+  // iterations' pseudo sets are then the same for both models.
+  bool same_reference = main_ref.m() == alt_ref.m() && main_ref.n() == alt_ref.n();
+  for (int32_t p = 1; same_reference && p <= main_ref.m(); ++p)
+    same_reference = unit_map[p] == p;
+  for (int32_t j = 1; same_reference && j <= main_ref.n(); ++j)
+    same_reference = variable_map[j] == j;
 
   // Both models on the observed data.
   {
     TTestModel main = MakeTestModel(MainModel, 0);
     TTestModel alt = MakeTestModel(AlternateModel, 0);
-    Status("Running " + StypeString(dgp.SType) + " " + SorientString(dgp.SRadial) +
-           " main model");
-    SolverCode = SolveAgainst(main, main_ref);
+    Status("Running the main and the alternate model");
+    int32_t main_code = 0;
+    const int32_t alt_code = SolveBoth(main, main_ref, alt, alt_ref, same_reference, main_code);
+    SolverCode = main_code;
     Status(SolverStatus(SolverCode, "Main model " + StypeString(dgp.SType) + "/" +
                                         SorientString(dgp.SRadial)));
     // As in a run: the units without a value on the data are named (and make the command line
     // exit with 4).
     WarnUnitsWithoutValue(*main.model);
     const TDGP alt_dgp = AlternateModel.DGP();
-    SolverCode = SolveAgainst(alt, alt_ref);
+    SolverCode = alt_code;
     Status(SolverStatus(SolverCode, "Alternate model " + StypeString(alt_dgp.SType) + "/" +
                                         SorientString(alt_dgp.SRadial)));
     WarnUnitsWithoutValue(*alt.model);
@@ -260,7 +310,13 @@ TRunOutcome TDeaProgram::TestBtnClick() {
       auto alt_front = std::make_shared<TDataset>();
       return [&, this, main, alt, front, alt_front](int32_t k, std::string& last) {
         BootFront->GetFrontSet(k, *front);
-        SolveAgainst(*main, *front);
+        int32_t main_code = 0;
+        if (same_reference) {
+          const int32_t code = SolveBoth(*main, *front, *alt, *front, true, main_code);
+          put(k, *main, *alt);
+          last = "Alternate ";
+          return code;
+        }
         // The alternate reference set: the units of the pseudo set (in its order), with the
         // pseudo values of the variables both models use and the observed values of the others.
         // The pseudo set lists reference units in their order, so its rows are matched by
@@ -287,7 +343,7 @@ TRunOutcome TDeaProgram::TestBtnClick() {
           for (int32_t r = 1; r <= kept; ++r) trimmed.AssignRow(r, *alt_front, r);
           *alt_front = std::move(trimmed);
         }
-        const int32_t code = SolveAgainst(*alt, *alt_front);
+        const int32_t code = SolveBoth(*main, *front, *alt, *alt_front, false, main_code);
         put(k, *main, *alt);
         last = "Alternate ";
         return code;
