@@ -59,6 +59,8 @@ uint64_t TDeaProgram::BootstrapMemoryNeed() const {
       static_cast<uint64_t>(obs.m()) + TBootReport::kSummaryRows + Groups.size();
   uint64_t measures = 0;
   for (MeasureType MT : kAllMeasures) measures += Measures->GetInclude(MT) ? 1 : 0;
+  // A model test keeps three reports: the two models' efficiencies and their ratio.
+  if (last_was_test_) measures = 3;
   const TDataset& ref = MainModel.Ref ? *MainModel.Ref : obs;
   const uint64_t ref_units = static_cast<uint64_t>(ref.m());
   // The bootstrap values of every included measure, in single precision.
