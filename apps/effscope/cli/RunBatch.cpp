@@ -83,7 +83,7 @@ effscope test DATAFILE [options] tests the main model (H0) against an alternate 
 the main model, and the ratio S2 = main efficiency / alternate efficiency is bootstrapped with
 them. It takes --obs, --prices, --input, --output, --exclude, --fixed, --group-by, --dgp and
 --average-unit for the main model, the bootstrap options above but --bootstrap (a test always
-bootstraps) and --threads. The alternate model starts as a copy of the main one (Group by aside):
+bootstraps; Ctrl-C stops it between iterations) and --threads. The alternate model starts as a copy of the main one (Group by aside):
   --alt-input NAME     make variable NAME an input of the alternate model (repeatable)
   --alt-output NAME    make variable NAME an output of the alternate model (repeatable)
   --alt-exclude NAME   leave variable NAME out of the alternate model (repeatable)
@@ -103,8 +103,7 @@ Exit codes: 0 the summary (of a test: its reports) was written; 1 a check of the
 2 a usage error; 3 a file could not be read or written, or a fatal error; 4 the files were written
 but some unit has no efficiency because the solver failed or its data were unusable (the units are
 named in a warning; an infeasible super-efficiency programme does not count); 130 the bootstrap or
-test was
-cancelled.
+test was cancelled.
 A value that is not a finite number (an empty cell, a text, inf, 1e309) stops the read with the
 file, line and column named.
 )USAGE";
