@@ -44,4 +44,3 @@ inline std::string Slurp(const std::string& file) {
   text << in.rdbuf();
   return text.str();
 }
-

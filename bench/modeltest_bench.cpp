@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / ("modeltest_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(scratch);
   std::filesystem::current_path(scratch);
-  std::printf("test crs:inp against vrs:inp, smoothed bootstrap, %d iterations, 2 inputs 2 outputs\n",
-              kIterations);
+  std::printf(
+      "test crs:inp against vrs:inp, smoothed bootstrap, %d iterations, 2 inputs 2 outputs\n",
+      kIterations);
   std::printf("%7s %8s %10s %10s\n", "units", "threads", "wall s", "CPU s");
   bool same = true;
   for (int units : sizes) {

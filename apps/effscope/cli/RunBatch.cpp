@@ -274,8 +274,8 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       if (a + 1 >= args.size()) throw TUsageError{arg + " needs a value"};
       return args[++a];
     };
-    const bool run_only = arg == "--measures" || arg == "--report" || arg == "--tidy" ||
-                          arg == "--bootstrap";
+    const bool run_only =
+        arg == "--measures" || arg == "--report" || arg == "--tidy" || arg == "--bootstrap";
     const bool test_only = arg.rfind("--alt-", 0) == 0;
     if (command.test && run_only) throw TUsageError{arg + " is an option of run, not of test"};
     if (!command.test && test_only) throw TUsageError{arg + " is an option of test, not of run"};
@@ -412,8 +412,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished;
       case TRunOutcome::kCancelled:
         err << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
-            << program.BootCompleted
-            << " iterations\n";
+            << program.BootCompleted << " iterations\n";
         return kExitCancelled;
       case TRunOutcome::kChecksFailed:
         break;

@@ -19,8 +19,8 @@ struct TTestModel {
 TTestModel MakeTestModel(const TModelFrame& frame, int32_t threads) {
   const TDGP dgp = frame.DGP();
   TTestModel test;
-  test.model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp,
-                                                  *frame.Obs, nullptr, false);
+  test.model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, *frame.Obs,
+                                                  nullptr, false);
   test.model->Original_Ref_Data = *frame.Ref;
   test.model->RefCaseNames = frame.Ref->CaseNames;
   test.model->fixed = frame.FixedVarsOrdered;
@@ -52,10 +52,14 @@ int32_t SolveScreened(TTestModel& test, const TDataset& screened, int32_t screen
 // set: the free disposal hull's efficient units include the variable-returns ones, and so on.
 int Looseness(TStype s) {
   switch (s) {
-    case fdh: return 0;
-    case vrs: return 1;
-    case nirs: return 2;
-    case crs: return 3;
+    case fdh:
+      return 0;
+    case vrs:
+      return 1;
+    case nirs:
+      return 2;
+    case crs:
+      return 3;
   }
   return 0;
 }
@@ -71,8 +75,7 @@ int32_t SolveBoth(TTestModel& main, const TDataset& main_reference, TTestModel& 
     main_code = SolveScreened(main, Screen(main, main_reference, screening), screening);
     return SolveScreened(alt, Screen(alt, alt_reference, screening), screening);
   }
-  const bool main_first =
-      Looseness(main.model->StypeValue()) <= Looseness(alt.model->StypeValue());
+  const bool main_first = Looseness(main.model->StypeValue()) <= Looseness(alt.model->StypeValue());
   TTestModel& first = main_first ? main : alt;
   TTestModel& second = main_first ? alt : main;
   const TDataset first_set = Screen(first, main_reference, screening);
@@ -148,9 +151,8 @@ bool TDeaProgram::PrepareAlternateDataSets() {
   if (outputs.empty() && !unmatched) ok = ShowWarning("No outputs");
   if (inputs.empty() && !unmatched) ok = ShowWarning("No inputs");
   const std::vector<int32_t>& scaled = frame.DGP().SRadial == outp ? outputs : inputs;
-  if (!scaled.empty() && std::all_of(scaled.begin(), scaled.end(), [&](int32_t c) {
-        return frame.FixedVars.E1(c) == 1;
-      }))
+  if (!scaled.empty() && std::all_of(scaled.begin(), scaled.end(),
+                                     [&](int32_t c) { return frame.FixedVars.E1(c) == 1; }))
     ok = ShowWarning(frame.DGP().SRadial == outp
                          ? "Every output of the alternate model is fixed: nothing is left to "
                            "scale radially"
@@ -234,9 +236,9 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   const TDataset& obs = *MainModel.Obs;
   auto make_report = [&](const TModelFrame& frame, const std::string& kind,
                          const std::string& short_name, bool adjust) {
-    auto report = std::make_unique<TBootReport>(frame.Obs->m() - n_AU, n_AU, BootParams,
-                                                frame.Obs->CaseNames, Groups, GroupOf,
-                                                frame.ModelName + kind, short_name);
+    auto report =
+        std::make_unique<TBootReport>(frame.Obs->m() - n_AU, n_AU, BootParams, frame.Obs->CaseNames,
+                                      Groups, GroupOf, frame.ModelName + kind, short_name);
     report->Descriptives = false;
     report->Adjust = adjust;
     return report;
@@ -263,8 +265,7 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   // The alternate reference data are the main's, unit for unit and variable for variable: the
   // iterations' pseudo sets are then the same for both models.
   bool same_reference = main_ref.m() == alt_ref.m() && main_ref.n() == alt_ref.n();
-  for (int32_t p = 1; same_reference && p <= main_ref.m(); ++p)
-    same_reference = unit_map[p] == p;
+  for (int32_t p = 1; same_reference && p <= main_ref.m(); ++p) same_reference = unit_map[p] == p;
   for (int32_t j = 1; same_reference && j <= main_ref.n(); ++j)
     same_reference = variable_map[j] == j;
 
@@ -276,8 +277,8 @@ TRunOutcome TDeaProgram::TestBtnClick() {
     int32_t main_code = 0;
     const int32_t alt_code = SolveBoth(main, main_ref, alt, alt_ref, same_reference, main_code);
     SolverCode = main_code;
-    Status(SolverStatus(SolverCode, "Main model " + StypeString(dgp.SType) + "/" +
-                                        SorientString(dgp.SRadial)));
+    Status(SolverStatus(SolverCode,
+                        "Main model " + StypeString(dgp.SType) + "/" + SorientString(dgp.SRadial)));
     // As in a run: the units without a value on the data are named (and make the command line
     // exit with 4).
     WarnUnitsWithoutValue(*main.model);

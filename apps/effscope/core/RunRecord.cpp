@@ -33,8 +33,8 @@ const std::array<std::pair<const char*, bool TRunSettings::*>, 8> kReportWords =
 std::string TDeaProgram::EquivalentCommandLine() const {
   const TModelFrame& frame = MainModel;
   const bool test = last_was_test_;
-  std::string line = std::string(test ? "effscope test " : "effscope run ") +
-                     ShellWord(frame.DataFileName());
+  std::string line =
+      std::string(test ? "effscope test " : "effscope run ") + ShellWord(frame.DataFileName());
   auto add = [&line](const std::string& option, const std::string& value = {}) {
     line += " " + option;
     if (!value.empty()) line += " " + ShellWord(value);

@@ -488,7 +488,8 @@ void MainWindowTest::testWindowAgainstCommandLine() {
   QVERIFY(beds->isChecked());
   Click(alternate->DGPButton(vrs, inp));
   // The main model keeps its own choices.
-  QVERIFY(window_->Frame()->RoleButton(window_->Frame()->RowOf("beds-"), TRole::Input)->isChecked());
+  QVERIFY(
+      window_->Frame()->RoleButton(window_->Frame()->RowOf("beds-"), TRole::Input)->isChecked());
 
   QSignalSpy finished(window_.get(), &TMainWindow::runFinished);
   Click(test->TestButton());
@@ -502,10 +503,10 @@ void MainWindowTest::testWindowAgainstCommandLine() {
   const QString previous = QDir::currentPath();
   QVERIFY(QDir::setCurrent(cli_folder.path()));
   std::ostringstream out, err;
-  const int code = RunBatch({"test", data.toStdString(), "--exclude", "region", "--dgp", "crs:inp",
-                             "--alt-exclude", "beds-", "--alt-dgp", "vrs:inp", "--iterations",
-                             "20", "--seed", "5"},
-                            out, err);
+  const int code = RunBatch(
+      {"test", data.toStdString(), "--exclude", "region", "--dgp", "crs:inp", "--alt-exclude",
+       "beds-", "--alt-dgp", "vrs:inp", "--iterations", "20", "--seed", "5"},
+      out, err);
   QDir::setCurrent(previous);
   QVERIFY2(code == kExitFinished, err.str().c_str());
   QStringList cli_files;

@@ -2,11 +2,11 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
-#include <functional>
-#include <stdexcept>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include "RunBatch.h"
 #include "fixtures.h"
@@ -136,9 +136,8 @@ TEST_F(ModelTest, IdenticalModelsGiveS2OfOneEverywhere) {
 TEST_F(ModelTest, SummaryNamesBothDGPs) {
   program_.AlternateModel.SetDGP({inp, vrs});
   TestAndCollect(TRunOutcome::kFinished);
-  ForEachValue(2, [](int32_t k, int32_t i, double s2) {
-    EXPECT_LE(s2, 1 + 1e-6) << k << " " << i;
-  });
+  ForEachValue(2,
+               [](int32_t k, int32_t i, double s2) { EXPECT_LE(s2, 1 + 1e-6) << k << " " << i; });
   Variable(program_.AlternateModel, "beds-").Role = TRole::Excluded;
   const auto files = TestAndCollect(TRunOutcome::kFinished);
   const std::string summary = files.at(kSummary);
@@ -328,9 +327,9 @@ class ModelTestCli : public EffscopeTest {
 TEST_F(ModelTestCli, TestOnTheCommandLine) {
   const std::string data = std::string(EXAMPLES_DIR) + "/hospitals.csv";
   const std::vector<std::string> args = {
-      "test",         data,          "--exclude",  "region", "--dgp",       "crs:inp",
-      "--alt-dgp",    "vrs:inp",     "--alt-fixed", "beds-", "--iterations", "20",
-      "--seed",       "99",          "--procedure", "subsample", "--sample-share", "80"};
+      "test",      data,      "--exclude",   "region",    "--dgp",          "crs:inp",
+      "--alt-dgp", "vrs:inp", "--alt-fixed", "beds-",     "--iterations",   "20",
+      "--seed",    "99",      "--procedure", "subsample", "--sample-share", "80"};
   std::map<std::string, std::string> first;
   for (const char* threads : {"1", "2"}) {
     std::vector<std::string> with_threads = args;
@@ -378,9 +377,9 @@ TEST_F(ModelTestCli, ErrorsAndHelp) {
     EXPECT_EQ(Run(args), kExitUsage) << message;
     EXPECT_THAT(err_.str(), HasSubstr(message));
   }
-  EXPECT_EQ(Run({"test", "d.csv", "--alt-exclude", "y+", "--alt-exclude", "z+", "--iterations",
-                 "20"}),
-            kExitChecksFailed);
+  EXPECT_EQ(
+      Run({"test", "d.csv", "--alt-exclude", "y+", "--alt-exclude", "z+", "--iterations", "20"}),
+      kExitChecksFailed);
   EXPECT_THAT(err_.str(), HasSubstr("No outputs"));
   EXPECT_EQ(out_.str(), "");
   EXPECT_FALSE(FileExists("d Test Summary.csv"));
