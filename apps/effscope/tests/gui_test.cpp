@@ -347,7 +347,8 @@ void MainWindowTest::fatalMessageFromWorkerWaitsForOk() {
 // showing starts from the values in force.
 void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
   TBootstrapForm* form = window_->BootstrapForm();
-  QVERIFY(!window_->TestsAction()->isEnabled());
+  // "Tests" opens the model test, which uses these settings too.
+  QVERIFY(window_->TestsAction()->isEnabled());
   QVERIFY(!form->KernelCoreField()->isEnabled());
   QCOMPARE(form->KernelCoreField()->currentText(), QString("Gaussian"));
   auto edit = [&] {
