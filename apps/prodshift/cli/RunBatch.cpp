@@ -73,7 +73,8 @@ Variable names are matched without regard to letter case. Names of the files wri
 standard output; status texts and warnings to standard error.
 Exit codes: 0 the index files were written; 1 a check of the data failed; 2 a usage error;
 3 a file could not be read or written, or a fatal error; 4 the files were written but some
-unit has no value (each is named on standard error).
+unit has no value because the solver failed or its data were unusable (each is named on
+standard error; a unit outside another period's technology is a normal outcome and only counted).
 )USAGE";
 
 // Messages and status texts on stderr.
@@ -327,6 +328,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (relabel && !command.labels_given)
       err << "prodshift: to run the periods in another order, give labels that sort in that "
              "order with --labels L1,L2,... (in sorted path order)\n";
+    if (program.InfeasibleCount() > 0)
+      err << "prodshift: " << program.InfeasibleCount()
+          << " cross-period efficiencies are infeasible (the unit lies outside that period's "
+             "technology); the indices that use them are empty cells\n";
     const std::vector<std::string>& missing = program.MissingValues();
     if (missing.empty()) return kExitFinished;
     const size_t shown = std::min<size_t>(missing.size(), 10);

@@ -685,6 +685,7 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
   TMaskedFloatingPoint masked;
   files_written_.clear();
   missing_.clear();
+  infeasible_count_ = 0;
   tidy_.Clear();
   Status("Checking data sets.");
   Pooled = Settings.PooledBase || Settings.Profile == TProfile::Common;
@@ -774,7 +775,11 @@ void TMalmquistProgram::SolveInto(TEfficiencyModel& model, const TSet& S,
   for (int32_t k = 1; k <= static_cast<int32_t>(rows.size()); ++k) {
     const int32_t row = rows[k - 1];
     const double value = model.E.E1(k);
-    if (std::isnan(value))
+    // A unit outside another period's technology has an infeasible programme: a normal outcome
+    // of cross-period comparisons, counted but not a failure.
+    if (std::isnan(value) && model.UnitStatus.E1(k) == EFFSOLVE_UNIT_INFEASIBLE)
+      ++infeasible_count_;
+    else if (std::isnan(value))
       missing_.push_back("Unit " + S.Obs->CaseNames[row - 1] + " of period " + S.Name +
                          " has no efficiency against the " + front + ": " +
                          UnitStatusText(model.UnitStatus.E1(k)));

@@ -161,9 +161,13 @@ class TMalmquistProgram {
 
   // The files the last run wrote, in order.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
-  // Cells of real units (and of average units with data) that the last run could not compute,
-  // each a line naming the unit, the periods and the reason.
+  // Cells of real units (and of average units with data) that the last run could not compute
+  // because the solver failed or the data were unusable, each a line naming the unit, the
+  // periods and the reason.
   const std::vector<std::string>& MissingValues() const { return missing_; }
+  // Cells left empty because the unit lies outside the technology it was measured against (an
+  // infeasible programme, a normal outcome of cross-period comparisons under vrs or nirs).
+  int32_t InfeasibleCount() const { return infeasible_count_; }
 
   std::vector<std::unique_ptr<TSet>> Sets;
   std::vector<TVariables> VarArray;
@@ -217,5 +221,6 @@ class TMalmquistProgram {
   std::vector<TSet*> path_order_;
   std::vector<std::string> files_written_;
   std::vector<std::string> missing_;
+  int32_t infeasible_count_ = 0;
   TTidyResults tidy_;
 };

@@ -119,12 +119,12 @@ TEST_F(Cli, ExitCodesForFilesChecksAndMissingValues) {
   const std::string m = ReadFile("prod M Panel crs inputsaving Annual BasePeriod 1999.csv");
   EXPECT_THAT(m, HasSubstr(",M_1999_1998_1998,M_1999_1998_1999,"));
 
-  // A unit outside another period's variable-returns technology has no efficiency there: the
-  // files are written, the unit is named and the exit code says so.
+  // A unit outside another period's variable-returns technology has no efficiency there: a
+  // normal outcome, counted on standard error, not a failed run.
   EXPECT_EQ(Run({"run", "prod1998.csv", "prod1999.csv", "prod2000.csv", "--exclude", "g",
                  "--decomposition", "main,scale"}),
-            kExitMissing);
-  EXPECT_THAT(err_.str(), HasSubstr("has no efficiency against the vrs front of"));
+            kExitFinished);
+  EXPECT_THAT(err_.str(), HasSubstr("cross-period efficiencies are infeasible"));
   EXPECT_THAT(out_.str(), HasSubstr("prod ME Panel vrs inputsaving Annual Pooled.csv\n"));
 }
 
