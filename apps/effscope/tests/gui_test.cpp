@@ -96,6 +96,7 @@ class MainWindowTest : public QObject {
   void bootstrapWindowCloseVersusDismiss();
   void cancelDuringBootstrap();
   void testWindowAgainstCommandLine();
+  void cancelDuringTest();
 
  private:
   // Copies an example into the scratch folder and returns its path there.
@@ -529,6 +530,45 @@ void MainWindowTest::testWindowAgainstCommandLine() {
     }
     QVERIFY2(!window_bytes.isEmpty() && window_bytes == cli_bytes, qPrintable(name));
   }
+}
+
+// The progress window's Cancel stops a test between iterations; the reports cover the iterations
+// done and the status line says so.
+void MainWindowTest::cancelDuringTest() {
+  OpenData(Copy("hospitals.csv"));
+  ClickRole("region", TRole::Excluded);
+  window_->BootstrapAction()->trigger();
+  TBootstrapForm* form = window_->BootstrapForm();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  form->IterationsField()->setValue(10000);
+  form->SeedField()->setValue(3);
+  Click(form->CloseButton());
+  window_->TestsAction()->trigger();
+  TAlternateModelForm* test = window_->TestWindow();
+  QVERIFY(QTest::qWaitForWindowExposed(test));
+  Click(test->Frame()->DGPButton(crs, inp));
+  QSignalSpy finished(window_.get(), &TMainWindow::runFinished);
+  Click(test->TestButton());
+  QVERIFY(window_->Running());
+  QVERIFY(!test->TestButton()->isEnabled());
+  QVERIFY(!window_->RunButton()->isEnabled());
+  QVERIFY(!window_->TestsAction()->isEnabled());
+  TBootStatusDlg* progress = window_->ProgressWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0, kRunTimeout);
+  QCOMPARE(progress->ModelLine()->text(), QString("Running bootstrap iterations"));
+  Click(progress->CancelButton());
+  QVERIFY(finished.count() > 0 || finished.wait(kRunTimeout));
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kCancelled);
+  const int completed = window_->Program().BootCompleted;
+  QVERIFY(completed > 0 && completed < 10000);
+  QVERIFY2(window_->StatusText() ==
+               QString("Test cancelled after %1 iterations; its reports cover those iterations")
+                   .arg(completed),
+           qPrintable(window_->StatusText()));
+  QVERIFY(!progress->isVisible());
+  QVERIFY(test->TestButton()->isEnabled());
+  const QByteArray s2 = Contents(scratch_->filePath("S2 Boot Boot.csv"));
+  QVERIFY(s2.contains(QString(" with %1 iterations (cancelled)").arg(completed).toUtf8()));
 }
 
 QTEST_MAIN(MainWindowTest)
