@@ -18,6 +18,7 @@
 namespace {
 
 const char* const kUsage = R"USAGE(Usage: effscope run DATAFILE [options]
+       effscope test DATAFILE [options]
        effscope --help
 
 Measures the efficiency of the units in DATAFILE (a .csv file, or a blank-separated .prn/.dat
@@ -77,15 +78,32 @@ Bootstrap of the measures (window "Bootstrap"):
   Ctrl-C stops the bootstrap between iterations; the summary then covers the iterations
   completed.
 
+effscope test DATAFILE [options] tests the main model (H0) against an alternate model (window
+"Test of"): both are estimated on the data and on bootstrapped reference sets generated under
+the main model, and the ratio S2 = main efficiency / alternate efficiency is bootstrapped with
+them. It takes --obs, --prices, --input, --output, --exclude, --fixed, --group-by, --dgp and
+--average-unit for the main model, the bootstrap options above but --bootstrap (a test always
+bootstraps; Ctrl-C stops it between iterations) and --threads. The alternate model starts as a copy of the main one (Group by aside):
+  --alt-input NAME     make variable NAME an input of the alternate model (repeatable)
+  --alt-output NAME    make variable NAME an output of the alternate model (repeatable)
+  --alt-exclude NAME   leave variable NAME out of the alternate model (repeatable)
+  --alt-fixed NAME     mark variable NAME fixed in the alternate model (repeatable)
+  --alt-not-fixed NAME clear the Fixed mark of NAME in the alternate model (repeatable)
+  --alt-dgp SCALE:ORIENT  the alternate model's DGP [the main model's]
+It writes "Main Boot Boot.csv", "Alt Boot Boot.csv" and "S2 Boot Boot.csv" (with --full-report
+also their "... FullBootest.csv"), "<data file name> Test Summary.csv" with both DGPs, and the run
+record. S2 is reported without bias correction: its CorrEst is the bootstrap mean and its Lo/Up
+columns are plain percentiles of S2 under H0.
+
 Variable names are matched without regard to letter case. Names of the files written go to
 standard output; status texts and warnings to standard error.
 Every run also writes "<data file name> Run record.csv" with its settings, the seed used and the
 command line that repeats it.
-Exit codes: 0 the summary was written; 1 a check of the data failed; 2 a usage error;
-3 a file could not be read or written, or a fatal error; 4 the files were written but some unit
-has no efficiency because the solver failed or its data were unusable (the units are named in a
-warning; an infeasible super-efficiency programme does not count); 130 the bootstrap was
-cancelled.
+Exit codes: 0 the summary (of a test: its reports) was written; 1 a check of the data failed;
+2 a usage error; 3 a file could not be read or written, or a fatal error; 4 the files were written
+but some unit has no efficiency because the solver failed or its data were unusable (the units are
+named in a warning; an infeasible super-efficiency programme does not count); 130 the bootstrap or
+test was cancelled.
 A value that is not a finite number (an empty cell, a text, inf, 1e309) stops the read with the
 file, line and column named.
 )USAGE";
@@ -183,9 +201,10 @@ void ApplyReport(TRunSettings& settings, const std::string& word) {
   throw TUsageError{"unknown report '" + word + "'"};
 }
 
-TDGP ParseDGP(const std::string& text) {
+TDGP ParseDGP(const std::string& text, const std::string& option = "--dgp") {
   const size_t colon = text.find(':');
-  if (colon == std::string::npos) throw TUsageError{"--dgp takes SCALE:ORIENT, not '" + text + "'"};
+  if (colon == std::string::npos)
+    throw TUsageError{option + " takes SCALE:ORIENT, not '" + text + "'"};
   const std::string scale = text.substr(0, colon), orient = text.substr(colon + 1);
   TDGP dgp;
   bool scale_ok = false;
@@ -212,6 +231,10 @@ struct TVariableChoice {
 };
 
 struct TCommand {
+  bool test = false;
+  std::vector<TVariableChoice> alt_choices;
+  bool alt_dgp_given = false;
+  TDGP alt_dgp;
   std::string data_file;
   std::string obs_file;
   std::string price_file;
@@ -244,13 +267,25 @@ int64_t RangedNumber(const std::string& option, const std::string& text, int64_t
 
 TCommand ParseRun(const std::vector<std::string>& args) {
   TCommand command;
+  command.test = args[0] == "test";
   for (size_t a = 1; a < args.size(); ++a) {
     const std::string& arg = args[a];
     auto value = [&]() -> const std::string& {
       if (a + 1 >= args.size()) throw TUsageError{arg + " needs a value"};
       return args[++a];
     };
-    if (arg == "--obs") {
+    const bool run_only =
+        arg == "--measures" || arg == "--report" || arg == "--tidy" || arg == "--bootstrap";
+    const bool test_only = arg.rfind("--alt-", 0) == 0;
+    if (command.test && run_only) throw TUsageError{arg + " is an option of run, not of test"};
+    if (!command.test && test_only) throw TUsageError{arg + " is an option of test, not of run"};
+    if (arg == "--alt-input" || arg == "--alt-output" || arg == "--alt-exclude" ||
+        arg == "--alt-fixed" || arg == "--alt-not-fixed") {
+      command.alt_choices.push_back({arg, value()});
+    } else if (arg == "--alt-dgp") {
+      command.alt_dgp = ParseDGP(value(), arg);
+      command.alt_dgp_given = true;
+    } else if (arg == "--obs") {
       command.obs_file = value();
     } else if (arg == "--prices") {
       command.price_file = value();
@@ -311,22 +346,25 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       throw TUsageError{"more than one data file: " + command.data_file + " and " + arg};
     }
   }
-  if (command.data_file.empty()) throw TUsageError{"run needs a DATAFILE"};
+  if (command.data_file.empty()) throw TUsageError{args[0] + " needs a DATAFILE"};
   return command;
 }
 
-void ApplyChoices(TDeaProgram& program, const std::vector<TVariableChoice>& choices) {
-  std::vector<TVariables>& rows = program.MainModel.VarArray;
+void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choices) {
+  std::vector<TVariables>& rows = frame.VarArray;
   for (const TVariableChoice& choice : choices) {
     auto row = std::find_if(rows.begin(), rows.end(),
                             [&](const TVariables& v) { return SameText(v.Name, choice.name); });
     if (row == rows.end())
       throw TUsageError{choice.option + ": the data file has no variable named '" + choice.name +
                         "'"};
-    if (choice.option == "--input") row->Role = TRole::Input;
-    if (choice.option == "--output") row->Role = TRole::Output;
-    if (choice.option == "--exclude") row->Role = TRole::Excluded;
-    if (choice.option == "--fixed") row->Fixed = true;
+    const std::string option =
+        choice.option.rfind("--alt-", 0) == 0 ? "--" + choice.option.substr(6) : choice.option;
+    if (option == "--input") row->Role = TRole::Input;
+    if (option == "--output") row->Role = TRole::Output;
+    if (option == "--exclude") row->Role = TRole::Excluded;
+    if (option == "--fixed") row->Fixed = true;
+    if (option == "--not-fixed") row->Fixed = false;
     if (choice.option == "--group-by") row->GroupBy = true;
   }
 }
@@ -342,7 +380,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   TCommand command;
   try {
-    if (args[0] != "run") throw TUsageError{"unknown command '" + args[0] + "'"};
+    if (args[0] != "run" && args[0] != "test")
+      throw TUsageError{"unknown command '" + args[0] + "'"};
     command = ParseRun(args);
   } catch (const TUsageError& e) {
     err << "effscope: " << e.message << "\nTry 'effscope --help'.\n";
@@ -354,21 +393,26 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!warning.empty()) ShowWarning(warning);
     if (!command.obs_file.empty()) program.OpenObservationFile(command.obs_file);
     if (!command.price_file.empty()) program.OpenPriceFile(command.price_file);
-    ApplyChoices(program, command.choices);
+    ApplyChoices(program.MainModel, command.choices);
     program.MainModel.SetDGP(command.dgp);
+    if (command.test) {
+      program.OpenTest();
+      ApplyChoices(program.AlternateModel, command.alt_choices);
+      if (command.alt_dgp_given) program.AlternateModel.SetDGP(command.alt_dgp);
+    }
     program.Settings = command.settings;
     program.Threads = command.threads;
     BootParamInit(command.boot);
     program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);
     TInterruptScope interrupt;
-    const TRunOutcome outcome = program.RunButtonClick();
+    const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
     switch (outcome) {
       case TRunOutcome::kFinished:
         return program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished;
       case TRunOutcome::kCancelled:
-        err << "effscope: bootstrap cancelled after " << program.BootCompleted
-            << " iterations\n";
+        err << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
+            << program.BootCompleted << " iterations\n";
         return kExitCancelled;
       case TRunOutcome::kChecksFailed:
         break;

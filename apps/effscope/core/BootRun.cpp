@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -58,6 +59,8 @@ uint64_t TDeaProgram::BootstrapMemoryNeed() const {
       static_cast<uint64_t>(obs.m()) + TBootReport::kSummaryRows + Groups.size();
   uint64_t measures = 0;
   for (MeasureType MT : kAllMeasures) measures += Measures->GetInclude(MT) ? 1 : 0;
+  // A model test keeps three reports: the two models' efficiencies and their ratio.
+  if (last_was_test_) measures = 3;
   const TDataset& ref = MainModel.Ref ? *MainModel.Ref : obs;
   const uint64_t ref_units = static_cast<uint64_t>(ref.m());
   // The bootstrap values of every included measure, in single precision.
@@ -93,20 +96,7 @@ bool TDeaProgram::CheckBootstrap() {
   return ok;
 }
 
-void TDeaProgram::RunBootstrap() {
-  TBootStatus& status = BootStatus();
-  const int32_t iterations = BootIterations;
-  status.SetModelLine("Preparing bootstrapped reference sets");
-  status.SetIterationLine("");
-  status.SetBarPosition(0);
-  status.SetBarMax(iterations);
-  status.Show();
-  // The progress display goes away however the bootstrap ends.
-  struct THide {
-    TBootStatus& status;
-    ~THide() { status.Hide(); }
-  } hide{status};
-
+void TDeaProgram::PrepareFronts() {
   // One seeding per bootstrap: every draw of every iteration follows from it.
   BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
   TRandomGenerator& random = ProgramRandom();
@@ -116,16 +106,17 @@ void TDeaProgram::RunBootstrap() {
   const TModelFrame& frame = MainModel;
   const TDGP dgp = frame.DGP();
   const TDataset& reference = frame.Ref ? *frame.Ref : *frame.Obs;
-  {
-    auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
-                                                    nullptr, false);
-    model->fixed = frame.FixedVarsOrdered;
-    SolverCode = model->Solve();
-    BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
-                       dgp.SRadial, random);
-  }
+  auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
+                                                  nullptr, false);
+  model->fixed = frame.FixedVarsOrdered;
+  SolverCode = model->Solve();
+  BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
+                     dgp.SRadial, random);
   for (const std::string& file : BootFront->FilesWritten()) files_written_.push_back(file);
+}
 
+void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker) {
+  TBootStatus& status = BootStatus();
   // The iterations. Workers take iteration numbers in ascending order and always finish the one
   // they took, so the iterations completed when a cancel stops the hand-out are 1..k.
   status.SetModelLine("Running bootstrap iterations");
@@ -144,27 +135,12 @@ void TDeaProgram::RunBootstrap() {
 
   auto work = [&]() {
     try {
-      TSolveModels models;
-      Measures->SetUpModelSet(*this, models);
-      // Every solve of a worker runs on the worker's own thread only, so that the workers do
-      // not oversubscribe the cores.
-      for (TStype s : kScaleOrder) {
-        if (models.fInclude(s, add)) models.Model(s, add)->SetThreads(1);
-        for (TSorient o : kSolveOrder) {
-          if (!models.fInclude(s, o)) continue;
-          auto& x = static_cast<TEfficiencyModel&>(*models.Model(s, o));
-          x.fixed = frame.FixedVarsOrdered;
-          x.SetThreads(1);
-        }
-      }
-      TDataset front;
+      const TIterationWork iteration = worker();
       std::string last;
       while (!stop.load()) {
         const int32_t k = next.fetch_add(1);
         if (k > iterations) break;
-        BootFront->GetFrontSet(k, front);
-        const int32_t code = SolveIteration(models, front, last);
-        Measures->Calculate(k, *this, models);
+        const int32_t code = iteration(k, last);
         {
           std::lock_guard<std::mutex> lock(mutex);
           last_model = last;
@@ -219,8 +195,49 @@ void TDeaProgram::RunBootstrap() {
   for (std::thread& thread : threads) thread.join();
   SolverCode = last_code;
   if (failure) std::rethrow_exception(failure);
-
   BootCompleted = done.load();
+}
+
+void TDeaProgram::RunBootstrap() {
+  TBootStatus& status = BootStatus();
+  const int32_t iterations = BootIterations;
+  status.SetModelLine("Preparing bootstrapped reference sets");
+  status.SetIterationLine("");
+  status.SetBarPosition(0);
+  status.SetBarMax(iterations);
+  status.Show();
+  // The progress display goes away however the bootstrap ends.
+  struct THide {
+    TBootStatus& status;
+    ~THide() { status.Hide(); }
+  } hide{status};
+
+  PrepareFronts();
+
+  const TModelFrame& frame = MainModel;
+  RunIterations(iterations, [this, &frame]() -> TIterationWork {
+    auto models = std::make_shared<TSolveModels>();
+    Measures->SetUpModelSet(*this, *models);
+    // Every solve of a worker runs on the worker's own thread only, so that the workers do
+    // not oversubscribe the cores.
+    for (TStype s : kScaleOrder) {
+      if (models->fInclude(s, add)) models->Model(s, add)->SetThreads(1);
+      for (TSorient o : kSolveOrder) {
+        if (!models->fInclude(s, o)) continue;
+        auto& x = static_cast<TEfficiencyModel&>(*models->Model(s, o));
+        x.fixed = frame.FixedVarsOrdered;
+        x.SetThreads(1);
+      }
+    }
+    auto front = std::make_shared<TDataset>();
+    return [this, models, front](int32_t k, std::string& last) {
+      BootFront->GetFrontSet(k, *front);
+      const int32_t code = SolveIteration(*models, *front, last);
+      Measures->Calculate(k, *this, *models);
+      return code;
+    };
+  });
+
   if (BootCancelled) {
     for (MeasureType MT : kAllMeasures)
       Measures->Measure[static_cast<int>(MT)]->KeepIterations(

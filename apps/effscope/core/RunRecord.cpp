@@ -1,6 +1,7 @@
 // The run record: what a run read, every choice it made and the command line that repeats it.
 #include "RunRecord.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "maindea.h"
@@ -31,7 +32,9 @@ const std::array<std::pair<const char*, bool TRunSettings::*>, 8> kReportWords =
 
 std::string TDeaProgram::EquivalentCommandLine() const {
   const TModelFrame& frame = MainModel;
-  std::string line = "effscope run " + ShellWord(frame.DataFileName());
+  const bool test = last_was_test_;
+  std::string line =
+      std::string(test ? "effscope test " : "effscope run ") + ShellWord(frame.DataFileName());
   auto add = [&line](const std::string& option, const std::string& value = {}) {
     line += " " + option;
     if (!value.empty()) line += " " + ShellWord(value);
@@ -40,20 +43,36 @@ std::string TDeaProgram::EquivalentCommandLine() const {
   if (!price_file_.empty()) add("--prices", price_file_);
   for (const TVariables& variable : frame.VarArray) line += RoleOptions(variable);
   add("--dgp", DgpText(frame.DGP()));
-  std::string measures;
-  for (MeasureType MT : kAllMeasures) {
-    if (!Settings.Include.count(MT)) continue;
-    measures += (measures.empty() ? "" : ",") + MeasureOptionName(MT);
+  if (test) {
+    for (const TVariables& variable : AlternateModel.VarArray) {
+      add(variable.Role == TRole::Input    ? "--alt-input"
+          : variable.Role == TRole::Output ? "--alt-output"
+                                           : "--alt-exclude",
+          variable.Name);
+      // Only the Fixed marks that differ from the main model's need saying.
+      const auto main = std::find_if(frame.VarArray.begin(), frame.VarArray.end(),
+                                     [&](const TVariables& v) { return v.Name == variable.Name; });
+      const bool main_fixed = main != frame.VarArray.end() && main->Fixed;
+      if (variable.Fixed != main_fixed)
+        add(variable.Fixed ? "--alt-fixed" : "--alt-not-fixed", variable.Name);
+    }
+    add("--alt-dgp", DgpText(AlternateModel.DGP()));
+  } else {
+    std::string measures;
+    for (MeasureType MT : kAllMeasures) {
+      if (!Settings.Include.count(MT)) continue;
+      measures += (measures.empty() ? "" : ",") + MeasureOptionName(MT);
+    }
+    add("--measures", measures.empty() ? "," : measures);
+    std::string reports;
+    for (const auto& [word, field] : kReportWords)
+      if (Settings.*field) reports += (reports.empty() ? "" : ",") + std::string(word);
+    if (!reports.empty()) add("--report", reports);
   }
-  add("--measures", measures.empty() ? "," : measures);
-  std::string reports;
-  for (const auto& [word, field] : kReportWords)
-    if (Settings.*field) reports += (reports.empty() ? "" : ",") + std::string(word);
-  if (!reports.empty()) add("--report", reports);
   if (Settings.AverageUnit) add("--average-unit");
   add("--threads", std::to_string(Threads));
-  if (Settings.Bootstrap) {
-    add("--bootstrap");
+  if (Settings.Bootstrap || test) {
+    if (!test) add("--bootstrap");
     add("--procedure", BootParams.SubSample && !BootParams.Homogenous ? "subsample" : "smoothed");
     add("--iterations", std::to_string(BootParams.Iterations));
     add("--sample-share", Percent(BootParams.SampleShare));
@@ -77,16 +96,24 @@ std::string TDeaProgram::WriteRunRecord() const {
   for (const TVariables& variable : frame.VarArray)
     put("variable " + variable.Name, RoleText(variable));
   put("DGP", DgpText(frame.DGP()));
-  for (MeasureType MT : kAllMeasures)
-    put(MeasureCaption(MT), Settings.Include.count(MT)             ? "chosen"
-                            : Measures && Measures->GetInclude(MT) ? "computed (needed)"
-                                                                   : "off");
-  for (const auto& [word, field] : kReportWords)
-    put("report " + std::string(word), OnOff(Settings.*field));
+  if (last_was_test_) {
+    // A model test: the alternate model instead of the measures and reports.
+    put("action", "test against H0: main model");
+    for (const TVariables& variable : AlternateModel.VarArray)
+      put("alternate variable " + variable.Name, RoleText(variable));
+    put("alternate DGP", DgpText(AlternateModel.DGP()));
+  } else {
+    for (MeasureType MT : kAllMeasures)
+      put(MeasureCaption(MT), Settings.Include.count(MT)             ? "chosen"
+                              : Measures && Measures->GetInclude(MT) ? "computed (needed)"
+                                                                     : "off");
+    for (const auto& [word, field] : kReportWords)
+      put("report " + std::string(word), OnOff(Settings.*field));
+  }
   put("Average unit", OnOff(Settings.AverageUnit));
   put("threads", std::to_string(Threads));
-  put("Bootstrap Measures", OnOff(Settings.Bootstrap));
-  if (Settings.Bootstrap) {
+  if (!last_was_test_) put("Bootstrap Measures", OnOff(Settings.Bootstrap));
+  if (Settings.Bootstrap || last_was_test_) {
     put("Procedure",
         BootParams.SubSample && !BootParams.Homogenous ? kProcedureNames[0] : kProcedureNames[1]);
     put("Iterations", std::to_string(BootParams.Iterations));

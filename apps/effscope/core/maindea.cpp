@@ -30,19 +30,6 @@ int CompareText(const std::string& a, const std::string& b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Masks every floating-point exception for the life of a run and restores the caller's
-// environment afterwards, so that a division by zero yields an infinity or not-a-number value.
-class TMaskedFloatingPoint {
- public:
-  TMaskedFloatingPoint() { std::feholdexcept(&saved_); }
-  ~TMaskedFloatingPoint() { std::fesetenv(&saved_); }
-  TMaskedFloatingPoint(const TMaskedFloatingPoint&) = delete;
-  TMaskedFloatingPoint& operator=(const TMaskedFloatingPoint&) = delete;
-
- private:
-  std::fenv_t saved_;
-};
-
 // The largest magnitude of a data value or price that the solver's scaled programmes take: means
 // over thousands of units and products of prices with quantities stay far from overflow.
 constexpr double kMaxMagnitude = 1e100;
@@ -81,6 +68,8 @@ constexpr double kLargeRunBytes = 1e9;
 // Reports at most this many offending values of one kind, then how many more there are.
 constexpr int kMaxReported = 5;
 
+}  // namespace
+
 // Every value of the given columns (one-based) within the magnitude the solver takes.
 bool CheckMagnitudes(const TDataset& set, const std::vector<int32_t>& columns,
                      const std::string& what) {
@@ -102,6 +91,8 @@ bool CheckMagnitudes(const TDataset& set, const std::vector<int32_t>& columns,
                 " are too large");
   return found == 0;
 }
+
+namespace {
 
 // Prices of the inputs: named once, not negative, within the solver's magnitudes.
 bool CheckPrices(const TDataset& prices, const TDataset& observations,
@@ -742,6 +733,7 @@ void TDeaProgram::AssignGroups() {
 TRunOutcome TDeaProgram::RunButtonClick() {
   TMaskedFloatingPoint masked;
   files_written_.clear();
+  last_was_test_ = false;
   struct TFreeGlobals {
     TDeaProgram& program;
     ~TFreeGlobals() { program.FreeGlobals(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cfenv>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,6 +125,19 @@ class TMeasures {
   TDGP dgp_;
 };
 
+// Masks every floating-point exception for the life of a run and restores the caller's
+// environment afterwards, so that a division by zero yields an infinity or not-a-number value.
+class TMaskedFloatingPoint {
+ public:
+  TMaskedFloatingPoint() { std::feholdexcept(&saved_); }
+  ~TMaskedFloatingPoint() { std::fesetenv(&saved_); }
+  TMaskedFloatingPoint(const TMaskedFloatingPoint&) = delete;
+  TMaskedFloatingPoint& operator=(const TMaskedFloatingPoint&) = delete;
+
+ private:
+  std::fenv_t saved_;
+};
+
 // What a run ended with.
 enum class TRunOutcome {
   kFinished,      // the summary was written
@@ -134,7 +148,7 @@ enum class TRunOutcome {
 // The program state of the DEA program and its actions.
 class TDeaProgram {
  public:
-  TDeaProgram() : MainModel("Main Model") {}
+  TDeaProgram() : MainModel("Main Model"), AlternateModel("Alternate Model") {}
 
   // Opens the optional observation or input-price file (replacing the one opened before); raises
   // EPlatformError when it cannot be read, leaving the slot empty.
@@ -156,6 +170,22 @@ class TDeaProgram {
   // are released and the floating-point environment restored in every case.
   TRunOutcome RunButtonClick();
 
+  // The model specification test. OpenTest makes the alternate model a copy of the main one
+  // (model name, data set, roles, Fixed marks and DGP; not Group by).
+  void OpenTest() { AlternateModel.CopyModelFrom(MainModel); }
+  // Checks the alternate model's roles against the prepared observations and prepares its
+  // observation and reference sets (run after PrepareDataSets); false when a check failed.
+  bool PrepareAlternateDataSets();
+  // The test of the main model (H0) against the alternate one: both estimated on the data, then
+  // on every bootstrap iteration's pseudo data generated under the main model; writes the
+  // "Main Boot", "Alt Boot" and "S2 Boot" reports, the test summary and the run record. Raises
+  // EPlatformError when a file cannot be written.
+  TRunOutcome TestBtnClick();
+  // The last test's reports: 0 main efficiencies, 1 alternate efficiencies, 2 the S2 ratio.
+  const TBootReport* TestReport(int which) const { return test_reports_[which].get(); }
+  // The last action was a test (the run record and command line describe a test).
+  bool LastWasTest() const { return last_was_test_; }
+
   // The files the last run wrote, in order.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
 
@@ -171,6 +201,7 @@ class TDeaProgram {
   bool CheckBootstrap();
 
   TModelFrame MainModel;
+  TModelFrame AlternateModel;
   TRunSettings Settings;
   std::unique_ptr<TDataset> ObsFileSet;
   std::unique_ptr<TDataset> PriceFileSet;
@@ -210,6 +241,17 @@ class TDeaProgram {
   // The bootstrap: the fronts prepared from the reference data's own efficiencies, then the
   // iterations solved side by side, each followed by Calculate(k).
   void RunBootstrap();
+  // Seeds the generator and prepares the fronts from the reference data's efficiencies measured
+  // against the reference data itself, under the main model.
+  void PrepareFronts();
+  // One bootstrap iteration k of a worker; names the last model solved and returns its code.
+  using TIterationWork = std::function<int32_t(int32_t k, std::string& last)>;
+  // Runs iterations 1..n side by side, one worker per core; `worker` is called once on each
+  // worker's thread to build its own models and returns the worker's iteration. Shows progress,
+  // stops the hand-out on a cancel and sets BootCompleted and BootCancelled.
+  void RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker);
+  // The test's writers.
+  std::string WriteTestSummary() const;
   void WarnUnitsWithoutValue(const TEfficiencyModel& x);
 
   std::string obs_file_;
@@ -219,8 +261,14 @@ class TDeaProgram {
   TTidyResults tidy_;
   // Rows of Obs whose observed cost at their prices is zero: no cost efficiency is defined.
   std::vector<int32_t> zero_cost_units_;
+  std::array<std::unique_ptr<TBootReport>, 3> test_reports_;
+  bool last_was_test_ = false;
 };
 
+// Every value of the given columns (one-based) of `set` within the magnitude the solver takes;
+// each offending value is shown as a warning naming `what`.
+bool CheckMagnitudes(const TDataset& set, const std::vector<int32_t>& columns,
+                     const std::string& what);
 // The memory the solver needs for a run (bytes, an estimate on the safe side): its work space
 // grows with the square of the number of variables, per thread.
 double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, int32_t threads);

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "AlternateModelU.h"
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
 #include "ModelFrameWidget.h"
@@ -128,6 +129,8 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
   progress_ = new TBootStatusDlg(*port_, this);
+  test_form_ = new TAlternateModelForm(program_, this);
+  connect(test_form_, &TAlternateModelForm::testRequested, this, &TMainWindow::Test);
 
   BuildMenus();
   connect(port_, &TQtUserPort::statusChanged, this,
@@ -249,9 +252,7 @@ void TMainWindow::BuildMenus() {
 
   QMenu* statistics = menuBar()->addMenu("Statistics");
   bootstrap_action_ = statistics->addAction("Bootstrap", boot_form_, &QDialog::open);
-  tests_action_ = statistics->addAction("Tests");
-  // The model test is not part of this program yet.
-  tests_action_->setEnabled(false);
+  tests_action_ = statistics->addAction("Tests", this, &TMainWindow::OpenTestWindow);
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->addAction("&Contents", this, [] { UserPort().ShowHelp(""); });
@@ -336,28 +337,41 @@ void TMainWindow::SetRunning(bool running) {
   frame_->setEnabled(!running);
   settings_panel_->setEnabled(!running);
   for (QAction* action : {open_data_action_, open_obs_action_, open_price_action_, folder_action_,
-                          exit_action_, run_action_, bootstrap_action_})
+                          exit_action_, run_action_, bootstrap_action_, tests_action_})
     action->setEnabled(!running);
+  test_form_->SetRunning(running);
   if (running) boot_form_->reject();
 }
 
-void TMainWindow::Run() {
+void TMainWindow::Run() { StartWorker(false); }
+
+void TMainWindow::OpenTestWindow() {
+  if (Running()) return;
+  test_form_->Refresh();
+  test_form_->show();
+  test_form_->raise();
+}
+
+void TMainWindow::Test() { StartWorker(true); }
+
+void TMainWindow::StartWorker(bool test) {
   if (Running()) return;
   CollectSettings();
   files_->clear();
+  if (test) test_form_->ShowFiles({});
   SetRunning(true);
   const std::string folder = folder_path_->text().toStdString();
-  worker_ = QThread::create([this, folder] { RunOnWorker(folder); });
+  worker_ = QThread::create([this, folder, test] { RunOnWorker(folder, test); });
   connect(worker_, &QThread::finished, this, &TMainWindow::RunFinished);
   worker_->start();
 }
 
-void TMainWindow::RunOnWorker(const std::string& folder) {
+void TMainWindow::RunOnWorker(const std::string& folder, bool test) {
   outcome_ = TRunOutcome::kChecksFailed;
   run_failed_ = false;
   try {
     TWorkingFolder in_results_folder(folder);
-    outcome_ = program_.RunButtonClick();
+    outcome_ = test ? program_.TestBtnClick() : program_.RunButtonClick();
   } catch (const std::exception& e) {
     // A file that cannot be written, or another platform error: the run ends, the program goes on.
     run_failed_ = true;
@@ -375,10 +389,19 @@ void TMainWindow::RunFinished() {
   // A run that stopped on an error inside the bootstrap leaves no progress window behind.
   progress_->hide();
   const QDir folder(folder_path_->text());
+  QStringList written;
   for (const std::string& file : program_.FilesWritten())
-    files_->addItem(folder_path_->text().isEmpty() ? Q(file) : folder.filePath(Q(file)));
+    written << (folder_path_->text().isEmpty() ? Q(file) : folder.filePath(Q(file)));
+  files_->addItems(written);
+  if (program_.LastWasTest()) test_form_->ShowFiles(written);
   if (run_failed_) {
     statusBar()->showMessage("The run stopped on an error");
+  } else if (outcome_ == TRunOutcome::kCancelled && program_.LastWasTest()) {
+    statusBar()->showMessage(
+        program_.BootCompleted > 0
+            ? QString("Test cancelled after %1 iterations; its reports cover those iterations")
+                  .arg(program_.BootCompleted)
+            : QString("Test cancelled before its first iteration; no reports were written"));
   } else if (outcome_ == TRunOutcome::kCancelled) {
     statusBar()->showMessage(
         program_.BootCompleted > 0
@@ -426,7 +449,9 @@ void TMainWindow::ShowHelpTopic(const QString& topic) {
         "EC, EA and EO open the \"Input Prices\" file.\n"
         "4. Press Run. The results files go into the results folder (by default the folder "
         "of the data file) and are listed under \"Files written\".\n"
-        "Statistics / Bootstrap sets the bootstrap; tick \"Bootstrap Measures\" to use it.";
+        "Statistics / Bootstrap sets the bootstrap; tick \"Bootstrap Measures\" to use it.\n"
+        "Statistics / Tests tests the main model against an alternate one: edit the alternate "
+        "model and press \"Test against H0: Main model\".";
   }
   OpenInformation(this, "effscope help", text);
 }

@@ -21,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QThread;
+class TAlternateModelForm;
 class TBootStatusDlg;
 class TBootstrapForm;
 class TModelFrameWidget;
@@ -71,6 +72,7 @@ class TMainWindow : public QMainWindow {
   TQtUserPort& Port() const { return *port_; }
   TBootstrapForm* BootstrapForm() const { return boot_form_; }
   TBootStatusDlg* ProgressWindow() const { return progress_; }
+  TAlternateModelForm* TestWindow() const { return test_form_; }
   // The status line's text.
   QString StatusText() const;
 
@@ -83,6 +85,10 @@ class TMainWindow : public QMainWindow {
   void OpenPriceFile();
   void ChooseResultsFolder();
   void Run();
+  // "Statistics" / "Tests": the test window with a fresh copy of the main model.
+  void OpenTestWindow();
+  // The test window's "Test against H0: Main model".
+  void Test();
   void ShowAbout();
 
  protected:
@@ -95,8 +101,11 @@ class TMainWindow : public QMainWindow {
   void CollectSettings();
   void SetRunning(bool running);
   void UpdateCaption();
-  // Runs on the worker thread: the core's run with the results folder as the current folder.
-  void RunOnWorker(const std::string& folder);
+  // Starts the run (or the model test) on the worker thread.
+  void StartWorker(bool test);
+  // Runs on the worker thread: the core's run or test with the results folder as the current
+  // folder.
+  void RunOnWorker(const std::string& folder, bool test);
   void RunFinished();
   void ShowHelpTopic(const QString& topic);
 
@@ -113,6 +122,7 @@ class TMainWindow : public QMainWindow {
   TModelFrameWidget* frame_ = nullptr;
   TBootstrapForm* boot_form_ = nullptr;
   TBootStatusDlg* progress_ = nullptr;
+  TAlternateModelForm* test_form_ = nullptr;
   QPushButton* obs_button_ = nullptr;
   QPushButton* price_button_ = nullptr;
   QLineEdit* obs_path_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "AlternateModelU.h"
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
 #include "MainWindow.h"
@@ -123,6 +124,24 @@ int main(int argc, char** argv) {
   ok = WaitFor([&] { return !window.Running(); }, 120000) && ok;
   if (QMessageBox* box = OpenMessageBox(&window)) box->accept();
   window.BootstrapBox()->setChecked(false);
+
+  // The test window: crs against vrs, the alternate model without beds, after a test.
+  window.BootstrapForm()->open();
+  window.BootstrapForm()->IterationsField()->setValue(200);
+  window.BootstrapForm()->CloseButton()->click();
+  window.Frame()->DGPButton(crs, inp)->setChecked(true);
+  window.TestsAction()->trigger();
+  {
+    TAlternateModelForm* test = window.TestWindow();
+    TModelFrameWidget* alternate = test->Frame();
+    alternate->DGPButton(vrs, inp)->setChecked(true);
+    alternate->RoleButton(alternate->RowOf("beds-"), TRole::Excluded)->setChecked(true);
+    test->TestButton()->click();
+    ok = WaitFor([&] { return !window.Running(); }, 120000) && ok;
+    ok = Save(test, out, "effscope-test.png") && ok;
+    test->hide();
+  }
+  window.Frame()->DGPButton(vrs, inp)->setChecked(true);
 
   window.AboutAction()->trigger();
   ok = WaitFor([&] { return OpenMessageBox(&window) != nullptr; }, 10000) && ok;

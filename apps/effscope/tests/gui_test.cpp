@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "AlternateModelU.h"
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
 #include "MainWindow.h"
@@ -94,6 +95,8 @@ class MainWindowTest : public QObject {
   void fatalMessageFromWorkerWaitsForOk();
   void bootstrapWindowCloseVersusDismiss();
   void cancelDuringBootstrap();
+  void testWindowAgainstCommandLine();
+  void cancelDuringTest();
 
  private:
   // Copies an example into the scratch folder and returns its path there.
@@ -345,7 +348,8 @@ void MainWindowTest::fatalMessageFromWorkerWaitsForOk() {
 // showing starts from the values in force.
 void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
   TBootstrapForm* form = window_->BootstrapForm();
-  QVERIFY(!window_->TestsAction()->isEnabled());
+  // "Tests" opens the model test, which uses these settings too.
+  QVERIFY(window_->TestsAction()->isEnabled());
   QVERIFY(!form->KernelCoreField()->isEnabled());
   QCOMPARE(form->KernelCoreField()->currentText(), QString("Gaussian"));
   auto edit = [&] {
@@ -450,6 +454,121 @@ void MainWindowTest::cancelDuringBootstrap() {
   QVERIFY(QFileInfo::exists(
       QDir(other.path()).filePath("hospitals Summary vrs inputsaving results.csv")));
   QVERIFY(window_->FilesWritten()->item(0)->text().startsWith(other.path()));
+}
+
+// "Statistics" / "Tests" opens the test window with a copy of the main model; the test runs on
+// the worker thread and writes the same files as `effscope test` with the same choices.
+void MainWindowTest::testWindowAgainstCommandLine() {
+  const QString data = Copy("hospitals.csv");
+  OpenData(data);
+  ClickRole("region", TRole::Excluded);
+  Click(window_->Frame()->DGPButton(crs, inp));
+  window_->BootstrapAction()->trigger();
+  TBootstrapForm* form = window_->BootstrapForm();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  form->IterationsField()->setValue(20);
+  form->SeedField()->setValue(5);
+  Click(form->CloseButton());
+
+  QVERIFY(window_->TestsAction()->isEnabled());
+  window_->TestsAction()->trigger();
+  TAlternateModelForm* test = window_->TestWindow();
+  QVERIFY(QTest::qWaitForWindowExposed(test));
+  QCOMPARE(test->windowTitle(), QString("Test of hospitals"));
+  QCOMPARE(test->TestButton()->text(), QString("Test against H0: Main model"));
+  TModelFrameWidget* alternate = test->Frame();
+  // A copy of the main model: its data, roles and DGP; the data file is not the alternate's to
+  // change, nor is Group by.
+  QVERIFY(!alternate->DataFileButton()->isEnabled());
+  QCOMPARE(alternate->DataFilePath()->text(), data);
+  QCOMPARE(alternate->Grid()->rowCount(), 6);
+  QVERIFY(alternate->RoleButton(alternate->RowOf("region"), TRole::Excluded)->isChecked());
+  QVERIFY(alternate->DGPButton(crs, inp)->isChecked());
+  QVERIFY(!alternate->GroupByBox(0)->isEnabled());
+  QRadioButton* beds = alternate->RoleButton(alternate->RowOf("beds-"), TRole::Excluded);
+  Click(beds);
+  QVERIFY(beds->isChecked());
+  Click(alternate->DGPButton(vrs, inp));
+  // The main model keeps its own choices.
+  QVERIFY(
+      window_->Frame()->RoleButton(window_->Frame()->RowOf("beds-"), TRole::Input)->isChecked());
+
+  QSignalSpy finished(window_.get(), &TMainWindow::runFinished);
+  Click(test->TestButton());
+  QVERIFY(finished.count() > 0 || finished.wait(kRunTimeout));
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
+  QCOMPARE(window_->StatusText(), QString("Finished running"));
+  QVERIFY(window_->Port().MessagesShown().isEmpty());
+  QVERIFY(test->TestButton()->isEnabled());
+
+  QTemporaryDir cli_folder;
+  const QString previous = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(cli_folder.path()));
+  std::ostringstream out, err;
+  const int code = RunBatch(
+      {"test", data.toStdString(), "--exclude", "region", "--dgp", "crs:inp", "--alt-exclude",
+       "beds-", "--alt-dgp", "vrs:inp", "--iterations", "20", "--seed", "5"},
+      out, err);
+  QDir::setCurrent(previous);
+  QVERIFY2(code == kExitFinished, err.str().c_str());
+  QStringList cli_files;
+  std::istringstream listed(out.str());
+  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  QStringList window_files;
+  for (int i = 0; i < test->FilesWritten()->count(); ++i)
+    window_files << QFileInfo(test->FilesWritten()->item(i)->text()).fileName();
+  QCOMPARE(window_files.join("\n"), cli_files.join("\n"));
+  QVERIFY(cli_files.contains("S2 Boot Boot.csv"));
+  QVERIFY(cli_files.contains("hospitals Test Summary.csv"));
+  for (const QString& name : cli_files) {
+    QByteArray window_bytes = Contents(QDir(scratch_->path()).filePath(name));
+    QByteArray cli_bytes = Contents(QDir(cli_folder.path()).filePath(name));
+    if (name.endsWith("Run record.csv")) {
+      const QRegularExpression date("\"date and time\",[^\r\n]*");
+      window_bytes = QString::fromUtf8(window_bytes).remove(date).toUtf8();
+      cli_bytes = QString::fromUtf8(cli_bytes).remove(date).toUtf8();
+    }
+    QVERIFY2(!window_bytes.isEmpty() && window_bytes == cli_bytes, qPrintable(name));
+  }
+}
+
+// The progress window's Cancel stops a test between iterations; the reports cover the iterations
+// done and the status line says so.
+void MainWindowTest::cancelDuringTest() {
+  OpenData(Copy("hospitals.csv"));
+  ClickRole("region", TRole::Excluded);
+  window_->BootstrapAction()->trigger();
+  TBootstrapForm* form = window_->BootstrapForm();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  form->IterationsField()->setValue(10000);
+  form->SeedField()->setValue(3);
+  Click(form->CloseButton());
+  window_->TestsAction()->trigger();
+  TAlternateModelForm* test = window_->TestWindow();
+  QVERIFY(QTest::qWaitForWindowExposed(test));
+  Click(test->Frame()->DGPButton(crs, inp));
+  QSignalSpy finished(window_.get(), &TMainWindow::runFinished);
+  Click(test->TestButton());
+  QVERIFY(window_->Running());
+  QVERIFY(!test->TestButton()->isEnabled());
+  QVERIFY(!window_->RunButton()->isEnabled());
+  QVERIFY(!window_->TestsAction()->isEnabled());
+  TBootStatusDlg* progress = window_->ProgressWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0, kRunTimeout);
+  QCOMPARE(progress->ModelLine()->text(), QString("Running bootstrap iterations"));
+  Click(progress->CancelButton());
+  QVERIFY(finished.count() > 0 || finished.wait(kRunTimeout));
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kCancelled);
+  const int completed = window_->Program().BootCompleted;
+  QVERIFY(completed > 0 && completed < 10000);
+  QVERIFY2(window_->StatusText() ==
+               QString("Test cancelled after %1 iterations; its reports cover those iterations")
+                   .arg(completed),
+           qPrintable(window_->StatusText()));
+  QVERIFY(!progress->isVisible());
+  QVERIFY(test->TestButton()->isEnabled());
+  const QByteArray s2 = Contents(scratch_->filePath("S2 Boot Boot.csv"));
+  QVERIFY(s2.contains(QString(" with %1 iterations (cancelled)").arg(completed).toUtf8()));
 }
 
 QTEST_MAIN(MainWindowTest)
