@@ -76,6 +76,8 @@ class AdditiveLp {
     lp_.Resize(m_, n_);
     lp_.matrix = matrix.data();
     lp_.stride = n_;
+    lp_.entry_bound = 0.0;
+    for (double v : matrix) lp_.entry_bound = std::max(lp_.entry_bound, std::fabs(v));
     for (int j = 0; j < p.n_var; ++j) {
       lp_.slack_sign[j] = p.IsInput(j) ? 1 : -1;
       lp_.cost[n_ + j] = -1.0;

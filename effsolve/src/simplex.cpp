@@ -76,6 +76,8 @@ void Simplex::Bind(const LpModel& lp) {
     factor_.assign(m * 2 * m, 0.0);
     column_.assign(m, 0.0);
     reduced_.assign(static_cast<size_t>(n_), 0.0);
+    group_rows_.assign(m, nullptr);
+    group_weights_.assign(m, 0.0);
   }
   b_norm_ = 1.0;
   for (double b : lp.rhs) b_norm_ = std::max(b_norm_, std::fabs(b));
@@ -240,23 +242,85 @@ double Simplex::UpperBound(int position) const {
   return (phase_ == Phase::kTwo && basis_[position] >= n_ + m_) ? 0.0 : kInf;
 }
 
-// out_j = base_j - sum_i w_i a_ij for every structural column (base null: 0), one row of the
-// matrix at a time: contiguous loops that the compiler vectorises.
+namespace {
+
+// s_j (+)= sum_k w[k] a[k][j] over K rows, added in row order; with kLast the result is written
+// as out_j = base_j - cs_j s_j (base null: 0). One pass over the columns for up to four rows.
+template <int K, bool kFirst, bool kLast>
+void AddRows(const double* const* rows, const double* w, size_t n, const double* base,
+             const double* cs, double* out) {
+  const double* __restrict a0 = rows[0];
+  const double* __restrict a1 = rows[K > 1 ? 1 : 0];
+  const double* __restrict a2 = rows[K > 2 ? 2 : 0];
+  const double* __restrict a3 = rows[K > 3 ? 3 : 0];
+  const double w0 = w[0], w1 = K > 1 ? w[1] : 0.0, w2 = K > 2 ? w[2] : 0.0,
+               w3 = K > 3 ? w[3] : 0.0;
+  const double* __restrict b = base;
+  const double* __restrict c = cs;
+  double* __restrict d = out;
+  for (size_t j = 0; j < n; ++j) {
+    double t = kFirst ? w0 * a0[j] : d[j] + w0 * a0[j];
+    if constexpr (K > 1) t += w1 * a1[j];
+    if constexpr (K > 2) t += w2 * a2[j];
+    if constexpr (K > 3) t += w3 * a3[j];
+    if constexpr (kLast) {
+      d[j] = b != nullptr ? b[j] - c[j] * t : -(c[j] * t);
+    } else {
+      d[j] = t;
+    }
+  }
+}
+
+template <bool kFirst, bool kLast>
+void AddRowGroup(int k, const double* const* rows, const double* w, size_t n, const double* base,
+                 const double* cs, double* out) {
+  switch (k) {
+    case 1:
+      return AddRows<1, kFirst, kLast>(rows, w, n, base, cs, out);
+    case 2:
+      return AddRows<2, kFirst, kLast>(rows, w, n, base, cs, out);
+    case 3:
+      return AddRows<3, kFirst, kLast>(rows, w, n, base, cs, out);
+    default:
+      return AddRows<4, kFirst, kLast>(rows, w, n, base, cs, out);
+  }
+}
+
+}  // namespace
+
+// out_j = base_j - sum_i w_i a_ij for every structural column (base null: 0), four rows of the
+// matrix at a time: contiguous loops that the compiler vectorises. The sum is formed row by row
+// in row order, as one row at a time would form it, so the values do not depend on the grouping.
 void Simplex::CombineRows(const double* w, const double* base, double* out) const {
   const size_t n = static_cast<size_t>(n_);
-  double* __restrict d = out;
-  std::fill(d, d + n, 0.0);
+  const double* cs = lp_->col_scale.data();
+  int k = 0;
   for (int i = 0; i < m_; ++i) {
     const double wi = w[i] * lp_->row_scale[i];
     if (wi == 0.0) continue;
-    const double* __restrict a = lp_->matrix + static_cast<size_t>(i) * lp_->stride;
-    for (size_t j = 0; j < n; ++j) d[j] -= wi * a[j];
+    group_rows_[k] = lp_->matrix + static_cast<size_t>(i) * lp_->stride;
+    group_weights_[k] = wi;
+    ++k;
   }
-  const double* __restrict cs = lp_->col_scale.data();
-  if (base != nullptr) {
-    for (size_t j = 0; j < n; ++j) d[j] = base[j] + cs[j] * d[j];
-  } else {
-    for (size_t j = 0; j < n; ++j) d[j] *= cs[j];
+  if (k == 0) {
+    for (size_t j = 0; j < n; ++j) out[j] = base != nullptr ? base[j] : 0.0;
+    return;
+  }
+  for (int g = 0; g < k; g += 4) {
+    const int size = std::min(4, k - g);
+    const bool first = g == 0;
+    const bool last = g + size == k;
+    const double* const* rows = group_rows_.data() + g;
+    const double* weights = group_weights_.data() + g;
+    if (first && last) {
+      AddRowGroup<true, true>(size, rows, weights, n, base, cs, out);
+    } else if (first) {
+      AddRowGroup<true, false>(size, rows, weights, n, base, cs, out);
+    } else if (last) {
+      AddRowGroup<false, true>(size, rows, weights, n, base, cs, out);
+    } else {
+      AddRowGroup<false, false>(size, rows, weights, n, base, cs, out);
+    }
   }
 }
 
@@ -271,10 +335,21 @@ double Simplex::DualTermSize(int j) const {
 // d_j below `threshold` (negative) and beyond the round-off of computing it: a column with large
 // entries (a much larger unit than the one evaluated) has a reduced cost with a large absolute
 // error.
-bool Simplex::Attractive(int j, double d, double threshold) const {
+// `size_bound` (from DualSizeBound) bounds every column's term size, so a d_j well below it needs
+// no look at the column.
+bool Simplex::Attractive(int j, double d, double threshold, double size_bound) const {
   if (!(d < threshold)) return false;
-  if (j >= n_) return true;
+  if (j >= n_ || d < -kRoundOff * size_bound) return true;
   return d < -kRoundOff * DualTermSize(j);
+}
+
+// A bound on DualTermSize(j) for every structural column j: sum_i |y_i| times the model's bound
+// on the entries (infinity when the model gives none).
+double Simplex::DualSizeBound() const {
+  if (!(lp_->entry_bound < kInf)) return kInf;
+  double sum = 0.0;
+  for (int i = 0; i < m_; ++i) sum += std::fabs(y_[i]);
+  return sum * lp_->entry_bound;
 }
 
 double Simplex::StructuralReducedCost(int j) const {
@@ -291,13 +366,14 @@ void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
   double* reduced = reduced_.data();
   CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced);
   int below = 0;
-  for (int j = 0; j < n_; ++j) below |= reduced[j] < threshold;
+  for (int j = 0; j < n_; ++j) below += reduced[j] < threshold ? 1 : 0;
   const int* where = where_.data();
   const uint8_t* barred = lp_->barred.data();
   if (below) {
+    const double size_bound = DualSizeBound();
     for (int j = 0; j < n_; ++j) {
       if (!(reduced[j] < threshold) || where[j] >= 0 || barred[j]) continue;
-      if (!Attractive(j, reduced[j], threshold)) continue;
+      if (!Attractive(j, reduced[j], threshold, size_bound)) continue;
       if (!visit(j, reduced[j])) return;
     }
   }
@@ -356,10 +432,11 @@ int Simplex::FullPrice() {
 int Simplex::PriceCandidateSet() {
   best_count_ = 0;
   const double threshold = -tol_.dual;
+  const double size_bound = DualSizeBound();
   for (int j : candidate_set_->Columns()) {
     if (j >= n_ || where_[j] >= 0 || lp_->barred[j]) continue;
     const double d = StructuralReducedCost(j);
-    if (Attractive(j, d, threshold)) KeepBest(j, d);
+    if (Attractive(j, d, threshold, size_bound)) KeepBest(j, d);
   }
   for (int i = 0; i < m_; ++i) {
     const int j = n_ + i;
@@ -383,10 +460,11 @@ int Simplex::Price() {
   if (!candidates_.empty()) {
     int chosen = -1;
     double best = -tol_.dual;
+    const double size_bound = DualSizeBound();
     for (int j : candidates_) {
       if (!Eligible(j)) continue;
       const double d = ReducedCost(j);
-      if (d < best && Attractive(j, d, -tol_.dual)) {
+      if (d < best && Attractive(j, d, -tol_.dual, size_bound)) {
         best = d;
         chosen = j;
       }
@@ -908,10 +986,10 @@ bool Simplex::Certify() {
     int entering = -1;
     long double worst_d = 0.0L;
     for (int j = 0; j < n_ + m_; ++j) {
-      if (where_[j] >= 0 || !Eligible(j)) continue;
       // Half the tolerance covers the pass's error: below 1e-14 of the terms, far inside the
       // round-off allowance of 1e-12 of the terms.
       if (j < n_ && reduced_[j] >= screen) continue;
+      if (where_[j] >= 0 || !Eligible(j)) continue;
       long double size = 0.0L;
       const long double d = reduced(j, &size);
       const long double allowed =

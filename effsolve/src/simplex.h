@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct LpModel {
   std::vector<uint8_t> barred;     // cols + rows entries: 1 = held at zero, never enters
   std::vector<double> row_scale;   // rows entries, positive; 1 after Resize
   std::vector<double> col_scale;   // cols entries, positive; 1 after Resize
+  // No scaled structural entry |Entry(i, j)| exceeds this; infinity when the model does not say.
+  // The pricing uses it to skip the round-off test of clearly attractive columns.
+  double entry_bound = std::numeric_limits<double>::infinity();
 
   void Resize(int n_rows, int n_cols);
   int Variables() const { return cols + rows; }
@@ -148,7 +152,8 @@ class Simplex {
   void CombineRows(const double* w, const double* base, double* out) const;
   double StructuralReducedCost(int j) const;
   double DualTermSize(int j) const;
-  bool Attractive(int j, double d, double threshold) const;
+  double DualSizeBound() const;
+  bool Attractive(int j, double d, double threshold, double size_bound) const;
   void KeepBest(int j, double d);
   int TakeShortList();
   int Price();
@@ -189,6 +194,8 @@ class Simplex {
   mutable std::vector<double> column_;  // one structural column gathered from the row-wise matrix
   std::vector<double> factor_;
   mutable std::vector<double> reduced_;  // d_j of the structural columns after a full pass
+  mutable std::vector<const double*> group_rows_;  // CombineRows: the rows with non-zero weight
+  mutable std::vector<double> group_weights_;      // and their weights
   std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
   std::vector<int> candidates_;          // short list of the last wider pass, most attractive first
   std::pair<double, int> best_[8];
