@@ -25,6 +25,9 @@ constexpr double kRayRoundOff = 1e-12;
 constexpr int kPolishPivots = 50;
 // Relative round-off of a sum of a few products, with a wide margin.
 constexpr double kRoundOff = 1e-12;
+// A full pricing pass over at most this many columns per row costs less than refactorising the
+// basis with its primal and dual values.
+constexpr int kCheapPassRows = 40;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
 constexpr double kReplacePivot = 1e-9;
 
@@ -365,11 +368,12 @@ template <typename Visit>
 void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
   double* reduced = reduced_.data();
   CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced);
-  int below = 0;
-  for (int j = 0; j < n_; ++j) below += reduced[j] < threshold ? 1 : 0;
+  // A count kept in a double, which the compiler vectorises (sums of ones are exact).
+  double below = 0.0;
+  for (int j = 0; j < n_; ++j) below += reduced[j] < threshold ? 1.0 : 0.0;
   const int* where = where_.data();
   const uint8_t* barred = lp_->barred.data();
-  if (below) {
+  if (below > 0.0) {
     const double size_bound = DualSizeBound();
     for (int j = 0; j < n_; ++j) {
       if (!(reduced[j] < threshold) || where[j] >= 0 || barred[j]) continue;
@@ -479,7 +483,13 @@ int Simplex::Price() {
     if (chosen >= 0) return chosen;
   }
   // Nothing attractive among the likely columns: one pass over all of them on a fresh
-  // factorisation, which finds more or proves optimality.
+  // factorisation, which finds more or proves optimality. Where a pass costs less than the
+  // refactorisation (few columns), the pass first runs on the updated inverse, and the
+  // refactorisation is left for the pass that finds nothing there.
+  if (updates_ > 0 && n_ <= kCheapPassRows * m_) {
+    const int chosen = FullPrice();
+    if (chosen >= 0) return chosen;
+  }
   if (updates_ > 0) {
     if (!Refactorise()) return FullPrice();
     ComputePrimal();
