@@ -13,7 +13,7 @@ constexpr int kRefactorInterval = 32;
 // Consecutive iterations without a decrease of the objective before Bland's rule takes over.
 constexpr int kStallLimit = 50;
 // Length of the candidate list kept by a full pricing pass.
-constexpr int kCandidates = 8;
+constexpr int kCandidates = 4;
 // A Gauss-Jordan pivot smaller than this fraction of its column's largest entry means singular.
 constexpr double kSingular = 1e-13;
 // The candidate set is priced on its own while it holds less than 1 / kSetShare of the columns.

@@ -198,7 +198,7 @@ class Simplex {
   mutable std::vector<double> group_weights_;      // and their weights
   std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
   std::vector<int> candidates_;          // short list of the last wider pass, most attractive first
-  std::pair<double, int> best_[8];
+  std::pair<double, int> best_[4];
   int best_count_ = 0;
   CandidateSet* candidate_set_ = nullptr;
   bool proved_by_full_pass_ = false;
