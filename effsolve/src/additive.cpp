@@ -87,12 +87,15 @@ class AdditiveLp {
       lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
     }
     simplex_.UseCandidates(&candidates_);
+    // A feasible basis with a total slack beyond the tolerance already shows the unit
+    // inefficient: the solve need not go on to the optimum.
+    simplex_.SetObjectiveLimit(-kParetoTolerance * p.n_var);
   }
 
   CandidateSet& Candidates() { return candidates_; }
 
   // Status of the unit of column c: optimal with the total scaled slack in *total, or unbounded
-  // (inefficient).
+  // or below the objective limit (inefficient).
   LpStatus Solve(int c, double* total) {
     const Problem& p = p_;
     const int o = units_[c];
@@ -182,7 +185,7 @@ int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t*
       const LpStatus result = lp.Solve(c, &total);
       if (result == LpStatus::kOptimal) {
         is_efficient[c] = total <= tolerance;
-      } else if (result == LpStatus::kUnbounded) {
+      } else if (result == LpStatus::kUnbounded || result == LpStatus::kBelowLimit) {
         is_efficient[c] = 0;
       } else {
         is_efficient[c] = 1;  // kept: a spare reference unit changes no efficiency

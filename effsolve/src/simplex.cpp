@@ -33,6 +33,8 @@ constexpr double kReplacePivot = 1e-9;
 
 }  // namespace
 
+static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long double>& r);
+
 void LpModel::Resize(int n_rows, int n_cols) {
   rows = n_rows;
   cols = n_cols;
@@ -643,6 +645,9 @@ LpStatus Simplex::RunPhase(Phase phase) {
     Pivot(leaving, entering, step);
     double objective = 0.0;
     for (int p = 0; p < m_; ++p) objective += CostOf(basis_[p]) * xb_[p];
+    if (phase == Phase::kTwo && objective < objective_limit_ && BelowLimit()) {
+      return LpStatus::kBelowLimit;
+    }
     if (objective < best_objective - 1e-12 * (1.0 + std::fabs(objective))) {
       best_objective = objective;
       stall = 0;
@@ -650,6 +655,44 @@ LpStatus Simplex::RunPhase(Phase phase) {
       bland_active_ = true;  // degenerate cycling guard: Bland's rule cannot cycle
     }
   }
+}
+
+// The current basis is primal feasible with an objective below the limit, shown by its values
+// solved afresh in extended precision (B x = b) within the certification tolerance. On success
+// the double-precision state is refactorised to match.
+bool Simplex::BelowLimit() {
+  const size_t m = static_cast<size_t>(m_);
+  std::vector<long double>& a = ext_matrix_;
+  std::vector<long double>& x = ext_x_;
+  a.resize(m * m);
+  x.resize(m);
+  for (int i = 0; i < m_; ++i) {
+    for (int p = 0; p < m_; ++p) {
+      const int j = basis_[p];
+      long double entry;
+      if (j < n_) {
+        entry = lp_->Entry(i, j);
+      } else if (j < n_ + m_) {
+        entry = j - n_ == i ? lp_->slack_sign[i] : 0;
+      } else {
+        entry = j - n_ - m_ == i ? art_sign_[i] : 0;
+      }
+      a[i * m + p] = entry;
+    }
+    x[i] = lp_->rhs[i];
+  }
+  if (!SolveExtended(m_, a, x)) return false;
+  const long double primal_tol = static_cast<long double>(tol_.certify) * b_norm_;
+  long double objective = 0.0L;
+  for (int p = 0; p < m_; ++p) {
+    if (!(x[p] >= -primal_tol && x[p] <= UpperBound(p) + primal_tol)) return false;
+    objective += CostOf(basis_[p]) * x[p];
+  }
+  if (!(objective < objective_limit_)) return false;
+  if (!Refactorise()) return false;
+  for (int p = 0; p < m_; ++p) xb_[p] = static_cast<double>(x[p]);
+  objective_ = static_cast<double>(objective);
+  return true;
 }
 
 // Replaces basic artificials (at zero after phase one) by eligible columns with a non-zero entry

@@ -21,7 +21,9 @@
 
 namespace effsolve {
 
-enum class LpStatus { kOptimal, kInfeasible, kUnbounded, kFailed };
+// kBelowLimit: phase two reached a primal feasible basis whose objective lies below the limit set
+// by Simplex::SetObjectiveLimit (so the optimum does too); the solve stops there.
+enum class LpStatus { kOptimal, kInfeasible, kUnbounded, kFailed, kBelowLimit };
 
 // The programme  min c'x  s.t.  A x = b, x >= 0  with A = [D | L]. D holds `cols` dense structural
 // columns stored row by row: entry (i, j) at row_scale[i] * matrix[i * stride + j] * col_scale[j]
@@ -123,6 +125,11 @@ class Simplex {
 
   SimplexTolerances& Tolerances() { return tol_; }
 
+  // Later solves stop with kBelowLimit at a primal feasible basis (checked on a fresh
+  // factorisation) whose objective is below `limit`: enough for a caller that only asks whether
+  // the optimum is. Objective() is then that basis's objective. Minus infinity: no limit.
+  void SetObjectiveLimit(double limit) { objective_limit_ = limit; }
+
   // Columns to price before the others in later solves (null: none); the set grows as described
   // above and must outlive those solves.
   void UseCandidates(CandidateSet* set) { candidate_set_ = set; }
@@ -166,6 +173,7 @@ class Simplex {
   LpStatus TwoPhases();
   LpStatus Attempts(bool from_current_basis);
   bool DriveOutArtificials();
+  bool BelowLimit();
   enum class Check { kOptimal, kNotOptimal, kInaccurate };
   Check CheckOptimal();
   LpStatus SolvePhaseTwo();
@@ -208,6 +216,7 @@ class Simplex {
   int updates_ = 0;  // pivots since the last refactorisation
   bool bland_active_ = false;
   double objective_ = 0.0;
+  double objective_limit_ = -std::numeric_limits<double>::infinity();
   double b_norm_ = 1.0;
   int iterations_ = 0;
   int recoveries_ = 0;
