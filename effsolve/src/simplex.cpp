@@ -81,6 +81,7 @@ void Simplex::Bind(const LpModel& lp) {
     factor_.assign(m * 2 * m, 0.0);
     column_.assign(m, 0.0);
     reduced_.assign(static_cast<size_t>(n_), 0.0);
+    below_.assign(static_cast<size_t>(n_), 0);
     group_rows_.assign(m, nullptr);
     group_weights_.assign(m, 0.0);
   }
@@ -370,15 +371,21 @@ template <typename Visit>
 void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
   double* reduced = reduced_.data();
   CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced);
-  // A count kept in a double, which the compiler vectorises (sums of ones are exact).
-  double below = 0.0;
-  for (int j = 0; j < n_; ++j) below += reduced[j] < threshold ? 1.0 : 0.0;
+  // The columns below the threshold, listed without a branch per column (whether a column
+  // qualifies is unpredictable).
+  int* below = below_.data();
+  int count = 0;
+  for (int j = 0; j < n_; ++j) {
+    below[count] = j;
+    count += reduced[j] < threshold ? 1 : 0;
+  }
   const int* where = where_.data();
   const uint8_t* barred = lp_->barred.data();
-  if (below > 0.0) {
+  if (count > 0) {
     const double size_bound = DualSizeBound();
-    for (int j = 0; j < n_; ++j) {
-      if (!(reduced[j] < threshold) || where[j] >= 0 || barred[j]) continue;
+    for (int k = 0; k < count; ++k) {
+      const int j = below[k];
+      if (where[j] >= 0 || barred[j]) continue;
       if (!Attractive(j, reduced[j], threshold, size_bound)) continue;
       if (!visit(j, reduced[j])) return;
     }
