@@ -76,6 +76,8 @@ class AdditiveLp {
     lp_.Resize(m_, n_);
     lp_.matrix = matrix.data();
     lp_.stride = n_;
+    lp_.entry_bound = 0.0;
+    for (double v : matrix) lp_.entry_bound = std::max(lp_.entry_bound, std::fabs(v));
     for (int j = 0; j < p.n_var; ++j) {
       lp_.slack_sign[j] = p.IsInput(j) ? 1 : -1;
       lp_.cost[n_ + j] = -1.0;
@@ -85,12 +87,15 @@ class AdditiveLp {
       lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
     }
     simplex_.UseCandidates(&candidates_);
+    // A feasible basis with a total slack beyond the tolerance already shows the unit
+    // inefficient: the solve need not go on to the optimum.
+    simplex_.SetObjectiveLimit(-kParetoTolerance * p.n_var);
   }
 
   CandidateSet& Candidates() { return candidates_; }
 
   // Status of the unit of column c: optimal with the total scaled slack in *total, or unbounded
-  // (inefficient).
+  // or below the objective limit (inefficient).
   LpStatus Solve(int c, double* total) {
     const Problem& p = p_;
     const int o = units_[c];
@@ -180,7 +185,7 @@ int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t*
       const LpStatus result = lp.Solve(c, &total);
       if (result == LpStatus::kOptimal) {
         is_efficient[c] = total <= tolerance;
-      } else if (result == LpStatus::kUnbounded) {
+      } else if (result == LpStatus::kUnbounded || result == LpStatus::kBelowLimit) {
         is_efficient[c] = 0;
       } else {
         is_efficient[c] = 1;  // kept: a spare reference unit changes no efficiency

@@ -86,6 +86,8 @@ class RadialLp {
     }
     for (int c = 0; c < radial_; ++c)
       column_max[c] = column_max[c] > 0.0 ? 1.0 / column_max[c] : 1.0;
+    // Every column now has entries of at most 1 (the radial one: -1, 0 or 1), up to round-off.
+    lp_.entry_bound = 1.0 + 1e-12;
     if (conv_row_ >= 0) {
       RadialEntry(conv_row_) = 0.0;
       lp_.rhs[conv_row_] = 1.0;

@@ -13,7 +13,7 @@ constexpr int kRefactorInterval = 32;
 // Consecutive iterations without a decrease of the objective before Bland's rule takes over.
 constexpr int kStallLimit = 50;
 // Length of the candidate list kept by a full pricing pass.
-constexpr int kCandidates = 8;
+constexpr int kCandidates = 4;
 // A Gauss-Jordan pivot smaller than this fraction of its column's largest entry means singular.
 constexpr double kSingular = 1e-13;
 // The candidate set is priced on its own while it holds less than 1 / kSetShare of the columns.
@@ -25,10 +25,18 @@ constexpr double kRayRoundOff = 1e-12;
 constexpr int kPolishPivots = 50;
 // Relative round-off of a sum of a few products, with a wide margin.
 constexpr double kRoundOff = 1e-12;
+// A full pricing pass over at most this many columns per row costs less than refactorising the
+// basis with its primal and dual values.
+constexpr int kCheapPassRows = 40;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
 constexpr double kReplacePivot = 1e-9;
 
 }  // namespace
+
+static bool FactorExtended(int m, std::vector<long double>& a, std::vector<int>& perm);
+static void SolveFactored(int m, const std::vector<long double>& a, const std::vector<int>& perm,
+                          std::vector<long double>& r, bool transposed,
+                          std::vector<long double>& work);
 
 void LpModel::Resize(int n_rows, int n_cols) {
   rows = n_rows;
@@ -76,6 +84,9 @@ void Simplex::Bind(const LpModel& lp) {
     factor_.assign(m * 2 * m, 0.0);
     column_.assign(m, 0.0);
     reduced_.assign(static_cast<size_t>(n_), 0.0);
+    below_.assign(static_cast<size_t>(n_), 0);
+    group_rows_.assign(m, nullptr);
+    group_weights_.assign(m, 0.0);
   }
   b_norm_ = 1.0;
   for (double b : lp.rhs) b_norm_ = std::max(b_norm_, std::fabs(b));
@@ -240,23 +251,85 @@ double Simplex::UpperBound(int position) const {
   return (phase_ == Phase::kTwo && basis_[position] >= n_ + m_) ? 0.0 : kInf;
 }
 
-// out_j = base_j - sum_i w_i a_ij for every structural column (base null: 0), one row of the
-// matrix at a time: contiguous loops that the compiler vectorises.
+namespace {
+
+// s_j (+)= sum_k w[k] a[k][j] over K rows, added in row order; with kLast the result is written
+// as out_j = base_j - cs_j s_j (base null: 0). One pass over the columns for up to four rows.
+template <int K, bool kFirst, bool kLast>
+void AddRows(const double* const* rows, const double* w, size_t n, const double* base,
+             const double* cs, double* out) {
+  const double* __restrict a0 = rows[0];
+  const double* __restrict a1 = rows[K > 1 ? 1 : 0];
+  const double* __restrict a2 = rows[K > 2 ? 2 : 0];
+  const double* __restrict a3 = rows[K > 3 ? 3 : 0];
+  const double w0 = w[0], w1 = K > 1 ? w[1] : 0.0, w2 = K > 2 ? w[2] : 0.0,
+               w3 = K > 3 ? w[3] : 0.0;
+  const double* __restrict b = base;
+  const double* __restrict c = cs;
+  double* __restrict d = out;
+  for (size_t j = 0; j < n; ++j) {
+    double t = kFirst ? w0 * a0[j] : d[j] + w0 * a0[j];
+    if constexpr (K > 1) t += w1 * a1[j];
+    if constexpr (K > 2) t += w2 * a2[j];
+    if constexpr (K > 3) t += w3 * a3[j];
+    if constexpr (kLast) {
+      d[j] = b != nullptr ? b[j] - c[j] * t : -(c[j] * t);
+    } else {
+      d[j] = t;
+    }
+  }
+}
+
+template <bool kFirst, bool kLast>
+void AddRowGroup(int k, const double* const* rows, const double* w, size_t n, const double* base,
+                 const double* cs, double* out) {
+  switch (k) {
+    case 1:
+      return AddRows<1, kFirst, kLast>(rows, w, n, base, cs, out);
+    case 2:
+      return AddRows<2, kFirst, kLast>(rows, w, n, base, cs, out);
+    case 3:
+      return AddRows<3, kFirst, kLast>(rows, w, n, base, cs, out);
+    default:
+      return AddRows<4, kFirst, kLast>(rows, w, n, base, cs, out);
+  }
+}
+
+}  // namespace
+
+// out_j = base_j - sum_i w_i a_ij for every structural column (base null: 0), four rows of the
+// matrix at a time: contiguous loops that the compiler vectorises. The sum is formed row by row
+// in row order, as one row at a time would form it, so the values do not depend on the grouping.
 void Simplex::CombineRows(const double* w, const double* base, double* out) const {
   const size_t n = static_cast<size_t>(n_);
-  double* __restrict d = out;
-  std::fill(d, d + n, 0.0);
+  const double* cs = lp_->col_scale.data();
+  int k = 0;
   for (int i = 0; i < m_; ++i) {
     const double wi = w[i] * lp_->row_scale[i];
     if (wi == 0.0) continue;
-    const double* __restrict a = lp_->matrix + static_cast<size_t>(i) * lp_->stride;
-    for (size_t j = 0; j < n; ++j) d[j] -= wi * a[j];
+    group_rows_[k] = lp_->matrix + static_cast<size_t>(i) * lp_->stride;
+    group_weights_[k] = wi;
+    ++k;
   }
-  const double* __restrict cs = lp_->col_scale.data();
-  if (base != nullptr) {
-    for (size_t j = 0; j < n; ++j) d[j] = base[j] + cs[j] * d[j];
-  } else {
-    for (size_t j = 0; j < n; ++j) d[j] *= cs[j];
+  if (k == 0) {
+    for (size_t j = 0; j < n; ++j) out[j] = base != nullptr ? base[j] : 0.0;
+    return;
+  }
+  for (int g = 0; g < k; g += 4) {
+    const int size = std::min(4, k - g);
+    const bool first = g == 0;
+    const bool last = g + size == k;
+    const double* const* rows = group_rows_.data() + g;
+    const double* weights = group_weights_.data() + g;
+    if (first && last) {
+      AddRowGroup<true, true>(size, rows, weights, n, base, cs, out);
+    } else if (first) {
+      AddRowGroup<true, false>(size, rows, weights, n, base, cs, out);
+    } else if (last) {
+      AddRowGroup<false, true>(size, rows, weights, n, base, cs, out);
+    } else {
+      AddRowGroup<false, false>(size, rows, weights, n, base, cs, out);
+    }
   }
 }
 
@@ -271,10 +344,21 @@ double Simplex::DualTermSize(int j) const {
 // d_j below `threshold` (negative) and beyond the round-off of computing it: a column with large
 // entries (a much larger unit than the one evaluated) has a reduced cost with a large absolute
 // error.
-bool Simplex::Attractive(int j, double d, double threshold) const {
+// `size_bound` (from DualSizeBound) bounds every column's term size, so a d_j well below it needs
+// no look at the column.
+bool Simplex::Attractive(int j, double d, double threshold, double size_bound) const {
   if (!(d < threshold)) return false;
-  if (j >= n_) return true;
+  if (j >= n_ || d < -kRoundOff * size_bound) return true;
   return d < -kRoundOff * DualTermSize(j);
+}
+
+// A bound on DualTermSize(j) for every structural column j: sum_i |y_i| times the model's bound
+// on the entries (infinity when the model gives none).
+double Simplex::DualSizeBound() const {
+  if (!(lp_->entry_bound < kInf)) return kInf;
+  double sum = 0.0;
+  for (int i = 0; i < m_; ++i) sum += std::fabs(y_[i]);
+  return sum * lp_->entry_bound;
 }
 
 double Simplex::StructuralReducedCost(int j) const {
@@ -290,14 +374,22 @@ template <typename Visit>
 void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
   double* reduced = reduced_.data();
   CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced);
-  int below = 0;
-  for (int j = 0; j < n_; ++j) below |= reduced[j] < threshold;
+  // The columns below the threshold, listed without a branch per column (whether a column
+  // qualifies is unpredictable).
+  int* below = below_.data();
+  int count = 0;
+  for (int j = 0; j < n_; ++j) {
+    below[count] = j;
+    count += reduced[j] < threshold ? 1 : 0;
+  }
   const int* where = where_.data();
   const uint8_t* barred = lp_->barred.data();
-  if (below) {
-    for (int j = 0; j < n_; ++j) {
-      if (!(reduced[j] < threshold) || where[j] >= 0 || barred[j]) continue;
-      if (!Attractive(j, reduced[j], threshold)) continue;
+  if (count > 0) {
+    const double size_bound = DualSizeBound();
+    for (int k = 0; k < count; ++k) {
+      const int j = below[k];
+      if (where[j] >= 0 || barred[j]) continue;
+      if (!Attractive(j, reduced[j], threshold, size_bound)) continue;
       if (!visit(j, reduced[j])) return;
     }
   }
@@ -356,10 +448,11 @@ int Simplex::FullPrice() {
 int Simplex::PriceCandidateSet() {
   best_count_ = 0;
   const double threshold = -tol_.dual;
+  const double size_bound = DualSizeBound();
   for (int j : candidate_set_->Columns()) {
     if (j >= n_ || where_[j] >= 0 || lp_->barred[j]) continue;
     const double d = StructuralReducedCost(j);
-    if (Attractive(j, d, threshold)) KeepBest(j, d);
+    if (Attractive(j, d, threshold, size_bound)) KeepBest(j, d);
   }
   for (int i = 0; i < m_; ++i) {
     const int j = n_ + i;
@@ -383,10 +476,11 @@ int Simplex::Price() {
   if (!candidates_.empty()) {
     int chosen = -1;
     double best = -tol_.dual;
+    const double size_bound = DualSizeBound();
     for (int j : candidates_) {
       if (!Eligible(j)) continue;
       const double d = ReducedCost(j);
-      if (d < best && Attractive(j, d, -tol_.dual)) {
+      if (d < best && Attractive(j, d, -tol_.dual, size_bound)) {
         best = d;
         chosen = j;
       }
@@ -401,7 +495,13 @@ int Simplex::Price() {
     if (chosen >= 0) return chosen;
   }
   // Nothing attractive among the likely columns: one pass over all of them on a fresh
-  // factorisation, which finds more or proves optimality.
+  // factorisation, which finds more or proves optimality. Where a pass costs less than the
+  // refactorisation (few columns), the pass first runs on the updated inverse, and the
+  // refactorisation is left for the pass that finds nothing there.
+  if (updates_ > 0 && n_ <= kCheapPassRows * m_) {
+    const int chosen = FullPrice();
+    if (chosen >= 0) return chosen;
+  }
   if (updates_ > 0) {
     if (!Refactorise()) return FullPrice();
     ComputePrimal();
@@ -555,6 +655,9 @@ LpStatus Simplex::RunPhase(Phase phase) {
     Pivot(leaving, entering, step);
     double objective = 0.0;
     for (int p = 0; p < m_; ++p) objective += CostOf(basis_[p]) * xb_[p];
+    if (phase == Phase::kTwo && objective < objective_limit_ && BelowLimit()) {
+      return LpStatus::kBelowLimit;
+    }
     if (objective < best_objective - 1e-12 * (1.0 + std::fabs(objective))) {
       best_objective = objective;
       stall = 0;
@@ -562,6 +665,45 @@ LpStatus Simplex::RunPhase(Phase phase) {
       bland_active_ = true;  // degenerate cycling guard: Bland's rule cannot cycle
     }
   }
+}
+
+// The current basis is primal feasible with an objective below the limit, shown by its values
+// solved afresh in extended precision (B x = b) within the certification tolerance. On success
+// the double-precision state is refactorised to match.
+bool Simplex::BelowLimit() {
+  const size_t m = static_cast<size_t>(m_);
+  std::vector<long double>& a = ext_matrix_;
+  std::vector<long double>& x = ext_x_;
+  a.resize(m * m);
+  x.resize(m);
+  for (int i = 0; i < m_; ++i) {
+    for (int p = 0; p < m_; ++p) {
+      const int j = basis_[p];
+      long double entry;
+      if (j < n_) {
+        entry = lp_->Entry(i, j);
+      } else if (j < n_ + m_) {
+        entry = j - n_ == i ? lp_->slack_sign[i] : 0;
+      } else {
+        entry = j - n_ - m_ == i ? art_sign_[i] : 0;
+      }
+      a[i * m + p] = entry;
+    }
+    x[i] = lp_->rhs[i];
+  }
+  if (!FactorExtended(m_, a, ext_perm_)) return false;
+  SolveFactored(m_, a, ext_perm_, x, false, ext_work_);
+  const long double primal_tol = static_cast<long double>(tol_.certify) * b_norm_;
+  long double objective = 0.0L;
+  for (int p = 0; p < m_; ++p) {
+    if (!(x[p] >= -primal_tol && x[p] <= UpperBound(p) + primal_tol)) return false;
+    objective += CostOf(basis_[p]) * x[p];
+  }
+  if (!(objective < objective_limit_)) return false;
+  if (!Refactorise()) return false;
+  for (int p = 0; p < m_; ++p) xb_[p] = static_cast<double>(x[p]);
+  objective_ = static_cast<double>(objective);
+  return true;
 }
 
 // Replaces basic artificials (at zero after phase one) by eligible columns with a non-zero entry
@@ -805,10 +947,13 @@ bool Simplex::FixVariable(LpModel& lp, int j) {
   return true;
 }
 
-// Solves M z = r for the m x m matrix `a` (row-major, destroyed) in extended precision by Gaussian
-// elimination with partial pivoting. False when M is singular.
-static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long double>& r) {
+// Factorises the m x m matrix `a` (row-major) in place in extended precision, P a = L U by
+// Gaussian elimination with partial pivoting: U on and above the diagonal, the multipliers of the
+// unit lower L below it, perm[k] the original row in position k. False when a is singular.
+static bool FactorExtended(int m, std::vector<long double>& a, std::vector<int>& perm) {
   const size_t n = static_cast<size_t>(m);
+  perm.resize(n);
+  for (size_t k = 0; k < n; ++k) perm[k] = static_cast<int>(k);
   for (size_t k = 0; k < n; ++k) {
     size_t pivot = k;
     for (size_t i = k + 1; i < n; ++i) {
@@ -817,21 +962,48 @@ static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long d
     if (a[pivot * n + k] == 0.0L) return false;
     if (pivot != k) {
       for (size_t c = 0; c < n; ++c) std::swap(a[k * n + c], a[pivot * n + c]);
-      std::swap(r[k], r[pivot]);
+      std::swap(perm[k], perm[pivot]);
     }
+    const long double inverse = 1.0L / a[k * n + k];
     for (size_t i = k + 1; i < n; ++i) {
-      const long double f = a[i * n + k] / a[k * n + k];
+      const long double f = a[i * n + k] * inverse;
+      a[i * n + k] = f;
       if (f == 0.0L) continue;
-      for (size_t c = k; c < n; ++c) a[i * n + c] -= f * a[k * n + c];
-      r[i] -= f * r[k];
+      for (size_t c = k + 1; c < n; ++c) a[i * n + c] -= f * a[k * n + c];
     }
-  }
-  for (size_t k = n; k-- > 0;) {
-    long double v = r[k];
-    for (size_t c = k + 1; c < n; ++c) v -= a[k * n + c] * r[c];
-    r[k] = v / a[k * n + k];
   }
   return true;
+}
+
+// Solves M z = r (transposed: M' z = r) in place with the factors of M from FactorExtended.
+static void SolveFactored(int m, const std::vector<long double>& a, const std::vector<int>& perm,
+                          std::vector<long double>& r, bool transposed,
+                          std::vector<long double>& work) {
+  const size_t n = static_cast<size_t>(m);
+  work.resize(n);
+  if (!transposed) {  // L U z = P r
+    for (size_t k = 0; k < n; ++k) work[k] = r[static_cast<size_t>(perm[k])];
+    for (size_t k = 0; k < n; ++k) {
+      for (size_t c = 0; c < k; ++c) work[k] -= a[k * n + c] * work[c];
+    }
+    for (size_t k = n; k-- > 0;) {
+      long double v = work[k];
+      for (size_t c = k + 1; c < n; ++c) v -= a[k * n + c] * work[c];
+      work[k] = v / a[k * n + k];
+    }
+    for (size_t k = 0; k < n; ++k) r[k] = work[k];
+    return;
+  }
+  // U' L' P z = r: U' w = r forward, L' u = w backward, z = P' u.
+  for (size_t k = 0; k < n; ++k) {
+    long double v = r[k];
+    for (size_t c = 0; c < k; ++c) v -= a[c * n + k] * work[c];
+    work[k] = v / a[k * n + k];
+  }
+  for (size_t k = n; k-- > 0;) {
+    for (size_t c = k + 1; c < n; ++c) work[k] -= a[c * n + k] * work[c];
+  }
+  for (size_t k = 0; k < n; ++k) r[static_cast<size_t>(perm[k])] = work[k];
 }
 
 bool Simplex::Certify() {
@@ -868,12 +1040,11 @@ bool Simplex::Certify() {
       for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
       x[i] = lp_->rhs[i];
     }
-    if (!SolveExtended(m_, a, x)) return false;
-    for (int p = 0; p < m_; ++p) {
-      for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);  // the transpose
-      y[p] = CostOf(basis_[p]);
-    }
-    if (!SolveExtended(m_, a, y)) return false;
+    // One factorisation of the basis serves its values, its duals and a pivot's solve.
+    if (!FactorExtended(m_, a, ext_perm_)) return false;
+    SolveFactored(m_, a, ext_perm_, x, false, ext_work_);
+    for (int p = 0; p < m_; ++p) y[p] = CostOf(basis_[p]);
+    SolveFactored(m_, a, ext_perm_, y, true, ext_work_);
     // The most violated bound, and the most negative reduced cost beyond tolerance and round-off.
     int leaving = -1;
     long double worst_x = -primal_tol;
@@ -908,10 +1079,10 @@ bool Simplex::Certify() {
     int entering = -1;
     long double worst_d = 0.0L;
     for (int j = 0; j < n_ + m_; ++j) {
-      if (where_[j] >= 0 || !Eligible(j)) continue;
       // Half the tolerance covers the pass's error: below 1e-14 of the terms, far inside the
       // round-off allowance of 1e-12 of the terms.
       if (j < n_ && reduced_[j] >= screen) continue;
+      if (where_[j] >= 0 || !Eligible(j)) continue;
       long double size = 0.0L;
       const long double d = reduced(j, &size);
       const long double allowed =
@@ -930,11 +1101,8 @@ bool Simplex::Certify() {
     int position = -1;
     if (entering >= 0) {
       // alpha = B^-1 a_q; the smallest ratio x_p / alpha_p over the entries beyond round-off.
-      for (int i = 0; i < m_; ++i) {
-        for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
-        v[i] = column_entry(i, entering);
-      }
-      if (!SolveExtended(m_, a, v)) return false;
+      for (int i = 0; i < m_; ++i) v[i] = column_entry(i, entering);
+      SolveFactored(m_, a, ext_perm_, v, false, ext_work_);
       long double largest = 0.0L;
       for (int p = 0; p < m_; ++p) largest = std::max(largest, std::fabs(v[p]));
       long double best = 0.0L;
@@ -948,11 +1116,8 @@ bool Simplex::Certify() {
       }
     } else {
       // Row `leaving` of B^-1 (B' r = e_leaving), then the column that keeps the duals feasible.
-      for (int p = 0; p < m_; ++p) {
-        for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);
-        v[p] = p == leaving ? 1.0L : 0.0L;
-      }
-      if (!SolveExtended(m_, a, v)) return false;
+      for (int p = 0; p < m_; ++p) v[p] = p == leaving ? 1.0L : 0.0L;
+      SolveFactored(m_, a, ext_perm_, v, true, ext_work_);
       long double best = 0.0L;
       for (int j = 0; j < n_ + m_; ++j) {
         if (where_[j] >= 0 || !Eligible(j)) continue;

@@ -15,12 +15,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
 namespace effsolve {
 
-enum class LpStatus { kOptimal, kInfeasible, kUnbounded, kFailed };
+// kBelowLimit: phase two reached a primal feasible basis whose objective lies below the limit set
+// by Simplex::SetObjectiveLimit (so the optimum does too); the solve stops there.
+enum class LpStatus { kOptimal, kInfeasible, kUnbounded, kFailed, kBelowLimit };
 
 // The programme  min c'x  s.t.  A x = b, x >= 0  with A = [D | L]. D holds `cols` dense structural
 // columns stored row by row: entry (i, j) at row_scale[i] * matrix[i * stride + j] * col_scale[j]
@@ -40,6 +43,9 @@ struct LpModel {
   std::vector<uint8_t> barred;     // cols + rows entries: 1 = held at zero, never enters
   std::vector<double> row_scale;   // rows entries, positive; 1 after Resize
   std::vector<double> col_scale;   // cols entries, positive; 1 after Resize
+  // No scaled structural entry |Entry(i, j)| exceeds this; infinity when the model does not say.
+  // The pricing uses it to skip the round-off test of clearly attractive columns.
+  double entry_bound = std::numeric_limits<double>::infinity();
 
   void Resize(int n_rows, int n_cols);
   int Variables() const { return cols + rows; }
@@ -119,6 +125,11 @@ class Simplex {
 
   SimplexTolerances& Tolerances() { return tol_; }
 
+  // Later solves stop with kBelowLimit at a primal feasible basis (checked on a fresh
+  // factorisation) whose objective is below `limit`: enough for a caller that only asks whether
+  // the optimum is. Objective() is then that basis's objective. Minus infinity: no limit.
+  void SetObjectiveLimit(double limit) { objective_limit_ = limit; }
+
   // Columns to price before the others in later solves (null: none); the set grows as described
   // above and must outlive those solves.
   void UseCandidates(CandidateSet* set) { candidate_set_ = set; }
@@ -148,7 +159,8 @@ class Simplex {
   void CombineRows(const double* w, const double* base, double* out) const;
   double StructuralReducedCost(int j) const;
   double DualTermSize(int j) const;
-  bool Attractive(int j, double d, double threshold) const;
+  double DualSizeBound() const;
+  bool Attractive(int j, double d, double threshold, double size_bound) const;
   void KeepBest(int j, double d);
   int TakeShortList();
   int Price();
@@ -161,6 +173,7 @@ class Simplex {
   LpStatus TwoPhases();
   LpStatus Attempts(bool from_current_basis);
   bool DriveOutArtificials();
+  bool BelowLimit();
   enum class Check { kOptimal, kNotOptimal, kInaccurate };
   Check CheckOptimal();
   LpStatus SolvePhaseTwo();
@@ -189,9 +202,13 @@ class Simplex {
   mutable std::vector<double> column_;  // one structural column gathered from the row-wise matrix
   std::vector<double> factor_;
   mutable std::vector<double> reduced_;  // d_j of the structural columns after a full pass
-  std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
+  mutable std::vector<int> below_;  // columns below the pricing threshold in a pass
+  mutable std::vector<const double*> group_rows_;  // CombineRows: the rows with non-zero weight
+  mutable std::vector<double> group_weights_;      // and their weights
+  std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_, ext_work_;  // Certify's work space
+  std::vector<int> ext_perm_;
   std::vector<int> candidates_;          // short list of the last wider pass, most attractive first
-  std::pair<double, int> best_[8];
+  std::pair<double, int> best_[4];
   int best_count_ = 0;
   CandidateSet* candidate_set_ = nullptr;
   bool proved_by_full_pass_ = false;
@@ -201,6 +218,7 @@ class Simplex {
   int updates_ = 0;  // pivots since the last refactorisation
   bool bland_active_ = false;
   double objective_ = 0.0;
+  double objective_limit_ = -std::numeric_limits<double>::infinity();
   double b_norm_ = 1.0;
   int iterations_ = 0;
   int recoveries_ = 0;

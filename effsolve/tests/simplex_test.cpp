@@ -113,6 +113,31 @@ TEST(EffsolveSimplex, FixVariableThenReoptimise) {
   EXPECT_EQ(simplex.Value(2), 0.0);  // left the programme
 }
 
+// Catches a stop at a basis that is not feasible or not below the limit, and a limit that
+// changes a solve whose optimum it does not reach.
+TEST(EffsolveSimplex, ObjectiveLimitStopsAtAFeasibleBasisBelowIt) {
+  // min -(x1 + x2 + x3)  s.t.  x1 + x2 + x3 <= 10,  x1 <= 4,  x2 <= 3:  optimum -10.
+  const SmallLp small{{{1, 1, 1}, {1, 0, 0}, {0, 1, 0}}, {10, 4, 3}, {1, 1, 1}, {-1, -1, -1}};
+  std::vector<double> storage;
+  const LpModel lp = small.Model(&storage);
+  for (double limit : {-1.0, -3.5, -9.0}) {
+    SCOPED_TRACE(limit);
+    Simplex simplex;
+    simplex.SetObjectiveLimit(limit);
+    ASSERT_EQ(simplex.Solve(lp), LpStatus::kBelowLimit);
+    const double x1 = simplex.Value(0), x2 = simplex.Value(1), x3 = simplex.Value(2);
+    EXPECT_LT(simplex.Objective(), limit);
+    EXPECT_NEAR(simplex.Objective(), -(x1 + x2 + x3), 1e-12);
+    EXPECT_LE(x1 + x2 + x3, 10.0 + 1e-12);
+    EXPECT_LE(x1, 4.0 + 1e-12);
+    EXPECT_LE(x2, 3.0 + 1e-12);
+  }
+  Simplex simplex;
+  simplex.SetObjectiveLimit(-10.5);
+  ASSERT_EQ(simplex.Solve(lp), LpStatus::kOptimal);
+  EXPECT_NEAR(simplex.Objective(), -10.0, 1e-12);
+}
+
 // Catches a crash on programmes without rows (cost model with nothing to produce under crs).
 TEST(EffsolveSimplex, NoRows) {
   std::vector<double> storage;
