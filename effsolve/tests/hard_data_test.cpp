@@ -61,12 +61,107 @@ Data Generate(const HardCase& c, unsigned seed) {
 // Same value, bit for bit (not-a-number equal to not-a-number).
 bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+struct SecondStageCheck {
+  bool ok = true;
+  int judged = 0;
+  int short_of_maximum = 0;  // below the maximum by more than 1e-9, less than 1e-6 of the size
+};
+
+// The second stage of unit o (its E already judged): slacks present and non-negative, the weights
+// and slacks reproduce the targets (E x - s, y + s; output orientation x - s, y / E + s) within
+// 1e-9 of the unit's values, and the total scaled slack is the maximum with the radial value held
+// (GLPK's floating-point simplex, the exact one where they disagree), within 1e-9 of the unit's
+// own total scaled size, widened by the maximum's change with the radial value (its dual) over
+// the radial value's own uncertainty: E is judged within 1e-9 only, and so the maximum is taken
+// with the radial value held a relative 1e-9 on the feasible side of E (slacks of near-identical
+// units may depend strongly on the radial value; the allowance then says so).
+SecondStageCheck CheckSecondStage(const Data& data, int o, const HardCase& c, const RunResult& run,
+                                  const std::vector<double>& scales) {
+  SecondStageCheck check;
+  const int n_var = data.Vars();
+  const double e = run.e[o];
+  double total = 0.0;
+  double size = 0.0;
+  double radial_size = 0.0;
+  std::vector<double> sum(static_cast<size_t>(n_var) + 1, 0.0);
+  for (const EffsolveLambda& l : WeightsOf(run, o)) {
+    for (int j = 0; j < n_var; ++j) sum[j] += l.weight * data.At(l.ref_unit, j);
+    sum[n_var] += l.weight;
+  }
+  for (int j = 0; j < n_var; ++j) {
+    const double s = run.Slack(o, j, n_var);
+    const double x = data.At(o, j);
+    if (!(s >= 0.0)) {
+      ADD_FAILURE() << "unit " << o << ": slack " << j << " is " << s << " (code " << run.code
+                    << ")";
+      check.ok = false;
+      return check;
+    }
+    const bool is_input = j < data.n_inp;
+    const bool radial = c.input == is_input;
+    const double target = radial ? (c.input ? e * x : x / e) : x;
+    const double reached = is_input ? sum[j] + s : sum[j] - s;
+    if (!(std::fabs(reached - target) <= 1e-9 * x)) {
+      ADD_FAILURE() << "unit " << o << ": the weights reach " << reached << " for variable " << j
+                    << ", the target is " << target;
+      check.ok = false;
+    }
+    total += s / scales[j];
+    size += x / scales[j];
+    if (radial) radial_size += x / scales[j];
+  }
+  if (c.stype == "vrs" && !(std::fabs(sum[n_var] - 1.0) <= 1e-9)) {
+    ADD_FAILURE() << "unit " << o << ": the weights sum to " << sum[n_var];
+    check.ok = false;
+  }
+  const double t = c.input ? e * (1.0 + 1e-9) : (1.0 / e) * (1.0 - 1e-9);
+  const double t_error = 2e-9 * t;
+  const std::vector<int32_t> fixed(static_cast<size_t>(n_var), 0);
+  // The maximum at the relaxed radial value bounds the library's from above; from below the
+  // allowance covers the relaxation: the slope of the maximum there, and the radial slacks that
+  // the relaxation itself opens. Near-identical units in output orientation still fall short of
+  // that by up to 1e-7 of their size (counted and printed; 1e-6 asserted).
+  auto below = [&](const OracleResult& g, double close) {
+    const double relaxed = (std::fabs(g.t_dual) + 2.0 * radial_size) * t_error;
+    return total >= g.slack_total - close - relaxed;
+  };
+  auto within = [&](const OracleResult& g) {
+    const double close = 1e-9 * (1.0 + size);
+    return total <= g.slack_total + close && below(g, close);
+  };
+  OracleResult g = RadialSecondStage(data, o, data, c.stype, c.input, fixed, scales, t, false);
+  if (g.status != Status::kOptimal || !within(g)) {
+    g = RadialSecondStage(data, o, data, c.stype, c.input, fixed, scales, t, true);
+    if (g.status == Status::kInfeasible) {  // E below the optimum by more than 1e-9 relative
+      const double t2 = c.input ? e * (1.0 + 1e-8) : (1.0 / e) * (1.0 - 1e-8);
+      g = RadialSecondStage(data, o, data, c.stype, c.input, fixed, scales, t2, true);
+    }
+    ++check.judged;
+    if (g.status == Status::kOptimal && !within(g) && total <= g.slack_total + 1e-9 * (1.0 + size) &&
+        below(g, 1e-6 * (1.0 + size))) {
+      ++check.short_of_maximum;
+    } else if (g.status != Status::kOptimal) {
+      ADD_FAILURE() << "unit " << o << ": the exact second stage failed, status "
+                    << static_cast<int>(g.status);
+      check.ok = false;
+    } else if (!within(g)) {
+      ADD_FAILURE() << "unit " << o << ": slack total " << total << ", exact " << g.slack_total
+                    << " (dual of the radial value " << g.t_dual << ")";
+      check.ok = false;
+    }
+  }
+  return check;
+}
+
 TEST(EffsolveHardData, EveryEfficiencyMatchesTheExactOptimum) {
   const std::vector<HardCase> cases = Cases();
   int wrong = 0;
   int missing = 0;
   int units = 0;
   int judged = 0;  // units the exact simplex had to decide
+  int second_judged = 0;
+  int second_wrong = 0;
+  int second_short = 0;
   for (size_t k = 0; k < cases.size(); ++k) {
     const HardCase& c = cases[k];
     SCOPED_TRACE(Label(c));
@@ -74,6 +169,7 @@ TEST(EffsolveHardData, EveryEfficiencyMatchesTheExactOptimum) {
     const std::vector<int32_t> fixed(static_cast<size_t>(data.Vars()), 0);
     const char* orient = c.input ? "inputsaving" : "outputincreasing";
     const RunResult full = RunDea(data, nullptr, c.stype, orient, fixed);
+    const std::vector<double> scales = Scales(data, data);
     ASSERT_GE(full.code, 0);
     // E alone: no second stage, no duals.
     std::vector<double> e_only(static_cast<size_t>(data.rows), -7.0);
@@ -99,14 +195,23 @@ TEST(EffsolveHardData, EveryEfficiencyMatchesTheExactOptimum) {
       if (std::isnan(full.e[o])) {
         ++missing;
         ADD_FAILURE() << "unit " << o << " missing (code " << full.code << "), exact " << exact;
+        continue;
       } else if (!(std::fabs(full.e[o] - exact) <= 1e-9 * std::max(1.0, exact))) {
         ++wrong;
         ADD_FAILURE() << "unit " << o << ": E " << full.e[o] << ", exact " << exact;
       }
+      const SecondStageCheck second = CheckSecondStage(data, o, c, full, scales);
+      second_judged += second.judged;
+      second_short += second.short_of_maximum;
+      if (!second.ok) ++second_wrong;
     }
   }
   std::printf("%d units, %d decided by the exact simplex, %d wrong, %d missing\n", units, judged,
               wrong, missing);
+  std::printf(
+      "second stages: %d decided by the exact simplex, %d wrong or missing, %d short of the "
+      "maximum by 1e-9 to 1e-6 of the unit's size\n",
+      second_judged, second_wrong, second_short);
 }
 
 }  // namespace
