@@ -112,7 +112,22 @@ class AdditiveLp {
     if (replaced >= 0) {
       for (int i = 0; i < m_; ++i) start_.push_back(i == replaced ? c : n_ + i);
     }
-    const LpStatus status = simplex_.SolveFrom(lp_, start_);
+    // An optimum is certified in extended precision as the radial ones are; a failure is solved
+    // once more from a fresh start without the candidate columns. The slack totals of
+    // near-identical units lie near the efficiency threshold, where an uncertified optimum can
+    // drop an efficient unit.
+    LpStatus status = simplex_.SolveFrom(lp_, start_);
+    auto certified = [&] {
+      return (status == LpStatus::kOptimal || status == LpStatus::kFailed) && simplex_.Certify();
+    };
+    if (status != LpStatus::kUnbounded && !certified()) {
+      simplex_.UseCandidates(nullptr);
+      status = simplex_.Solve(lp_);
+      simplex_.UseCandidates(&candidates_);
+      if (status != LpStatus::kUnbounded) status = certified() ? LpStatus::kOptimal : LpStatus::kFailed;
+    } else if (status != LpStatus::kUnbounded) {
+      status = LpStatus::kOptimal;
+    }
     *total = -simplex_.Objective();
     return status;
   }
