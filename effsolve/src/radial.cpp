@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-// Relative margin by which the second stage relaxes the radial value it holds.
-constexpr double kHoldMargin = 1e-12;
+// Relative margins by which the second stage relaxes the radial value it holds.
+constexpr double kHoldMargins[2] = {1e-12, 1e-10};
 
 // The envelopment programme of one call, in scaled units, with rows
 //   variable j (inputs, then outputs) and, under vrs and nirs, the convexity row;
@@ -146,14 +146,13 @@ class RadialLp {
     // the weights are normalised to at most 1). It leaves the candidate set alone, so that the
     // first stages of the later units, and so their efficiencies, do not depend on whether
     // slacks and weights were asked for.
-    // The radial value is held a hair (kHoldMargin, relative) on the feasible side of its
-    // certified optimum: rounded to a double, the optimum itself may lie on the infeasible side,
-    // and near-identical reference units magnify that by their ill-conditioning into a slacks'
-    // programme without a feasible point. The margin moves the slacks by a relative 1e-12 at
-    // most, far below the accuracy of the reported slacks; E is not touched.
+    // The radial value is held a hair on the feasible side of its certified optimum (a relative
+    // kHoldMargins[0], then, should the slacks' programme still fail its check, [1]): rounded to
+    // a double, the optimum itself may lie on the infeasible side, and near-identical reference
+    // units magnify that by their ill-conditioning into a slacks' programme without a feasible
+    // point. The margin moves the slacks by that relative amount at most, below the accuracy of
+    // the reported slacks (1e-9 of the unit's values); E is not touched.
     if (!simplex_.FixVariable(lp_, radial_)) return SecondStageFailed(out);
-    const double t_hold = t_fixed * (input ? 1.0 + kHoldMargin : 1.0 - kHoldMargin);
-    for (int i = 0; i < m_; ++i) lp_.rhs[i] -= (t_hold - t_fixed) * lp_.Entry(i, radial_);
     double largest = 0.0;
     for (int j = 0; j < p.n_var; ++j) {
       if (!p.fixed[j]) largest = std::max(largest, 1.0 / lp_.row_scale[j]);
@@ -168,14 +167,24 @@ class RadialLp {
     // never its radial value. "Unbounded" (crs, a reference unit that produces without inputs)
     // is a second stage without a maximum.
     simplex_.UseCandidates(nullptr);
-    LpStatus second = simplex_.Reoptimise(lp_);
+    LpStatus second = LpStatus::kFailed;
     auto second_certified = [&] {
       return (second == LpStatus::kOptimal || second == LpStatus::kFailed) && simplex_.Certify();
     };
-    bool certified = second_certified();
-    if (!certified && second != LpStatus::kUnbounded) {
-      second = simplex_.Solve(lp_);
-      certified = second_certified();
+    bool certified = false;
+    double t_hold = t_fixed;
+    for (int k = 0; k < 2 && !certified && second != LpStatus::kUnbounded; ++k) {
+      const double held = t_fixed * (input ? 1.0 + kHoldMargins[k] : 1.0 - kHoldMargins[k]);
+      for (int i = 0; i < m_; ++i) lp_.rhs[i] -= (held - t_hold) * lp_.Entry(i, radial_);
+      t_hold = held;
+      if (k == 0) {
+        second = simplex_.Reoptimise(lp_);
+        certified = second_certified();
+      }
+      if (!certified && second != LpStatus::kUnbounded) {
+        second = simplex_.Solve(lp_);
+        certified = second_certified();
+      }
     }
     simplex_.UseCandidates(&candidates_);
     if (!certified) return SecondStageFailed(out);
