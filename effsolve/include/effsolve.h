@@ -26,7 +26,13 @@
  *    extended precision (bounds, reduced costs of every column); a unit that fails the check
  *    after the recovery steps (a few extended-precision pivots, a fresh restart with stricter
  *    settings) has a not-a-number E and EFFSOLVE_FAILED_UNITS. "Unbounded" is reported only
- *    after a verified ray, never for an input-oriented programme.
+ *    after a verified ray, never for an input-oriented programme. The second stage (slacks and
+ *    weights) is certified the same way, with the radial value held a relative 1e-12 (on a retry
+ *    1e-10) on its feasible side so that its rounding cannot make the slacks' programme
+ *    infeasible, and its weights and slacks are checked to reproduce the unit's targets; one that
+ *    still fails has EFFSOLVE_SECOND_STAGE_FAILED, and E is never changed by it. The Pareto
+ *    screening drops a unit only on a certified optimum or a feasible point, checked in extended
+ *    precision, whose total slack exceeds the tolerance.
  *  - Results are deterministic: the same input always gives the same output, whatever the thread
  *    setting.
  *

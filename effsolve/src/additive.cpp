@@ -96,7 +96,7 @@ class AdditiveLp {
 
   // Status of the unit of column c: optimal with the total scaled slack in *total, or unbounded
   // or below the objective limit (inefficient).
-  LpStatus Solve(int c, double* total) {
+  LpStatus Solve(int c, double threshold, double* total) {
     const Problem& p = p_;
     const int o = units_[c];
     for (int j = 0; j < p.n_var; ++j) lp_.rhs[j] = p.Obs(o, j) / p.scale[j];
@@ -117,12 +117,66 @@ class AdditiveLp {
     if (replaced >= 0) {
       for (int i = 0; i < m_; ++i) start_.push_back(i == replaced ? c : n_ + i);
     }
-    const LpStatus status = simplex_.SolveFrom(lp_, start_);
+    // A unit whose solution, made exactly feasible, leaves a total above the threshold is
+    // inefficient whatever the optimum: no certificate is needed. Any other optimum is certified
+    // in extended precision as the radial ones are; a failure is solved once more from a fresh
+    // start without the candidate columns. The slack totals of near-identical units lie near the
+    // threshold, where an uncertified optimum can drop an efficient unit.
+    // An unbounded programme, or a feasible basis beyond the objective limit (checked on a fresh
+    // factorisation by the simplex), shows the unit inefficient without an optimum.
+    auto inefficient = [](LpStatus s) {
+      return s == LpStatus::kUnbounded || s == LpStatus::kBelowLimit;
+    };
+    LpStatus status = simplex_.SolveFrom(lp_, start_);
+    if (status == LpStatus::kOptimal && ProvedAbove(threshold, total)) return status;
+    auto certified = [&] {
+      return (status == LpStatus::kOptimal || status == LpStatus::kFailed) && simplex_.Certify();
+    };
+    if (!inefficient(status) && !certified()) {
+      simplex_.UseCandidates(nullptr);
+      status = simplex_.Solve(lp_);
+      simplex_.UseCandidates(&candidates_);
+      if (!inefficient(status)) status = certified() ? LpStatus::kOptimal : LpStatus::kFailed;
+    } else if (!inefficient(status)) {
+      status = LpStatus::kOptimal;
+    }
     *total = -simplex_.Objective();
     return status;
   }
 
  private:
+  // True when the last solution, with its weights normalised to meet the convexity constraint
+  // and each slack set to the exact residual of its row (in extended precision), is a feasible
+  // point whose total slack (in *total) exceeds `threshold`: a proof that the unit is
+  // inefficient.
+  bool ProvedAbove(double threshold, double* total_out) const {
+    const int n_var = p_.n_var;
+    long double weight_sum = 0.0L;
+    for (int pos = 0; pos < m_; ++pos) {
+      const int j = simplex_.BasicVariable(pos);
+      if (simplex_.IsArtificial(j) && simplex_.Value(j) > 0.0) return false;
+      if (j < n_) weight_sum += simplex_.Value(j);
+    }
+    long double norm = 1.0L;
+    if (conv_row_ >= 0) {
+      if (!(weight_sum > 0.0L)) return false;
+      if (p_.stype == ScaleType::kVrs || weight_sum > 1.0L) norm = 1.0L / weight_sum;
+    }
+    long double total = 0.0L;
+    for (int i = 0; i < n_var; ++i) {
+      long double reached = 0.0L;
+      for (int pos = 0; pos < m_; ++pos) {
+        const int j = simplex_.BasicVariable(pos);
+        if (j < n_) reached += norm * simplex_.Value(j) * lp_.Entry(i, j);
+      }
+      const long double slack = lp_.slack_sign[i] > 0 ? lp_.rhs[i] - reached : reached - lp_.rhs[i];
+      if (slack < 0.0L) return false;
+      total += slack;
+    }
+    *total_out = static_cast<double>(total);
+    return total > threshold;
+  }
+
   const Problem& p_;
   const std::vector<int>& units_;
   int m_ = 0;
@@ -182,7 +236,7 @@ int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t*
     const int end = std::min(n, (block + 1) * kBlockUnits);
     for (int c = block * kBlockUnits; c < end; ++c) {
       double total = 0.0;
-      const LpStatus result = lp.Solve(c, &total);
+      const LpStatus result = lp.Solve(c, tolerance, &total);
       if (result == LpStatus::kOptimal) {
         is_efficient[c] = total <= tolerance;
       } else if (result == LpStatus::kUnbounded || result == LpStatus::kBelowLimit) {

@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Relative margins by which the second stage relaxes the radial value it holds.
+constexpr double kHoldMargins[2] = {1e-12, 1e-10};
 
 // The envelopment programme of one call, in scaled units, with rows
 //   variable j (inputs, then outputs) and, under vrs and nirs, the convexity row;
@@ -128,7 +130,8 @@ class RadialLp {
     }
     // A radial value whose contribution t * max|radial column| is below the zero threshold is
     // round-off of an exact 0 (e.g. phi = 0 when no reference unit produces the unit's outputs).
-    double t = simplex_.Value(radial_);
+    const double t_fixed = simplex_.Value(radial_);
+    double t = t_fixed;
     if (t * radial_norm <= kZeroValue) t = 0.0;
     out.e = SnapToOne(input ? t : 1.0 / t);
 
@@ -145,6 +148,12 @@ class RadialLp {
     // the weights are normalised to at most 1). It leaves the candidate set alone, so that the
     // first stages of the later units, and so their efficiencies, do not depend on whether
     // slacks and weights were asked for.
+    // The radial value is held a hair on the feasible side of its certified optimum (a relative
+    // kHoldMargins[0], then, should the slacks' programme still fail its check, [1]): rounded to
+    // a double, the optimum itself may lie on the infeasible side, and near-identical reference
+    // units magnify that by their ill-conditioning into a slacks' programme without a feasible
+    // point. The margin moves the slacks by that relative amount at most, below the accuracy of
+    // the reported slacks (1e-9 of the unit's values); E is not touched.
     if (!simplex_.FixVariable(lp_, radial_)) return SecondStageFailed(out);
     double largest = 0.0;
     for (int j = 0; j < p.n_var; ++j) {
@@ -154,10 +163,33 @@ class RadialLp {
       lp_.cost[radial_ + 1 + j] = p.fixed[j] ? 0.0 : -1.0 / lp_.row_scale[j] / largest;
     }
     lp_.cost[radial_] = 0.0;
+    // The slack total is certified as the radial value is: the final basis checked in extended
+    // precision (a few extended-precision pivots may finish it), else the fixed programme solved
+    // afresh and checked again. A second stage that still fails loses its slacks and weights,
+    // never its radial value. "Unbounded" (crs, a reference unit that produces without inputs)
+    // is a second stage without a maximum.
     simplex_.UseCandidates(nullptr);
-    const LpStatus second = simplex_.Reoptimise(lp_);
+    LpStatus second = LpStatus::kFailed;
+    auto second_certified = [&] {
+      return (second == LpStatus::kOptimal || second == LpStatus::kFailed) && simplex_.Certify();
+    };
+    bool certified = false;
+    double t_hold = t_fixed;
+    for (int k = 0; k < 2 && !certified && second != LpStatus::kUnbounded; ++k) {
+      const double held = t_fixed * (input ? 1.0 + kHoldMargins[k] : 1.0 - kHoldMargins[k]);
+      for (int i = 0; i < m_; ++i) lp_.rhs[i] -= (held - t_hold) * lp_.Entry(i, radial_);
+      t_hold = held;
+      if (k == 0) {
+        second = simplex_.Reoptimise(lp_);
+        certified = second_certified();
+      }
+      if (!certified && second != LpStatus::kUnbounded) {
+        second = simplex_.Solve(lp_);
+        certified = second_certified();
+      }
+    }
     simplex_.UseCandidates(&candidates_);
-    if (second != LpStatus::kOptimal) return SecondStageFailed(out);
+    if (!certified) return SecondStageFailed(out);
     for (int j = 0; j < p.n_var; ++j) {
       const double s = simplex_.Value(radial_ + 1 + j);
       out.slacks[j] = s > kZeroValue ? s / lp_.row_scale[j] * p.scale[j] : 0.0;
@@ -172,6 +204,7 @@ class RadialLp {
       const double w = simplex_.Value(j) * lp_.col_scale[j];
       if (simplex_.Value(j) > kZeroValue) out.lambda.emplace_back(columns_[j], w);
     }
+    if (!TargetsReproduced(o, t_hold, out)) return SecondStageFailed(out);
   }
 
  private:
@@ -251,6 +284,41 @@ class RadialLp {
       start->push_back(i == best_t_row        ? radial_
                        : i == best_weight_row ? best_column
                                               : radial_ + 1 + i);
+    }
+    return true;
+  }
+
+  // An independent check of the reported second stage against the unit's own data: the weights
+  // and slacks reproduce the targets, row by row (input orientation sum lambda x_r + s = t x_o,
+  // outputs sum lambda y_r - s = y_o; output orientation alike with t on the outputs), and the
+  // weights meet the convexity constraint, each within 1e-9 of the row's largest term (at least
+  // the unit's own value, or the variable's scale where that is 0).
+  bool TargetsReproduced(int o, double t, const UnitResult& out) const {
+    const Problem& p = p_;
+    constexpr double kResidual = 1e-9;
+    for (int j = 0; j <= p.n_var; ++j) {
+      const bool conv = j == p.n_var;
+      if (conv && conv_row_ < 0) break;
+      long double sum = 0.0L;
+      long double size = 0.0L;
+      for (const auto& [r, w] : out.lambda) {
+        const long double term = static_cast<long double>(w) * (conv ? 1.0 : p.Ref(r, j));
+        sum += term;
+        size = std::max(size, std::fabs(term));
+      }
+      long double target = 1.0L;
+      if (!conv) {
+        const double xo = p.Obs(o, j);
+        target = p.IsRadial(j) ? static_cast<long double>(t) * xo : xo;
+        const long double s = out.slacks[j];
+        sum += p.IsInput(j) ? s : -s;
+        size = std::max({size, std::fabs(s),
+                         static_cast<long double>(xo != 0.0 ? std::fabs(xo) : p.scale[j])});
+      } else {
+        sum += out.slacks[p.n_var];
+        size = std::max(size, 1.0L);
+      }
+      if (!(std::fabs(sum - target) <= kResidual * size)) return false;
     }
     return true;
   }

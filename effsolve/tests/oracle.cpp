@@ -43,6 +43,7 @@ class GlpkLp {
   void LimitIterations(int limit) { iteration_limit_ = limit; }
   void Maximise(bool max) { glp_set_obj_dir(lp_, max ? GLP_MAX : GLP_MIN); }
   double Value(int col) const { return glp_get_col_prim(lp_, col + 1); }
+  double ColumnDual(int col) const { return glp_get_col_dual(lp_, col + 1); }
 
   // The floating-point simplex, then the exact one from its basis (from the standard basis when
   // the first gave up).
@@ -175,9 +176,47 @@ OracleResult RadialFirstStage(const Data& obs, int o, const Data& ref, const std
   return result;
 }
 
+// Columns: t, lambda_r, s_j, (nirs) convexity slack; t fixed.
+OracleResult RadialSecondStage(const Data& obs, int o, const Data& ref, const std::string& stype,
+                               bool input, const std::vector<int32_t>& fixed,
+                               const std::vector<double>& scales, double t, bool exact) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  const int n_rows = n_var + (convex ? 1 : 0);
+  const int first_slack = 1 + ref.rows;
+  const int n_cols = first_slack + n_var + (stype == "nirs" ? 1 : 0);
+  GlpkLp lp(n_rows, n_cols);
+  for (int j = 0; j < n_var; ++j) {
+    const bool is_input = j < obs.n_inp;
+    const bool radial = !fixed[j] && (input ? is_input : !is_input);
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, 1 + r, ref.At(r, j));
+    lp.Set(j, first_slack + j, is_input ? 1.0 : -1.0);
+    if (radial) {
+      lp.Set(j, 0, -obs.At(o, j));
+      lp.RowEqual(j, 0.0);
+    } else {
+      lp.RowEqual(j, obs.At(o, j));
+    }
+    if (!fixed[j]) lp.Objective(first_slack + j, 1.0 / scales[j]);
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
+    if (stype == "nirs") lp.Set(n_var, n_cols - 1, 1.0);
+    lp.RowEqual(n_var, 1.0);
+  }
+  lp.FixColumn(0, t);
+  lp.Maximise(true);
+  lp.LimitIterations(50 * (n_rows + ref.rows));
+  OracleResult result;
+  result.status = exact ? lp.SolveExact(&result.slack_total) : lp.Solve(&result.slack_total);
+  result.value = t;
+  result.t_dual = lp.ColumnDual(0);
+  return result;
+}
+
 // Columns: lambda_r, s_j, (nirs) convexity slack.
 OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
-                          const std::vector<double>& scales) {
+                          const std::vector<double>& scales, bool exact) {
   const int n_var = obs.Vars();
   const bool convex = Convex(stype);
   const int n_cols = obs.rows + n_var + (stype == "nirs" ? 1 : 0);
@@ -194,14 +233,15 @@ OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
     lp.RowEqual(n_var, 1.0);
   }
   lp.Maximise(true);
+  lp.LimitIterations(50 * (n_var + 1 + obs.rows));
   OracleResult result;
-  result.status = lp.Solve(&result.value);
+  result.status = exact ? lp.SolveExact(&result.value) : lp.Solve(&result.value);
   return result;
 }
 
 // Columns: lambda_r, x_j (all inputs; fixed ones held at x_o). Rows: inputs, outputs, convexity.
 OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
-                      const std::string& stype, const std::vector<int32_t>& fixed) {
+                      const std::string& stype, const std::vector<int32_t>& fixed, bool exact) {
   const int n_var = obs.Vars();
   const bool convex = Convex(stype);
   GlpkLp lp(n_var + (convex ? 1 : 0), ref.rows + obs.n_inp);
@@ -227,8 +267,9 @@ OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices,
       lp.RowEqual(n_var, 1.0);
     }
   }
+  lp.LimitIterations(50 * (n_var + 1 + ref.rows + obs.n_inp));
   OracleResult result;
-  result.status = lp.Solve(&result.value);
+  result.status = exact ? lp.SolveExact(&result.value) : lp.Solve(&result.value);
   return result;
 }
 

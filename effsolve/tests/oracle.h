@@ -17,6 +17,7 @@ struct OracleResult {
   double value = 0.0;        // theta, phi, additive total or minimum cost
   double slack_total = 0.0;  // second stage: total of the non-fixed slacks divided by their scales
   bool slack_unbounded = false;  // the second stage has no maximum (crs, a unit without inputs)
+  double t_dual = 0.0;  // RadialSecondStage: the change of the slack total per unit of t
 };
 
 // stype "vrs", "nirs" or "crs"; input orientation when `input`.
@@ -28,10 +29,18 @@ OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::stri
 // without round-off.
 OracleResult RadialFirstStage(const Data& obs, int o, const Data& ref, const std::string& stype,
                               bool input, const std::vector<int32_t>& fixed, bool exact);
+// The second stage alone with the radial variable held at t: the maximum total of the non-fixed
+// slacks divided by their scales (in `slack_total`), by the floating-point simplex or, with
+// `exact`, by the exact rational one.
+OracleResult RadialSecondStage(const Data& obs, int o, const Data& ref, const std::string& stype,
+                               bool input, const std::vector<int32_t>& fixed,
+                               const std::vector<double>& scales, double t, bool exact);
+// With `exact`, GLPK's exact rational simplex started from the floating-point one's basis.
 OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
-                          const std::vector<double>& scales);
+                          const std::vector<double>& scales, bool exact = false);
 OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
-                      const std::string& stype, const std::vector<int32_t>& fixed);
+                      const std::string& stype, const std::vector<int32_t>& fixed,
+                      bool exact = false);
 
 }  // namespace effsolve_test
 
