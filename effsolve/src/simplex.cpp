@@ -33,10 +33,7 @@ constexpr double kReplacePivot = 1e-9;
 
 }  // namespace
 
-static bool FactorExtended(int m, std::vector<long double>& a, std::vector<int>& perm);
-static void SolveFactored(int m, const std::vector<long double>& a, const std::vector<int>& perm,
-                          std::vector<long double>& r, bool transposed,
-                          std::vector<long double>& work);
+static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long double>& r);
 
 void LpModel::Resize(int n_rows, int n_cols) {
   rows = n_rows;
@@ -691,8 +688,7 @@ bool Simplex::BelowLimit() {
     }
     x[i] = lp_->rhs[i];
   }
-  if (!FactorExtended(m_, a, ext_perm_)) return false;
-  SolveFactored(m_, a, ext_perm_, x, false, ext_work_);
+  if (!SolveExtended(m_, a, x)) return false;
   const long double primal_tol = static_cast<long double>(tol_.certify) * b_norm_;
   long double objective = 0.0L;
   for (int p = 0; p < m_; ++p) {
@@ -947,13 +943,10 @@ bool Simplex::FixVariable(LpModel& lp, int j) {
   return true;
 }
 
-// Factorises the m x m matrix `a` (row-major) in place in extended precision, P a = L U by
-// Gaussian elimination with partial pivoting: U on and above the diagonal, the multipliers of the
-// unit lower L below it, perm[k] the original row in position k. False when a is singular.
-static bool FactorExtended(int m, std::vector<long double>& a, std::vector<int>& perm) {
+// Solves M z = r for the m x m matrix `a` (row-major, destroyed) in extended precision by Gaussian
+// elimination with partial pivoting. False when M is singular.
+static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long double>& r) {
   const size_t n = static_cast<size_t>(m);
-  perm.resize(n);
-  for (size_t k = 0; k < n; ++k) perm[k] = static_cast<int>(k);
   for (size_t k = 0; k < n; ++k) {
     size_t pivot = k;
     for (size_t i = k + 1; i < n; ++i) {
@@ -962,48 +955,21 @@ static bool FactorExtended(int m, std::vector<long double>& a, std::vector<int>&
     if (a[pivot * n + k] == 0.0L) return false;
     if (pivot != k) {
       for (size_t c = 0; c < n; ++c) std::swap(a[k * n + c], a[pivot * n + c]);
-      std::swap(perm[k], perm[pivot]);
+      std::swap(r[k], r[pivot]);
     }
-    const long double inverse = 1.0L / a[k * n + k];
     for (size_t i = k + 1; i < n; ++i) {
-      const long double f = a[i * n + k] * inverse;
-      a[i * n + k] = f;
+      const long double f = a[i * n + k] / a[k * n + k];
       if (f == 0.0L) continue;
-      for (size_t c = k + 1; c < n; ++c) a[i * n + c] -= f * a[k * n + c];
+      for (size_t c = k; c < n; ++c) a[i * n + c] -= f * a[k * n + c];
+      r[i] -= f * r[k];
     }
-  }
-  return true;
-}
-
-// Solves M z = r (transposed: M' z = r) in place with the factors of M from FactorExtended.
-static void SolveFactored(int m, const std::vector<long double>& a, const std::vector<int>& perm,
-                          std::vector<long double>& r, bool transposed,
-                          std::vector<long double>& work) {
-  const size_t n = static_cast<size_t>(m);
-  work.resize(n);
-  if (!transposed) {  // L U z = P r
-    for (size_t k = 0; k < n; ++k) work[k] = r[static_cast<size_t>(perm[k])];
-    for (size_t k = 0; k < n; ++k) {
-      for (size_t c = 0; c < k; ++c) work[k] -= a[k * n + c] * work[c];
-    }
-    for (size_t k = n; k-- > 0;) {
-      long double v = work[k];
-      for (size_t c = k + 1; c < n; ++c) v -= a[k * n + c] * work[c];
-      work[k] = v / a[k * n + k];
-    }
-    for (size_t k = 0; k < n; ++k) r[k] = work[k];
-    return;
-  }
-  // U' L' P z = r: U' w = r forward, L' u = w backward, z = P' u.
-  for (size_t k = 0; k < n; ++k) {
-    long double v = r[k];
-    for (size_t c = 0; c < k; ++c) v -= a[c * n + k] * work[c];
-    work[k] = v / a[k * n + k];
   }
   for (size_t k = n; k-- > 0;) {
-    for (size_t c = k + 1; c < n; ++c) work[k] -= a[c * n + k] * work[c];
+    long double v = r[k];
+    for (size_t c = k + 1; c < n; ++c) v -= a[k * n + c] * r[c];
+    r[k] = v / a[k * n + k];
   }
-  for (size_t k = 0; k < n; ++k) r[static_cast<size_t>(perm[k])] = work[k];
+  return true;
 }
 
 bool Simplex::Certify() {
@@ -1040,11 +1006,12 @@ bool Simplex::Certify() {
       for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
       x[i] = lp_->rhs[i];
     }
-    // One factorisation of the basis serves its values, its duals and a pivot's solve.
-    if (!FactorExtended(m_, a, ext_perm_)) return false;
-    SolveFactored(m_, a, ext_perm_, x, false, ext_work_);
-    for (int p = 0; p < m_; ++p) y[p] = CostOf(basis_[p]);
-    SolveFactored(m_, a, ext_perm_, y, true, ext_work_);
+    if (!SolveExtended(m_, a, x)) return false;
+    for (int p = 0; p < m_; ++p) {
+      for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);  // the transpose
+      y[p] = CostOf(basis_[p]);
+    }
+    if (!SolveExtended(m_, a, y)) return false;
     // The most violated bound, and the most negative reduced cost beyond tolerance and round-off.
     int leaving = -1;
     long double worst_x = -primal_tol;
@@ -1101,8 +1068,11 @@ bool Simplex::Certify() {
     int position = -1;
     if (entering >= 0) {
       // alpha = B^-1 a_q; the smallest ratio x_p / alpha_p over the entries beyond round-off.
-      for (int i = 0; i < m_; ++i) v[i] = column_entry(i, entering);
-      SolveFactored(m_, a, ext_perm_, v, false, ext_work_);
+      for (int i = 0; i < m_; ++i) {
+        for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
+        v[i] = column_entry(i, entering);
+      }
+      if (!SolveExtended(m_, a, v)) return false;
       long double largest = 0.0L;
       for (int p = 0; p < m_; ++p) largest = std::max(largest, std::fabs(v[p]));
       long double best = 0.0L;
@@ -1116,8 +1086,11 @@ bool Simplex::Certify() {
       }
     } else {
       // Row `leaving` of B^-1 (B' r = e_leaving), then the column that keeps the duals feasible.
-      for (int p = 0; p < m_; ++p) v[p] = p == leaving ? 1.0L : 0.0L;
-      SolveFactored(m_, a, ext_perm_, v, true, ext_work_);
+      for (int p = 0; p < m_; ++p) {
+        for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);
+        v[p] = p == leaving ? 1.0L : 0.0L;
+      }
+      if (!SolveExtended(m_, a, v)) return false;
       long double best = 0.0L;
       for (int j = 0; j < n_ + m_; ++j) {
         if (where_[j] >= 0 || !Eligible(j)) continue;

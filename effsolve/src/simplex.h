@@ -205,8 +205,7 @@ class Simplex {
   mutable std::vector<int> below_;  // columns below the pricing threshold in a pass
   mutable std::vector<const double*> group_rows_;  // CombineRows: the rows with non-zero weight
   mutable std::vector<double> group_weights_;      // and their weights
-  std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_, ext_work_;  // Certify's work space
-  std::vector<int> ext_perm_;
+  std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
   std::vector<int> candidates_;          // short list of the last wider pass, most attractive first
   std::pair<double, int> best_[4];
   int best_count_ = 0;
