@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "BootProgress.h"
 #include "BootStatusU.h"
 #include "maindea.h"
 
@@ -276,16 +277,7 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   // The bootstrap under the main model.
   const int32_t iterations = BootIterations;
   {
-    TBootStatus& status = BootStatus();
-    status.SetModelLine("Preparing bootstrapped reference sets");
-    status.SetIterationLine("");
-    status.SetBarPosition(0);
-    status.SetBarMax(iterations);
-    status.Show();
-    struct THide {
-      TBootStatus& status;
-      ~THide() { status.Hide(); }
-    } hide{status};
+    const TBootProgressScope progress(BootStatus(), iterations);
     PrepareFronts();
     RunIterations(iterations, [&, this]() -> TIterationWork {
       auto main = std::make_shared<TTestModel>(MakeTestModel(MainModel, 1));
