@@ -1,14 +1,20 @@
-// Shared parts of the effscope benchmarks: timers and generated Cobb-Douglas data.
+// Shared parts of the benchmarks: timers, generated Cobb-Douglas data and the comparison of
+// one and two threads.
 #pragma once
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 inline double CpuSeconds() {
   rusage usage{};
@@ -43,4 +49,45 @@ inline std::string Slurp(const std::string& file) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The times of one run and the text of the files it wrote that must not depend on the threads.
+struct TTiming {
+  double wall, cpu;
+  std::string files;
+};
+
+// Runs `once(data_file, threads)` on 1 and on 2 threads for each number of units on the command
+// line (or `sizes` without one), on Cobb-Douglas data in a scratch folder named after `name`,
+// and prints the times. Returns 0 when the files of the two thread counts are the same for every
+// size, saying so with `same`, otherwise 1 with `differ`.
+template <typename Once>
+int CompareThreadCounts(int argc, char** argv, std::vector<int> sizes, const std::string& name,
+                        Once once, const char* same, const char* differ) {
+  if (argc > 1) sizes.clear();
+  for (int a = 1; a < argc; ++a) sizes.push_back(std::atoi(argv[a]));
+  const std::filesystem::path home = std::filesystem::current_path();
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+  std::filesystem::create_directories(scratch);
+  std::filesystem::current_path(scratch);
+  std::printf("%7s %8s %10s %10s\n", "units", "threads", "wall s", "CPU s");
+  bool all_same = true;
+  for (int units : sizes) {
+    WriteCobbDouglas("cd.csv", units, 20240 + static_cast<unsigned>(units));
+    std::string first;
+    for (int threads : {1, 2}) {
+      const TTiming timing = once("cd.csv", threads);
+      std::printf("%7d %8d %10.2f %10.2f\n", units, threads, timing.wall, timing.cpu);
+      std::fflush(stdout);
+      if (threads == 1)
+        first = timing.files;
+      else if (timing.files != first)
+        all_same = false;
+    }
+  }
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(scratch);
+  std::printf("%s\n", all_same ? same : differ);
+  return all_same ? 0 : 1;
 }

@@ -6,11 +6,9 @@
 // report files of the two thread counts are identical.
 //
 // Usage: modeltest_bench [units ...]   (default: 500)
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,11 +20,6 @@ namespace {
 
 constexpr int kIterations = 2000;
 constexpr uint32_t kSeed = 12345;
-
-struct TTiming {
-  double wall, cpu;
-  std::string reports;
-};
 
 TTiming TestOnce(const std::string& data, int threads) {
   TDeaProgram program;
@@ -48,42 +41,17 @@ TTiming TestOnce(const std::string& data, int threads) {
     std::exit(1);
   }
   for (const char* name : {"Main Boot Boot.csv", "Alt Boot Boot.csv", "S2 Boot Boot.csv"})
-    timing.reports += Slurp(name);
+    timing.files += Slurp(name);
   return timing;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes;
-  for (int a = 1; a < argc; ++a) sizes.push_back(std::atoi(argv[a]));
-  if (sizes.empty()) sizes = {500};
-  const std::filesystem::path home = std::filesystem::current_path();
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("modeltest_bench_" + std::to_string(getpid()));
-  std::filesystem::create_directories(scratch);
-  std::filesystem::current_path(scratch);
   std::printf(
       "test crs:inp against vrs:inp, smoothed bootstrap, %d iterations, 2 inputs 2 outputs\n",
       kIterations);
-  std::printf("%7s %8s %10s %10s\n", "units", "threads", "wall s", "CPU s");
-  bool same = true;
-  for (int units : sizes) {
-    WriteCobbDouglas("cd.csv", units, 20240 + static_cast<unsigned>(units));
-    std::string first;
-    for (int threads : {1, 2}) {
-      const TTiming timing = TestOnce("cd.csv", threads);
-      std::printf("%7d %8d %10.2f %10.2f\n", units, threads, timing.wall, timing.cpu);
-      std::fflush(stdout);
-      if (threads == 1)
-        first = timing.reports;
-      else if (timing.reports != first)
-        same = false;
-    }
-  }
-  std::filesystem::current_path(home);
-  std::filesystem::remove_all(scratch);
-  std::printf(same ? "report files identical on 1 and 2 threads\n"
-                   : "REPORT FILES DIFFER between 1 and 2 threads\n");
-  return same ? 0 : 1;
+  return CompareThreadCounts(argc, argv, {500}, "modeltest_bench", TestOnce,
+                             "report files identical on 1 and 2 threads",
+                             "REPORT FILES DIFFER between 1 and 2 threads");
 }

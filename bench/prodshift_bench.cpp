@@ -7,10 +7,8 @@
 // write identical files.
 //
 // Usage: prodshift_bench [threads]   (default 0: every core)
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,28 +16,17 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "RunBatch.h"
+#include "bench_data.h"
 
 namespace {
 
 constexpr int kPeriods = 9;
 constexpr int kUnits = 1000;
 constexpr int kRepeats = 3;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // One period file: unit u's inputs drift a little from period to period; outputs are a random
 // split of the frontier volume prod x^(0.4) times 1.02^t, less exponential inefficiency.
@@ -65,13 +52,6 @@ void WritePeriods(const std::filesystem::path& folder) {
       out << line;
     }
   }
-}
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -112,14 +92,14 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> files;
   std::stringstream names(listed);
   for (std::string name; std::getline(names, name);)
-    if (name.find("Run record") == std::string::npos) files[name] = ReadAll(folder / name);
+    if (name.find("Run record") == std::string::npos) files[name] = Slurp(folder / name);
   args.back() = "1";
   std::ostringstream out, err;
   const double wall0 = WallSeconds(), cpu0 = CpuSeconds();
   RunBatch(args, out, err);
   const double one_wall = WallSeconds() - wall0, one_cpu = CpuSeconds() - cpu0;
   bool same = true;
-  for (const auto& [name, text] : files) same = same && ReadAll(folder / name) == text;
+  for (const auto& [name, text] : files) same = same && Slurp(folder / name) == text;
 
   std::printf(
       "prodshift: %d periods x %d units (2 inputs, 2 outputs), vrs input, "

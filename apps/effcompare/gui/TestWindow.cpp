@@ -9,16 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "QtUserPort.h"
 #include "UserPort.h"
+#include "WindowRun.h"
 #include "WorkingFolder.h"
 
 #ifndef EFF_VERSION
@@ -155,30 +154,17 @@ void TTestWindow::Go() {
 }
 
 void TTestWindow::ShowAbout() {
-  auto* box = new QMessageBox(
-      QMessageBox::Information, "About effcompare",
+  OpenInformation(
+      this, "About effcompare",
       QString("<b>effcompare</b> version %1<br><br>Tests of equal distribution for every pair "
               "of efficiency-score columns.<br><br>Without a window: <tt>effcompare run "
               "FILE</tt>.")
-          .arg(EFF_VERSION),
-      QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+          .arg(EFF_VERSION));
 }
 
 int RunWindow(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    std::fprintf(stderr,
-                 "effcompare: no display to open the window on; without a window use\n"
-                 "  effcompare run FILE   (effcompare --help says more)\n");
-    return 2;
-  }
-  QApplication application(argc, argv);
-  QApplication::setApplicationName("effcompare");
-  QApplication::setApplicationVersion(EFF_VERSION);
-  QApplication::setWindowIcon(ProgramIcon());
-  TTestWindow window;
-  window.show();
-  return QApplication::exec();
+  return RunProgramWindow<TTestWindow>(argc, argv, "effcompare", ProgramIcon,
+                                       "effcompare: no display to open the window on; without a "
+                                       "window use\n"
+                                       "  effcompare run FILE   (effcompare --help says more)\n");
 }

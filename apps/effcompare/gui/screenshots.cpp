@@ -3,54 +3,23 @@
 // `screenshots` target starts one with xvfb-run):
 //   effcompare_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QThread>
-#include <cstdio>
 
+#include "ScreenshotKit.h"
 #include "TestWindow.h"
 
-namespace {
-
-void Settle(int milliseconds = 300) {
-  QDeadlineTimer deadline(milliseconds);
-  while (!deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-}
-
-bool Save(QWidget* widget, const QDir& folder, const QString& name) {
-  Settle();
-  const QString path = folder.filePath(name);
-  const bool saved = widget->grab().save(path);
-  std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
-  return saved;
-}
-
-QMessageBox* OpenMessageBox(QWidget* owner) {
-  for (QMessageBox* box : owner->findChildren<QMessageBox*>())
-    if (box->isVisible()) return box;
-  return nullptr;
-}
-
-}  // namespace
+using namespace screenshots;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: effcompare_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER\n");
-    return 2;
-  }
+  if (!CheckScreenshotArguments(argc, "effcompare")) return 2;
   QApplication application(argc, argv);
   QApplication::setApplicationName("effcompare");
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  const QDir examples(QString::fromLocal8Bit(argv[2]));
-  QDir().mkpath(out.absolutePath());
-  QDir scratch(QDir::temp().filePath("effcompare-example"));
-  scratch.removeRecursively();
-  QDir().mkpath(scratch.path());
+  const TScreenshotFolders folders = MakeScreenshotFolders(argv, "effcompare-example");
+  const QDir& out = folders.out;
+  const QDir& examples = folders.examples;
+  QDir scratch = folders.scratch;
   const QString scores = scratch.filePath("scores.csv");
   QFile::copy(examples.filePath("scores.csv"), scores);
   const QString zeros = scratch.filePath("zeros.csv");

@@ -7,11 +7,11 @@
 #include <cctype>
 #include <csignal>
 #include <map>
-#include <new>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 
+#include "CliCommon.h"
 #include "effsolve.h"
 #include "maindea.h"
 
@@ -136,28 +136,22 @@ class TInterruptScope {
   struct sigaction previous_ {};
 };
 
-// Messages and status texts on stderr; progress as one rewritten line on a terminal.
-class TStderrPort : public TUserPort {
+// Messages and status texts on stderr; progress as one rewritten line on a terminal; Ctrl-C
+// cancels.
+class TProgressPort : public TCliPort {
  public:
-  explicit TStderrPort(std::ostream& err) : err_(err), terminal_(isatty(STDERR_FILENO) != 0) {}
-  void ShowMessage(const std::string& text) override { Line("effscope: " + text); }
-  void ShowStatus(const std::string& text) override { Line(text); }
+  explicit TProgressPort(std::ostream& err)
+      : TCliPort(err, "effscope"), terminal_(isatty(STDERR_FILENO) != 0) {}
   void SetProgressIterationLine(const std::string& text) override {
-    if (terminal_) err_ << '\r' << text << "\x1b[K" << std::flush;
+    if (terminal_) Err() << '\r' << text << "\x1b[K" << std::flush;
   }
   void ShowProgress(bool visible) override {
-    if (terminal_ && !visible) err_ << "\r\x1b[K" << std::flush;
+    if (terminal_ && !visible) Err() << "\r\x1b[K" << std::flush;
   }
   bool CancelRequested() override { return g_interrupted.load(); }
 
  private:
-  void Line(const std::string& text) { err_ << text << '\n' << std::flush; }
-  std::ostream& err_;
   bool terminal_;
-};
-
-struct TUsageError {
-  std::string message;
 };
 
 std::vector<std::string> SplitList(const std::string& list) {
@@ -168,10 +162,6 @@ std::vector<std::string> SplitList(const std::string& list) {
     if (!item.empty()) items.push_back(item);
   }
   return items;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  return TNameList{a}.IndexOf(b) == 0;
 }
 
 MeasureType ParseMeasure(const std::string& name) {
@@ -372,7 +362,7 @@ void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choice
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  TStderrPort port(err);
+  TProgressPort port(err);
   TScopedUserPort scope(&port);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;
@@ -383,9 +373,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (args[0] != "run" && args[0] != "test")
       throw TUsageError{"unknown command '" + args[0] + "'"};
     command = ParseRun(args);
-  } catch (const TUsageError& e) {
-    err << "effscope: " << e.message << "\nTry 'effscope --help'.\n";
-    return kExitUsage;
+  } catch (const TUsageError&) {
+    return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
   }
   TDeaProgram program;
   try {
@@ -424,18 +413,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
                     }))
       err << "effscope: give the input prices with --prices FILE\n";
     return kExitChecksFailed;
-  } catch (const TUsageError& e) {
-    err << "effscope: " << e.message << "\nTry 'effscope --help'.\n";
-    return kExitUsage;
-  } catch (const EPlatformError& e) {
-    err << "effscope: " << e.what() << '\n';
-    return kExitFileError;
-  } catch (const std::bad_alloc&) {
-    err << "effscope: not enough memory\n";
-    return kExitFileError;
-  } catch (const std::exception& e) {
-    // Whatever else ends the run still ends it with a message and the fatal exit code.
-    err << "effscope: " << e.what() << '\n';
-    return kExitFileError;
+  } catch (...) {
+    return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
   }
 }

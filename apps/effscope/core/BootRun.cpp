@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "BootProgress.h"
 #include "BootStatusU.h"
 #include "maindea.h"
 
@@ -199,18 +200,9 @@ void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterati
 }
 
 void TDeaProgram::RunBootstrap() {
-  TBootStatus& status = BootStatus();
   const int32_t iterations = BootIterations;
-  status.SetModelLine("Preparing bootstrapped reference sets");
-  status.SetIterationLine("");
-  status.SetBarPosition(0);
-  status.SetBarMax(iterations);
-  status.Show();
   // The progress display goes away however the bootstrap ends.
-  struct THide {
-    TBootStatus& status;
-    ~THide() { status.Hide(); }
-  } hide{status};
+  const TBootProgressScope progress(BootStatus(), iterations);
 
   PrepareFronts();
 

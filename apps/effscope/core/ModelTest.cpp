@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "BootProgress.h"
 #include "BootStatusU.h"
 #include "maindea.h"
 
@@ -178,25 +179,8 @@ bool TDeaProgram::PrepareAlternateDataSets() {
     ok = CheckMagnitudes(*frame.RefSet, ref_columns, "data file");
   if (!ok) return false;
   // 5. The observation set: inputs, then outputs, then the average units of the main preparation.
-  const int32_t cases = observations.m();
   const int32_t columns = static_cast<int32_t>(prepared.size());
-  auto obs = std::make_unique<TDataset>(cases + n_AU, columns);
-  obs->mNet = cases;
-  obs->Name = observations.Name;
-  obs->Groups = Groups;
-  obs->GroupOf = GroupOf;
-  obs->CaseNames = observations.CaseNames;
-  frame.FixedVarsOrdered.ReDim(columns, 1);
-  for (int32_t t = 1; t <= columns; ++t) {
-    const int32_t column = prepared[t - 1];
-    obs->VarNames.Add(observations.VarNames[column - 1]);
-    for (int32_t i = 1; i <= cases; ++i) obs->SetE(i, t, observations.E(i, column));
-    frame.FixedVarsOrdered.SetE1(t, frame.FixedVars.E1(column));
-  }
-  if (AverageUnit) {
-    obs->AddAU(cases + 1);
-    obs->AddGroupAU(cases + 2);
-  }
+  auto obs = MakeObservationSet(observations, prepared, frame);
   // 6. The reference set: every unit of the data set, the same columns picked by name.
   const TDataset& data = *frame.RefSet;
   auto ref = std::make_unique<TDataset>(data.m(), columns);
@@ -293,16 +277,7 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   // The bootstrap under the main model.
   const int32_t iterations = BootIterations;
   {
-    TBootStatus& status = BootStatus();
-    status.SetModelLine("Preparing bootstrapped reference sets");
-    status.SetIterationLine("");
-    status.SetBarPosition(0);
-    status.SetBarMax(iterations);
-    status.Show();
-    struct THide {
-      TBootStatus& status;
-      ~THide() { status.Hide(); }
-    } hide{status};
+    const TBootProgressScope progress(BootStatus(), iterations);
     PrepareFronts();
     RunIterations(iterations, [&, this]() -> TIterationWork {
       auto main = std::make_shared<TTestModel>(MakeTestModel(MainModel, 1));

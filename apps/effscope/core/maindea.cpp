@@ -500,6 +500,31 @@ void TDeaProgram::FreeGlobals() {
   Measures.reset();
 }
 
+std::unique_ptr<TDataset> TDeaProgram::MakeObservationSet(const TDataset& observations,
+                                                          const std::vector<int32_t>& prepared,
+                                                          TModelFrame& frame) const {
+  const int32_t cases = observations.m();
+  const int32_t columns = static_cast<int32_t>(prepared.size());
+  auto obs = std::make_unique<TDataset>(cases + n_AU, columns);
+  obs->mNet = cases;
+  obs->Name = observations.Name;
+  obs->Groups = Groups;
+  obs->GroupOf = GroupOf;
+  obs->CaseNames = observations.CaseNames;
+  frame.FixedVarsOrdered.ReDim(columns, 1);
+  for (int32_t t = 1; t <= columns; ++t) {
+    const int32_t column = prepared[t - 1];
+    obs->VarNames.Add(observations.VarNames[column - 1]);
+    for (int32_t i = 1; i <= cases; ++i) obs->SetE(i, t, observations.E(i, column));
+    frame.FixedVarsOrdered.SetE1(t, frame.FixedVars.E1(column));
+  }
+  if (AverageUnit) {
+    obs->AddAU(cases + 1);
+    obs->AddGroupAU(cases + 2);
+  }
+  return obs;
+}
+
 bool TDeaProgram::PrepareDataSets() {
   using M = MeasureType;
   bool ok = true;
@@ -629,25 +654,8 @@ bool TDeaProgram::PrepareDataSets() {
   // 10. The observation set: inputs, outputs, then the average units.
   if (GroupBy) AssignGroups();
   n_AU = AverageUnit ? static_cast<int32_t>(Groups.size()) + 1 : 0;
-  const int32_t cases = observations.m();
   const int32_t columns = static_cast<int32_t>(prepared.size());
-  auto obs = std::make_unique<TDataset>(cases + n_AU, columns);
-  obs->mNet = cases;
-  obs->Name = observations.Name;
-  obs->Groups = Groups;
-  obs->GroupOf = GroupOf;
-  obs->CaseNames = observations.CaseNames;
-  frame.FixedVarsOrdered.ReDim(columns, 1);
-  for (int32_t t = 1; t <= columns; ++t) {
-    const int32_t column = prepared[t - 1];
-    obs->VarNames.Add(observations.VarNames[column - 1]);
-    for (int32_t i = 1; i <= cases; ++i) obs->SetE(i, t, observations.E(i, column));
-    frame.FixedVarsOrdered.SetE1(t, frame.FixedVars.E1(column));
-  }
-  if (AverageUnit) {
-    obs->AddAU(cases + 1);
-    obs->AddGroupAU(cases + 2);
-  }
+  auto obs = MakeObservationSet(observations, prepared, frame);
   // 11. Prices in the order of the inputs.
   PriceSet.reset();
   if (cost_measures && PriceFileSet) {

@@ -236,6 +236,11 @@ class TDeaProgram {
 
  private:
   void Status(const std::string& text) const;
+  // The observation set of `frame`: the columns `prepared` (1-based: inputs, then outputs) of
+  // `observations`, then the average units; sets the frame's Fixed marks in that order.
+  std::unique_ptr<TDataset> MakeObservationSet(const TDataset& observations,
+                                               const std::vector<int32_t>& prepared,
+                                               TModelFrame& frame) const;
   // Steps of the run after a successful preparation.
   void SolveAll();
   // The bootstrap: the fronts prepared from the reference data's own efficiencies, then the

@@ -14,16 +14,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QThread>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "AlternateModelU.h"
 #include "BootStatusDlg.h"
@@ -31,7 +28,7 @@
 #include "ModelFrameWidget.h"
 #include "QtUserPort.h"
 #include "UserPort.h"
-#include "WorkingFolder.h"
+#include "WindowRun.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"
@@ -141,9 +138,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   resize(1100, 720);
 }
 
-TMainWindow::~TMainWindow() {
-  if (worker_) worker_->wait();
-}
+TMainWindow::~TMainWindow() { worker_.Wait(); }
 
 QFileDialog* TMainWindow::MakeFileDialog(const QString& caption) {
   auto* dialog = new QFileDialog(this, caption);
@@ -361,37 +356,21 @@ void TMainWindow::StartWorker(bool test) {
   if (test) test_form_->ShowFiles({});
   SetRunning(true);
   const std::string folder = folder_path_->text().toStdString();
-  worker_ = QThread::create([this, folder, test] { RunOnWorker(folder, test); });
-  connect(worker_, &QThread::finished, this, &TMainWindow::RunFinished);
-  worker_->start();
+  worker_.Start(
+      this, [this, folder, test] { RunOnWorker(folder, test); }, [this] { RunFinished(); });
 }
 
 void TMainWindow::RunOnWorker(const std::string& folder, bool test) {
   outcome_ = TRunOutcome::kChecksFailed;
-  run_failed_ = false;
-  try {
-    TWorkingFolder in_results_folder(folder);
-    outcome_ = test ? program_.TestBtnClick() : program_.RunButtonClick();
-  } catch (const std::exception& e) {
-    // A file that cannot be written, or another platform error: the run ends, the program goes on.
-    run_failed_ = true;
-    ShowWarning(e.what());
-  } catch (...) {
-    run_failed_ = true;
-    ShowWarning("The run stopped on an unexpected error");
-  }
+  run_failed_ = !RunInFolder(
+      folder, [&] { outcome_ = test ? program_.TestBtnClick() : program_.RunButtonClick(); });
 }
 
 void TMainWindow::RunFinished() {
-  worker_->wait();
-  worker_->deleteLater();
-  worker_ = nullptr;
+  worker_.Release();
   // A run that stopped on an error inside the bootstrap leaves no progress window behind.
   progress_->hide();
-  const QDir folder(folder_path_->text());
-  QStringList written;
-  for (const std::string& file : program_.FilesWritten())
-    written << (folder_path_->text().isEmpty() ? Q(file) : folder.filePath(Q(file)));
+  const QStringList written = WrittenPaths(folder_path_->text(), program_.FilesWritten());
   files_->addItems(written);
   if (program_.LastWasTest()) test_form_->ShowFiles(written);
   if (run_failed_) {
@@ -413,13 +392,6 @@ void TMainWindow::RunFinished() {
   }
   SetRunning(false);
   emit runFinished();
-}
-
-// An information box that does not hold up the caller.
-static void OpenInformation(QWidget* owner, const QString& title, const QString& text) {
-  auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, owner);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
 }
 
 void TMainWindow::ShowAbout() {
@@ -468,18 +440,8 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 
 int RunWindow(int argc, char** argv) {
   // Without a display the window cannot open: say so and point to the command line.
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    std::fprintf(stderr,
-                 "effscope: no display to open the window on; without a window use\n"
-                 "  effscope run DATAFILE [options]   (effscope --help lists the options)\n");
-    return 2;
-  }
-  QApplication application(argc, argv);
-  QApplication::setApplicationName("effscope");
-  QApplication::setApplicationVersion(EFF_VERSION);
-  QApplication::setWindowIcon(ProgramIcon());
-  TMainWindow window;
-  window.show();
-  return QApplication::exec();
+  return RunProgramWindow<TMainWindow>(
+      argc, argv, "effscope", ProgramIcon,
+      "effscope: no display to open the window on; without a window use\n"
+      "  effscope run DATAFILE [options]   (effscope --help lists the options)\n");
 }

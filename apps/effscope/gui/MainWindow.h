@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "BootForm.h"
+#include "WindowRun.h"
 #include "maindea.h"
 
 class QAction;
@@ -20,7 +21,6 @@ class QFileDialog;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QThread;
 class TAlternateModelForm;
 class TBootStatusDlg;
 class TBootstrapForm;
@@ -47,7 +47,7 @@ class TMainWindow : public QMainWindow {
   void SetFileChooser(TFileChooser chooser) { choose_file_ = std::move(chooser); }
   void SetFolderChooser(TFolderChooser chooser) { choose_folder_ = std::move(chooser); }
 
-  bool Running() const { return worker_ != nullptr; }
+  bool Running() const { return worker_.Running(); }
   const TDeaProgram& Program() const { return program_; }
   TRunOutcome LastOutcome() const { return outcome_; }
 
@@ -115,7 +115,7 @@ class TMainWindow : public QMainWindow {
   std::unique_ptr<TScopedUserPort> port_scope_;
   TFileChooser choose_file_;
   TFolderChooser choose_folder_;
-  QThread* worker_ = nullptr;
+  TWorkerRun worker_;
   TRunOutcome outcome_ = TRunOutcome::kChecksFailed;
   bool run_failed_ = false;
 

@@ -4,7 +4,6 @@
 //   effscope_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QMessageBox>
@@ -14,8 +13,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QThread>
-#include <cstdio>
 
 #include "AlternateModelU.h"
 #include "BootStatusDlg.h"
@@ -23,60 +20,19 @@
 #include "MainWindow.h"
 #include "ModelFrameWidget.h"
 #include "QtUserPort.h"
+#include "ScreenshotKit.h"
 
-namespace {
-
-// Lets the windows paint for a while.
-void Settle(int milliseconds = 300) {
-  QDeadlineTimer deadline(milliseconds);
-  while (!deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-}
-
-template <typename Done>
-bool WaitFor(Done done, int milliseconds) {
-  QDeadlineTimer deadline(milliseconds);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-  return true;
-}
-
-bool Save(QWidget* widget, const QDir& folder, const QString& name) {
-  Settle();
-  const QString path = folder.filePath(name);
-  const bool saved = widget->grab().save(path);
-  std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
-  return saved;
-}
-
-QMessageBox* OpenMessageBox(QWidget* owner) {
-  for (QMessageBox* box : owner->findChildren<QMessageBox*>())
-    if (box->isVisible()) return box;
-  return nullptr;
-}
-
-}  // namespace
+using namespace screenshots;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: effscope_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER\n");
-    return 2;
-  }
+  if (!CheckScreenshotArguments(argc, "effscope")) return 2;
   QApplication application(argc, argv);
   QApplication::setApplicationName("effscope");
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  const QDir examples(QString::fromLocal8Bit(argv[2]));
-  QDir().mkpath(out.absolutePath());
-  // The results of the example runs go to a scratch folder, not into examples/; its name is fixed
-  // so that the pictures do not change from one making to the next.
-  QDir scratch(QDir::temp().filePath("effscope-example"));
-  scratch.removeRecursively();
-  QDir().mkpath(scratch.path());
+  // The results of the example runs go to a scratch folder, not into examples/.
+  const TScreenshotFolders folders = MakeScreenshotFolders(argv, "effscope-example");
+  const QDir& out = folders.out;
+  const QDir& examples = folders.examples;
+  QDir scratch = folders.scratch;
   const QString data = scratch.filePath("hospitals.csv");
   QFile::copy(examples.filePath("hospitals.csv"), data);
   QFile::copy(examples.filePath("hospital_prices.csv"), scratch.filePath("hospital_prices.csv"));

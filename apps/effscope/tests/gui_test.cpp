@@ -29,58 +29,19 @@
 #include "AlternateModelU.h"
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
+#include "GuiTestKit.h"
 #include "MainWindow.h"
 #include "ModelFrameWidget.h"
 #include "QtUserPort.h"
 #include "RunBatch.h"
 
+using namespace guitest;
+
 namespace {
 
 constexpr int kRunTimeout = 240000;
-constexpr int kBoxTimeout = 20000;
 
 QString Example(const char* name) { return QDir(EXAMPLES_DIR).filePath(name); }
-
-QByteArray Contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The visible message box over the window, if any.
-QList<QMessageBox*> OpenBoxes(QWidget* owner) {
-  QList<QMessageBox*> open;
-  for (QMessageBox* box : owner->findChildren<QMessageBox*>())
-    if (box->isVisible()) open << box;
-  return open;
-}
-
-// Answers `count` message boxes with OK, one at a time, and returns their texts; fails when a
-// box does not come, when two are open at once, or when one more follows.
-QStringList AnswerBoxes(QWidget* owner, int count) {
-  QStringList texts;
-  for (int i = 0; i < count; ++i) {
-    if (!QTest::qWaitFor([&] { return !OpenBoxes(owner).isEmpty(); }, kBoxTimeout)) {
-      qWarning("message box %d of %d did not come", i + 1, count);
-      return texts;
-    }
-    const QList<QMessageBox*> open = OpenBoxes(owner);
-    if (open.size() != 1) qWarning("%d message boxes open at once", int(open.size()));
-    texts << open.first()->text();
-    open.first()->button(QMessageBox::Ok)->click();
-    QTest::qWait(20);
-  }
-  QTest::qWait(100);
-  if (!OpenBoxes(owner).isEmpty())
-    texts << "(another box: " + OpenBoxes(owner).first()->text() + ")";
-  return texts;
-}
-
-// A click on the box or button itself (its indicator and caption), as the user makes it: the
-// middle of a wide check box may lie beyond its caption.
-void Click(QAbstractButton* button) {
-  QVERIFY(button != nullptr);
-  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
-}
 
 }  // namespace
 

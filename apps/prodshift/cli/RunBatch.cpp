@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <map>
-#include <new>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 
+#include "CliCommon.h"
 #include "effsolve.h"
 #include "mainmalm.h"
 
@@ -77,21 +77,6 @@ unit has no value because the solver failed or its data were unusable (each is n
 standard error; a unit outside another period's technology is a normal outcome and only counted).
 )USAGE";
 
-// Messages and status texts on stderr.
-class TStderrPort : public TUserPort {
- public:
-  explicit TStderrPort(std::ostream& err) : err_(err) {}
-  void ShowMessage(const std::string& text) override { err_ << "prodshift: " << text << '\n'; }
-  void ShowStatus(const std::string& text) override { err_ << text << '\n'; }
-
- private:
-  std::ostream& err_;
-};
-
-struct TUsageError {
-  std::string message;
-};
-
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> items;
   std::stringstream stream(list);
@@ -99,8 +84,6 @@ std::vector<std::string> SplitList(const std::string& list) {
   while (std::getline(stream, item, ',')) items.push_back(item);
   return items;
 }
-
-bool SameText(const std::string& a, const std::string& b) { return TNameList{a}.IndexOf(b) == 0; }
 
 void ParseModel(const std::string& text, TMalmquistSettings& settings) {
   const size_t colon = text.find(':');
@@ -283,7 +266,7 @@ void ApplyChoices(TMalmquistProgram& program, const std::vector<TVariableChoice>
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  TStderrPort port(err);
+  TCliPort port(err, "prodshift");
   TScopedUserPort scope(&port);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;
@@ -293,9 +276,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   try {
     if (args[0] != "run") throw TUsageError{"unknown command '" + args[0] + "'"};
     command = ParseRun(args);
-  } catch (const TUsageError& e) {
-    err << "prodshift: " << e.message << "\nTry 'prodshift --help'.\n";
-    return kExitUsage;
+  } catch (const TUsageError&) {
+    return ReportRunError(err, "prodshift", kExitUsage, kExitFileError);
   }
   TMalmquistProgram program;
   try {
@@ -340,17 +322,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       err << "prodshift: " << missing.size() - shown << " more efficiencies are missing\n";
     err << "prodshift: the indices that use a missing efficiency are empty cells\n";
     return kExitMissing;
-  } catch (const TUsageError& e) {
-    err << "prodshift: " << e.message << "\nTry 'prodshift --help'.\n";
-    return kExitUsage;
-  } catch (const EPlatformError& e) {
-    err << "prodshift: " << e.what() << '\n';
-    return kExitFileError;
-  } catch (const std::bad_alloc&) {
-    err << "prodshift: not enough memory\n";
-    return kExitFileError;
-  } catch (const std::exception& e) {
-    err << "prodshift: " << e.what() << '\n';
-    return kExitFileError;
+  } catch (...) {
+    return ReportRunError(err, "prodshift", kExitUsage, kExitFileError);
   }
 }

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -25,16 +24,14 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
 
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
 #include "QtUserPort.h"
 #include "UserPort.h"
-#include "WorkingFolder.h"
+#include "WindowRun.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"
@@ -108,12 +105,6 @@ QIcon ProgramIcon() {
   return QIcon(pixmap);
 }
 
-void OpenInformation(QWidget* owner, const QString& title, const QString& text) {
-  auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, owner);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
-}
-
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -152,9 +143,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   resize(1240, 760);
 }
 
-TMainForm::~TMainForm() {
-  if (worker_) worker_->wait();
-}
+TMainForm::~TMainForm() { worker_.Wait(); }
 
 QFileDialog* TMainForm::MakeFileDialog(const QString& caption) {
   auto* dialog = new QFileDialog(this, caption);
@@ -546,35 +535,20 @@ void TMainForm::Run() {
   files_->clear();
   SetRunning(true);
   const std::string folder = folder_path_->text().toStdString();
-  worker_ = QThread::create([this, folder] { RunOnWorker(folder); });
-  connect(worker_, &QThread::finished, this, &TMainForm::RunFinished);
-  worker_->start();
+  worker_.Start(
+      this, [this, folder] { RunOnWorker(folder); }, [this] { RunFinished(); });
 }
 
 void TMainForm::RunOnWorker(const std::string& folder) {
   finished_ = false;
-  run_failed_ = false;
-  try {
-    TWorkingFolder in_results_folder(folder);
-    finished_ = program_.RunButtonClick() == TRunOutcome::kFinished;
-  } catch (const std::exception& e) {
-    // A file that cannot be written, or another platform error: the run ends, the program goes on.
-    run_failed_ = true;
-    ShowWarning(e.what());
-  } catch (...) {
-    run_failed_ = true;
-    ShowWarning("The run stopped on an unexpected error");
-  }
+  run_failed_ = !RunInFolder(
+      folder, [&] { finished_ = program_.RunButtonClick() == TRunOutcome::kFinished; });
 }
 
 void TMainForm::RunFinished() {
-  worker_->wait();
-  worker_->deleteLater();
-  worker_ = nullptr;
+  worker_.Release();
   progress_->hide();
-  const QDir folder(folder_path_->text());
-  for (const std::string& file : program_.FilesWritten())
-    files_->addItem(folder_path_->text().isEmpty() ? Q(file) : folder.filePath(Q(file)));
+  files_->addItems(WrittenPaths(folder_path_->text(), program_.FilesWritten()));
   if (run_failed_) {
     statusBar()->showMessage("The run stopped on an error");
   } else if (finished_) {
@@ -644,19 +618,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 int RunWindow(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    std::fprintf(stderr,
-                 "prodshift: no display to open the window on; without a window use\n"
-                 "  prodshift run PERIODFILE... [options]   (prodshift --help lists the "
-                 "options)\n");
-    return 2;
-  }
-  QApplication application(argc, argv);
-  QApplication::setApplicationName("prodshift");
-  QApplication::setApplicationVersion(EFF_VERSION);
-  QApplication::setWindowIcon(ProgramIcon());
-  TMainForm window;
-  window.show();
-  return QApplication::exec();
+  return RunProgramWindow<TMainForm>(
+      argc, argv, "prodshift", ProgramIcon,
+      "prodshift: no display to open the window on; without a window use\n"
+      "  prodshift run PERIODFILE... [options]   (prodshift --help lists the options)\n");
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BootForm.h"
+#include "WindowRun.h"
 #include "mainmalm.h"
 
 class QAction;
@@ -27,7 +28,6 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
-class QThread;
 class QVBoxLayout;
 class TBootStatusDlg;
 class TBootstrapForm;
@@ -54,7 +54,7 @@ class TMainForm : public QMainWindow {
   void SetFilesChooser(TFilesChooser chooser) { choose_files_ = std::move(chooser); }
   void SetFolderChooser(TFolderChooser chooser) { choose_folder_ = std::move(chooser); }
 
-  bool Running() const { return worker_ != nullptr; }
+  bool Running() const { return worker_.Running(); }
   const TMalmquistProgram& Program() const { return program_; }
   // True when the last run wrote its files.
   bool LastRunFinished() const { return finished_; }
@@ -128,7 +128,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TScopedUserPort> port_scope_;
   TFilesChooser choose_files_;
   TFolderChooser choose_folder_;
-  QThread* worker_ = nullptr;
+  TWorkerRun worker_;
   bool finished_ = false;
   bool run_failed_ = false;
 

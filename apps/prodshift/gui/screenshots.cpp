@@ -4,68 +4,24 @@
 //   prodshift_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
-#include <cstdio>
 
 #include "MainForm.h"
+#include "ScreenshotKit.h"
 
-namespace {
-
-void Settle(int milliseconds = 300) {
-  QDeadlineTimer deadline(milliseconds);
-  while (!deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-}
-
-template <typename Done>
-bool WaitFor(Done done, int milliseconds) {
-  QDeadlineTimer deadline(milliseconds);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-  return true;
-}
-
-bool Save(QWidget* widget, const QDir& folder, const QString& name) {
-  Settle();
-  const QString path = folder.filePath(name);
-  const bool saved = widget->grab().save(path);
-  std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
-  return saved;
-}
-
-QMessageBox* OpenMessageBox(QWidget* owner) {
-  for (QMessageBox* box : owner->findChildren<QMessageBox*>())
-    if (box->isVisible()) return box;
-  return nullptr;
-}
-
-}  // namespace
+using namespace screenshots;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: prodshift_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER\n");
-    return 2;
-  }
+  if (!CheckScreenshotArguments(argc, "prodshift")) return 2;
   QApplication application(argc, argv);
   QApplication::setApplicationName("prodshift");
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  const QDir examples(QString::fromLocal8Bit(argv[2]));
-  QDir().mkpath(out.absolutePath());
-  // A scratch folder of a fixed name, so that the pictures do not change from one making to the
-  // next.
-  QDir scratch(QDir::temp().filePath("prodshift-example"));
-  scratch.removeRecursively();
-  QDir().mkpath(scratch.path());
+  const TScreenshotFolders folders = MakeScreenshotFolders(argv, "prodshift-example");
+  const QDir& out = folders.out;
+  const QDir& examples = folders.examples;
+  QDir scratch = folders.scratch;
   QStringList data, prices;
   for (const char* year : {"2019", "2020", "2021"}) {
     for (auto [stem, list] : {std::pair{"farms", &data}, std::pair{"farm_prices", &prices}}) {

@@ -18,48 +18,17 @@
 #include <QtTest>
 #include <sstream>
 
+#include "GuiTestKit.h"
 #include "MainForm.h"
 #include "QtUserPort.h"
 #include "RunBatch.h"
 
+using namespace guitest;
+
 namespace {
 
 constexpr int kRunTimeout = 240000;
-constexpr int kBoxTimeout = 20000;
 const char* const kYears[] = {"2019", "2020", "2021"};
-
-QByteArray Contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QList<QMessageBox*> OpenBoxes(QWidget* owner) {
-  QList<QMessageBox*> open;
-  for (QMessageBox* box : owner->findChildren<QMessageBox*>())
-    if (box->isVisible()) open << box;
-  return open;
-}
-
-// Answers `count` message boxes with OK and returns their texts, and notes any box beyond them.
-QStringList AnswerBoxes(QWidget* owner, int count) {
-  QStringList texts;
-  for (int i = 0; i < count; ++i) {
-    if (!QTest::qWaitFor([&] { return !OpenBoxes(owner).isEmpty(); }, kBoxTimeout)) return texts;
-    QMessageBox* box = OpenBoxes(owner).first();
-    texts << box->text();
-    box->button(QMessageBox::Ok)->click();
-    QTest::qWait(20);
-  }
-  QTest::qWait(100);
-  if (!OpenBoxes(owner).isEmpty())
-    texts << "(another box: " + OpenBoxes(owner).first()->text() + ")";
-  return texts;
-}
-
-void Click(QAbstractButton* button) {
-  QVERIFY(button != nullptr);
-  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
-}
 
 }  // namespace
 

@@ -1,0 +1,27 @@
+#include "CliCommon.h"
+
+#include <exception>
+#include <new>
+
+#include "Dataset.h"
+
+bool SameText(const std::string& a, const std::string& b) { return TNameList{a}.IndexOf(b) == 0; }
+
+int ReportRunError(std::ostream& err, const std::string& program, int usage_code, int file_code) {
+  try {
+    throw;
+  } catch (const TUsageError& e) {
+    err << program << ": " << e.message << "\nTry '" << program << " --help'.\n";
+    return usage_code;
+  } catch (const EPlatformError& e) {
+    err << program << ": " << e.what() << '\n';
+    return file_code;
+  } catch (const std::bad_alloc&) {
+    err << program << ": not enough memory\n";
+    return file_code;
+  } catch (const std::exception& e) {
+    // Whatever else ends the run still ends it with a message and the fatal exit code.
+    err << program << ": " << e.what() << '\n';
+    return file_code;
+  }
+}

@@ -1,0 +1,60 @@
+// What the programs' window tests share: reading a written file, and answering message boxes and
+// clicking buttons as the user does.
+#pragma once
+
+#include <QAbstractButton>
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+namespace guitest {
+
+constexpr int kBoxTimeout = 20000;
+
+inline QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The visible message boxes over the window.
+inline QList<QMessageBox*> OpenBoxes(QWidget* owner) {
+  QList<QMessageBox*> open;
+  for (QMessageBox* box : owner->findChildren<QMessageBox*>())
+    if (box->isVisible()) open << box;
+  return open;
+}
+
+// Answers `count` message boxes with OK, one at a time, and returns their texts; fails when a
+// box does not come, when two are open at once, or when one more follows.
+inline QStringList AnswerBoxes(QWidget* owner, int count) {
+  QStringList texts;
+  for (int i = 0; i < count; ++i) {
+    if (!QTest::qWaitFor([&] { return !OpenBoxes(owner).isEmpty(); }, kBoxTimeout)) {
+      qWarning("message box %d of %d did not come", i + 1, count);
+      return texts;
+    }
+    const QList<QMessageBox*> open = OpenBoxes(owner);
+    if (open.size() != 1) qWarning("%d message boxes open at once", int(open.size()));
+    texts << open.first()->text();
+    open.first()->button(QMessageBox::Ok)->click();
+    QTest::qWait(20);
+  }
+  QTest::qWait(100);
+  if (!OpenBoxes(owner).isEmpty())
+    texts << "(another box: " + OpenBoxes(owner).first()->text() + ")";
+  return texts;
+}
+
+// A click on the box or button itself (its indicator and caption), as the user makes it: the
+// middle of a wide check box may lie beyond its caption.
+inline void Click(QAbstractButton* button) {
+  QVERIFY(button != nullptr);
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+}
+
+}  // namespace guitest
