@@ -7,6 +7,18 @@
 
 bool SameText(const std::string& a, const std::string& b) { return TNameList{a}.IndexOf(b) == 0; }
 
+int ParseThreads(const std::string& text) {
+  size_t used = 0;
+  int threads = -1;
+  try {
+    threads = std::stoi(text, &used);
+  } catch (const std::exception&) {
+  }
+  if (used != text.size() || threads < 0)
+    throw TUsageError{"--threads takes a whole number from 0 up, not '" + text + "'"};
+  return threads;
+}
+
 int ReportRunError(std::ostream& err, const std::string& program, int usage_code, int file_code) {
   try {
     throw;

@@ -29,6 +29,9 @@ class TCliPort : public TUserPort {
   std::string program_;
 };
 
+// The value of --threads: a whole number from 0 up (0 = every core); a usage error otherwise.
+int ParseThreads(const std::string& text);
+
 // Names and words of the command line match without regard to letter case.
 bool SameText(const std::string& a, const std::string& b);
 

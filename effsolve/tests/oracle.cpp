@@ -98,18 +98,12 @@ class GlpkLp {
 
 bool Convex(const std::string& stype) { return stype == "vrs" || stype == "nirs"; }
 
-}  // namespace
-
-// Columns: t, lambda_r, s_j, (nirs) convexity slack. Rows: variables, (vrs, nirs) convexity.
-OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
-                        bool input, const std::vector<int32_t>& fixed,
-                        const std::vector<double>& scales) {
+// The rows of unit o's radial programme against `ref` (columns: t, lambda_r, s_j, (nirs)
+// convexity slack): each variable's row, with t on the radial ones, and the convexity row.
+void SetRadialRows(GlpkLp& lp, const Data& obs, int o, const Data& ref, const std::string& stype,
+                   bool input, const std::vector<int32_t>& fixed) {
   const int n_var = obs.Vars();
-  const bool convex = Convex(stype);
-  const int n_rows = n_var + (convex ? 1 : 0);
   const int first_slack = 1 + ref.rows;
-  const int n_cols = first_slack + n_var + (stype == "nirs" ? 1 : 0);
-  GlpkLp lp(n_rows, n_cols);
   for (int j = 0; j < n_var; ++j) {
     const bool is_input = j < obs.n_inp;
     const bool radial = !fixed[j] && (input ? is_input : !is_input);
@@ -122,11 +116,26 @@ OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::stri
       lp.RowEqual(j, obs.At(o, j));
     }
   }
-  if (convex) {
+  if (Convex(stype)) {
     for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
-    if (stype == "nirs") lp.Set(n_var, n_cols - 1, 1.0);
+    if (stype == "nirs") lp.Set(n_var, first_slack + n_var, 1.0);
     lp.RowEqual(n_var, 1.0);
   }
+}
+
+}  // namespace
+
+// Columns: t, lambda_r, s_j, (nirs) convexity slack. Rows: variables, (vrs, nirs) convexity.
+OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
+                        bool input, const std::vector<int32_t>& fixed,
+                        const std::vector<double>& scales) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  const int n_rows = n_var + (convex ? 1 : 0);
+  const int first_slack = 1 + ref.rows;
+  const int n_cols = first_slack + n_var + (stype == "nirs" ? 1 : 0);
+  GlpkLp lp(n_rows, n_cols);
+  SetRadialRows(lp, obs, o, ref, stype, input, fixed);
   lp.Objective(0, 1.0);
   lp.Maximise(!input);
   OracleResult result;
@@ -186,23 +195,9 @@ OracleResult RadialSecondStage(const Data& obs, int o, const Data& ref, const st
   const int first_slack = 1 + ref.rows;
   const int n_cols = first_slack + n_var + (stype == "nirs" ? 1 : 0);
   GlpkLp lp(n_rows, n_cols);
+  SetRadialRows(lp, obs, o, ref, stype, input, fixed);
   for (int j = 0; j < n_var; ++j) {
-    const bool is_input = j < obs.n_inp;
-    const bool radial = !fixed[j] && (input ? is_input : !is_input);
-    for (int r = 0; r < ref.rows; ++r) lp.Set(j, 1 + r, ref.At(r, j));
-    lp.Set(j, first_slack + j, is_input ? 1.0 : -1.0);
-    if (radial) {
-      lp.Set(j, 0, -obs.At(o, j));
-      lp.RowEqual(j, 0.0);
-    } else {
-      lp.RowEqual(j, obs.At(o, j));
-    }
     if (!fixed[j]) lp.Objective(first_slack + j, 1.0 / scales[j]);
-  }
-  if (convex) {
-    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
-    if (stype == "nirs") lp.Set(n_var, n_cols - 1, 1.0);
-    lp.RowEqual(n_var, 1.0);
   }
   lp.FixColumn(0, t);
   lp.Maximise(true);

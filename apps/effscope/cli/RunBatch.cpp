@@ -166,9 +166,9 @@ std::vector<std::string> SplitList(const std::string& list) {
 
 MeasureType ParseMeasure(const std::string& name) {
   static const std::map<std::string, MeasureType> kNames = {
-      {"E1", MeasureType::E1},     {"E2", MeasureType::E2},       {"E3", MeasureType::E3},
-      {"E4", MeasureType::E4},     {"E5", MeasureType::E5},       {"EC", MeasureType::EC},
-      {"EA", MeasureType::EA},     {"EO", MeasureType::EO},       {"LA", MeasureType::LA},
+      {"E1", MeasureType::E1},       {"E2", MeasureType::E2},     {"E3", MeasureType::E3},
+      {"E4", MeasureType::E4},       {"E5", MeasureType::E5},     {"EC", MeasureType::EC},
+      {"EA", MeasureType::EA},       {"EO", MeasureType::EO},     {"LA", MeasureType::LA},
       {"Slack", MeasureType::Slack}, {"Eps1", MeasureType::Eps1}, {"Eps2", MeasureType::Eps2},
       {"Eps3", MeasureType::Eps3}};
   for (const auto& [text, MT] : kNames)
@@ -295,16 +295,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
     } else if (arg == "--average-unit") {
       command.settings.AverageUnit = true;
     } else if (arg == "--threads") {
-      const std::string& text = value();
-      size_t used = 0;
-      int threads = -1;
-      try {
-        threads = std::stoi(text, &used);
-      } catch (const std::exception&) {
-      }
-      if (used != text.size() || threads < 0)
-        throw TUsageError{"--threads takes a whole number from 0 up, not '" + text + "'"};
-      command.threads = threads;
+      command.threads = ParseThreads(value());
     } else if (arg == "--bootstrap") {
       command.settings.Bootstrap = true;
     } else if (arg == "--procedure") {
@@ -407,10 +398,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         break;
     }
     if (command.price_file.empty() &&
-        std::any_of(command.settings.Include.begin(), command.settings.Include.end(),
-                    [](MeasureType MT) {
-                      return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
-                    }))
+        std::any_of(
+            command.settings.Include.begin(), command.settings.Include.end(), [](MeasureType MT) {
+              return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
+            }))
       err << "effscope: give the input prices with --prices FILE\n";
     return kExitChecksFailed;
   } catch (...) {

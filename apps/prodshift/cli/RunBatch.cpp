@@ -216,16 +216,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
     } else if (arg == "--tidy") {
       command.settings.TidyFile = value();
     } else if (arg == "--threads") {
-      const std::string& text = value();
-      size_t used = 0;
-      int threads = -1;
-      try {
-        threads = std::stoi(text, &used);
-      } catch (const std::exception&) {
-      }
-      if (used != text.size() || threads < 0)
-        throw TUsageError{"--threads takes a whole number from 0 up, not '" + text + "'"};
-      command.threads = threads;
+      command.threads = ParseThreads(value());
     } else if (!arg.empty() && arg[0] == '-') {
       throw TUsageError{"unknown option " + arg};
     } else {
