@@ -176,9 +176,14 @@ std::string FixLinks(std::string html, const fs::path& source_dir, const fs::pat
     } else if (next == src && target.rfind("../", 0) == 0) {
       const fs::path picture = source_dir / target;
       const std::string name = fs::path(target).filename().string();
-      fs::create_directories(out_dir / "images");
-      fs::copy_file(picture, out_dir / "images" / name, fs::copy_options::overwrite_existing);
-      images.insert("images/" + name);
+      // A picture not made yet (the screenshots come from the built windows) is left out.
+      if (fs::exists(picture)) {
+        fs::create_directories(out_dir / "images");
+        fs::copy_file(picture, out_dir / "images" / name, fs::copy_options::overwrite_existing);
+        images.insert("images/" + name);
+      } else {
+        std::cerr << "manualgen: warning: no picture " << picture.string() << "\n";
+      }
       target = "images/" + name;
     }
     out += html.substr(at, start - at) + target;
