@@ -11,6 +11,7 @@ namespace {
 void PrintUsage(std::ostream& out) {
   out << "Usage: effcompare run FILE\n"
          "       effcompare --help\n"
+         "       effcompare --version\n"
          "\n"
          "Reads FILE, a data file whose columns are efficiency scores of the same units (a name\n"
          "ending in .csv in any case is read as comma-separated, any other as blank-separated\n"
@@ -51,6 +52,10 @@ void TStreamPort::ShowMessage(const std::string& text) {
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     PrintUsage(out);
+    return kExitOk;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "effcompare " EFF_VERSION "\n";
     return kExitOk;
   }
   if (args.size() != 2 || args[0] != "run") {

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "HelpWindow.h"
 #include "QtUserPort.h"
 #include "UserPort.h"
 #include "WindowRun.h"
@@ -92,6 +93,11 @@ TTestWindow::TTestWindow(QWidget* parent) : QMainWindow(parent) {
   file->addSeparator();
   file->addAction("E&xit", this, &QWidget::close);
   QMenu* help = menuBar()->addMenu("&Help");
+  help->addAction("&Contents", this, [this] { ShowProgramHelp(this, "effcompare", ""); });
+  help->addAction("&Search for Help On...", this,
+                  [this] { ShowProgramHelp(this, "effcompare", "search"); });
+  help->addAction("&How to Use Help", this, [this] { ShowProgramHelp(this, "effcompare", "help"); });
+  help->addSeparator();
   about_action_ = help->addAction("&About...", this, &TTestWindow::ShowAbout);
 
   statusBar()->showMessage("Open a file of efficiency scores");

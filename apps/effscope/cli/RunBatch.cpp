@@ -20,6 +20,7 @@ namespace {
 const char* const kUsage = R"USAGE(Usage: effscope run DATAFILE [options]
        effscope test DATAFILE [options]
        effscope --help
+       effscope --version
 
 Measures the efficiency of the units in DATAFILE (a .csv file, or a blank-separated .prn/.dat
 file) and writes the results files of every model, and the summary file, into the current folder.
@@ -358,6 +359,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitFinished;
+  }
+  if (args[0] == "--version") {
+    out << "effscope " EFF_VERSION "\n";
+    return kExitFinished;
   }
   TCommand command;
   try {

@@ -25,6 +25,7 @@
 #include "AlternateModelU.h"
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
+#include "HelpWindow.h"
 #include "ModelFrameWidget.h"
 #include "QtUserPort.h"
 #include "UserPort.h"
@@ -404,29 +405,7 @@ void TMainWindow::ShowAbout() {
           .arg(EFF_VERSION));
 }
 
-void TMainWindow::ShowHelpTopic(const QString& topic) {
-  QString text;
-  if (topic == "help") {
-    text =
-        "The help commands show short guides in a box like this one. The full description "
-        "of the measures, the options and the files is in the README shipped with the "
-        "program, and `effscope --help` lists the command-line options with their window "
-        "captions.";
-  } else {
-    text =
-        "1. Open a data file with \"Data File\" (.csv, .prn or .dat).\n"
-        "2. Give every variable its role: Input, Output or Excluded; mark Fixed variables "
-        "and the Group by variable.\n"
-        "3. Choose the DGP (scale type and orientation), the measures and the reports; for "
-        "EC, EA and EO open the \"Input Prices\" file.\n"
-        "4. Press Run. The results files go into the results folder (by default the folder "
-        "of the data file) and are listed under \"Files written\".\n"
-        "Statistics / Bootstrap sets the bootstrap; tick \"Bootstrap Measures\" to use it.\n"
-        "Statistics / Tests tests the main model against an alternate one: edit the alternate "
-        "model and press \"Test against H0: Main model\".";
-  }
-  OpenInformation(this, "effscope help", text);
-}
+void TMainWindow::ShowHelpTopic(const QString& topic) { ShowProgramHelp(this, "effscope", topic); }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
   if (Running()) {

@@ -17,6 +17,7 @@
 #include "AlternateModelU.h"
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
+#include "HelpWindow.h"
 #include "MainWindow.h"
 #include "ModelFrameWidget.h"
 #include "QtUserPort.h"
@@ -106,6 +107,16 @@ int main(int argc, char** argv) {
     box->accept();
   }
   Settle();
+
+  // The help window: the search for a measure, with the page of the measures open at it.
+  {
+    THelpWindow* help = ShowProgramHelp(&window, "effscope", "search");
+    help->Search("E4");
+    ok = WaitFor([&] { return !help->SearchHits().isEmpty(); }, 60000) && ok;
+    help->Open(THelpWindow::PageUrl("measures.html#e4-input-scale-efficiency"));
+    ok = Save(help, out, "help-window.png") && ok;
+    help->hide();
+  }
 
   // A warning: every variable an input.
   TModelFrameWidget* frame = window.Frame();

@@ -16,6 +16,7 @@ namespace {
 
 const char* const kUsage = R"USAGE(Usage: prodshift run PERIODFILE... [options]
        prodshift --help
+       prodshift --version
 
 Measures productivity change between periods: every PERIODFILE (a .csv file, or a blank-separated
 .prn/.dat file) holds one period of the same units, one row per unit. Writes the Malmquist index
@@ -262,6 +263,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitFinished;
+  }
+  if (args[0] == "--version") {
+    out << "prodshift " EFF_VERSION "\n";
+    return kExitFinished;
   }
   TCommand command;
   try {

@@ -29,6 +29,7 @@
 
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
+#include "HelpWindow.h"
 #include "QtUserPort.h"
 #include "UserPort.h"
 #include "WindowRun.h"
@@ -585,28 +586,7 @@ void TMainForm::ShowAbout() {
           .arg(EFF_VERSION));
 }
 
-void TMainForm::ShowHelpTopic(const QString& topic) {
-  QString text;
-  if (topic == "help") {
-    text =
-        "The help commands show short guides in a box like this one. The full description of "
-        "the indices, the options and the files is in the README shipped with the program, and "
-        "`prodshift --help` lists the command-line options with their window captions.";
-  } else {
-    text =
-        "1. Open the period files with \"Data Set Files...\" (one file per period, several at "
-        "once). Each period is labelled by the last digits of its file name; edit a label to "
-        "rename it. The periods run in the text order of their labels.\n"
-        "2. For a cost model open one input price file per period with \"Input Prices "
-        "Files...\".\n"
-        "3. Give every variable its role; mark Fixed variables and the Group by variable.\n"
-        "4. Choose the model, the enveloping reference (with \"Base period\", the base choice of "
-        "a period), the technology time profile, the reports and the summaries.\n"
-        "5. Press Run. The files go into the results folder (by default the folder of the period "
-        "files) and are listed under \"Files written\".";
-  }
-  OpenInformation(this, "prodshift help", text);
-}
+void TMainForm::ShowHelpTopic(const QString& topic) { ShowProgramHelp(this, "prodshift", topic); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (Running()) {
