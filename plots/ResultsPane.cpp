@@ -21,6 +21,8 @@
 #include "PlotCharts.h"
 #include "UserPort.h"
 
+#include <exception>
+
 TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   choose_save_ = [this](const QString& suggested) {
     return QFileDialog::getSaveFileName(this, "Export plot", suggested,
@@ -153,4 +155,20 @@ void TResultsPane::ExportPlot() {
   if (!ExportShown(path))
     ShowWarning("Cannot write " + path.toStdString() + ": give a name ending in .png, .svg or .pdf "
                 "in a folder you may write to");
+}
+
+void ShowRunResults(TResultsPane* pane, const QString& folder, const QStringList& written,
+                    const std::function<std::vector<TFigure>(const std::string&)>& make_figures) {
+  std::vector<std::string> paths;
+  for (const QString& path : written) paths.push_back(path.toStdString());
+  std::vector<TFigure> figures;
+  if (!written.isEmpty()) {
+    try {
+      figures = make_figures(folder.toStdString());
+    } catch (const std::exception& e) {
+      ShowWarning(std::string("The plots could not be drawn: ") + e.what());
+    }
+  }
+  pane->ShowResults(folder, written, QString::fromStdString(PreviewFile(paths)),
+                    std::move(figures));
 }

@@ -75,3 +75,9 @@ class TResultsPane : public QWidget {
   QChartView* chart_view_ = nullptr;
   QPushButton* export_button_ = nullptr;
 };
+
+// Shows a run's results in `pane`: the files written (full paths) with the preview of the summary
+// or index file among them, and the figures `make_figures(folder)` computes. A figure that cannot
+// be computed (a file gone or unreadable) leaves the plots out and says so as a warning.
+void ShowRunResults(TResultsPane* pane, const QString& folder, const QStringList& written,
+                    const std::function<std::vector<TFigure>(const std::string&)>& make_figures);
