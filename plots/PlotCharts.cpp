@@ -83,6 +83,9 @@ void DistributionChart(QChart& chart, const TDistributionFigure& f) {
     base->append(f.bin_edges[b + 1], 0);
   }
   auto* histogram = new QAreaSeries(outline, base);
+  // The area does not own its boundary lines.
+  outline->setParent(histogram);
+  base->setParent(histogram);
   histogram->setName("Histogram of the " + QString::number(f.values.size()) + " units");
   histogram->setColor(QColor(31, 95, 139, 110));
   histogram->setBorderColor(kBlue);
@@ -151,6 +154,8 @@ void IntervalChart(QChart& chart, const TIntervalFigure& f) {
       lower->append(static_cast<double>(k + 1), f.rows[k].low);
     }
     auto* band = new QAreaSeries(upper, lower);
+    upper->setParent(band);
+    lower->setParent(band);
     band->setName(Q(f.level) + " intervals");
     band->setColor(QColor(31, 95, 139, 90));
     band->setBorderColor(kBlue);
