@@ -114,13 +114,17 @@ TEST(PlotData, MalmquistGeometricMeansAndBootstrapIntervals) {
   TBootParameters params;
   params.Iterations = 20;
   TBootReport report(3, 0, params, TNameList{"F01", "F02", "F03"}, TNameList{}, TLongVector(),
-                     "", (folder / "P M_Pool_19_20").string());
+                     "", "P M_Pool_19_20");
   const double estimates[] = {2, 0.5, 4};
   for (int32_t i = 1; i <= 3; ++i) {
     report.PutValue(0, i, estimates[i - 1]);
     for (int32_t k = 1; k <= 20; ++k) report.PutValue(k, i, estimates[i - 1] * (0.9 + 0.01 * k));
   }
+  // The report writes into the current folder, as in a run.
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
   report.Write();
+  fs::current_path(previous);
   figures = ProdshiftFigures(folder.string(), {index});
   f = &*figures[0].malmquist;
   EXPECT_TRUE(f->has_intervals);

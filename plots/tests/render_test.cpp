@@ -103,11 +103,18 @@ void ExpectMarkersAt(const TFigure& figure, const QString& series_name,
   for (const TPoint& p : points) {
     const QPoint at = chart->mapToPosition(QPointF(p.x, p.y), series).toPoint();
     ASSERT_TRUE(image.rect().contains(at));
-    const QColor seen = image.pixelColor(at);
-    EXPECT_LT(std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
-                  std::abs(seen.blue() - colour.blue()),
-              60)
-        << "(" << p.x << ", " << p.y << ") drawn at " << at.x() << "," << at.y();
+    // The marker's own colour within two pixels of the point (its border and antialiasing aside).
+    int nearest = 1000;
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const QColor seen = image.pixelColor(at + QPoint(dx, dy));
+        nearest = std::min(nearest, std::abs(seen.red() - colour.red()) +
+                                        std::abs(seen.green() - colour.green()) +
+                                        std::abs(seen.blue() - colour.blue()));
+      }
+    }
+    EXPECT_LT(nearest, 40) << "(" << p.x << ", " << p.y << ") drawn at " << at.x() << ","
+                           << at.y();
   }
   scene.removeItem(chart.get());
 }
