@@ -87,7 +87,7 @@ void TResultsPane::Clear() {
   preview_caption_->clear();
   figures_.clear();
   plot_choice_->clear();
-  chart_view_->setChart(new QChart);
+  ReplaceChart(new QChart);
   export_button_->setEnabled(false);
   open_folder_button_->setEnabled(false);
 }
@@ -129,8 +129,14 @@ void TResultsPane::LoadPreview(const QString& path) {
 
 void TResultsPane::ShowFigure(int index) {
   if (index < 0 || index >= static_cast<int>(figures_.size())) return;
-  // The view owns the chart it shows and releases the one shown before.
-  chart_view_->setChart(MakeChart(figures_[index]).release());
+  ReplaceChart(MakeChart(figures_[index]).release());
+}
+
+void TResultsPane::ReplaceChart(QChart* chart) {
+  // The view owns the chart it shows but only lets go of the one shown before: delete it here.
+  QChart* previous = chart_view_->chart();
+  chart_view_->setChart(chart);
+  delete previous;
 }
 
 void TResultsPane::OpenFolder() {

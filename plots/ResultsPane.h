@@ -10,6 +10,7 @@
 
 #include "PlotData.h"
 
+class QChart;
 class QChartView;
 class QComboBox;
 class QLabel;
@@ -61,6 +62,8 @@ class TResultsPane : public QWidget {
 
  private:
   void ShowFigure(int index);
+  // Shows `chart` (the view takes it) and deletes the chart shown before.
+  void ReplaceChart(QChart* chart);
   void LoadPreview(const QString& path);
 
   QString folder_;
