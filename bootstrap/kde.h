@@ -10,6 +10,13 @@
 #include "Dmatrix.h"
 #include "Random.h"
 
+// The density the smoother draws from, at the points `at`: the Gaussian kernel with TKDE's
+// bandwidth over TKDE's working sample of Data. With Reflection the density is folded at 1: twice
+// the working sample's density at points up to 1 and zero above, so that it integrates to 1 over
+// scores bounded by 1. All zeros when the scores have no spread.
+std::vector<double> KernelDensity(const TDoubleVector& Data, double SmoothingParam,
+                                  bool Reflection, const std::vector<double>& at);
+
 class TKDE {
  public:
   // The number of grid points of the density and of entries in the draw table.

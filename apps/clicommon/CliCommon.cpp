@@ -4,6 +4,9 @@
 #include <new>
 
 #include "Dataset.h"
+#ifdef EFF_WITH_PLOTS
+#include "OffscreenPlots.h"
+#endif
 
 bool SameText(const std::string& a, const std::string& b) { return TNameList{a}.IndexOf(b) == 0; }
 
@@ -37,3 +40,24 @@ int ReportRunError(std::ostream& err, const std::string& program, int usage_code
     return file_code;
   }
 }
+
+#ifdef EFF_WITH_PLOTS
+void RequirePlots() {}
+
+void DrawPlots(TRunPlots kind, const std::vector<std::string>& files, const std::string& dir,
+               std::ostream& out) {
+  const TPlotProgram program = kind == TRunPlots::kEffscope    ? TPlotProgram::kEffscope
+                               : kind == TRunPlots::kProdshift ? TPlotProgram::kProdshift
+                                                               : TPlotProgram::kEffcompare;
+  for (const std::string& picture : DrawRunPlots(program, files, dir)) out << picture << '\n';
+}
+#else
+void RequirePlots() {
+  throw TUsageError{
+      "--plots is not available: this build has no plots (they need Qt Charts and Qt SVG)"};
+}
+
+void DrawPlots(TRunPlots, const std::vector<std::string>&, const std::string&, std::ostream&) {
+  RequirePlots();
+}
+#endif

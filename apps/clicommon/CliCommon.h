@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "UserPort.h"
 
@@ -38,3 +39,15 @@ bool SameText(const std::string& a, const std::string& b);
 // Called inside a `catch (...)` block of a run: says on `err` what ended it and returns the exit
 // code, `usage_code` for a usage error and `file_code` for a file or any other fatal error.
 int ReportRunError(std::ostream& err, const std::string& program, int usage_code, int file_code);
+
+// What a run's plots are drawn from.
+enum class TRunPlots { kEffscope, kProdshift, kEffcompare };
+
+// `--plots DIR` in a build without the plot library: raises TUsageError saying so.
+void RequirePlots();
+
+// `--plots DIR` after a run: draws its figures off-screen into DIR as PNG, SVG and PDF from
+// `files` (the files the run wrote, in the current folder; for effcompare the score file) and
+// lists the pictures on `out`. Raises EInOutError when a file cannot be read or written.
+void DrawPlots(TRunPlots kind, const std::vector<std::string>& files, const std::string& dir,
+               std::ostream& out);

@@ -4,12 +4,13 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "CliCommon.h"
 #include "TestU.h"
 
 namespace {
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: effcompare run FILE\n"
+  out << "Usage: effcompare run FILE [--plots DIR]\n"
          "       effcompare --help\n"
          "       effcompare --version\n"
          "\n"
@@ -22,7 +23,9 @@ void PrintUsage(std::ostream& out) {
          "The file needs at least two score columns and two rows; every score must be above 0.\n"
          "Messages go to standard error. Exit codes: 0 the table was written; 1 the scores\n"
          "failed a check (each problem is printed); 2 a wrong command line; 3 the file could\n"
-         "not be read or written, or the computation met a floating-point fault.\n";
+         "not be read or written, or the computation met a floating-point fault.\n"
+         "--plots DIR also draws, for every pair, the two empirical distribution functions\n"
+         "with the Kolmogorov-Smirnov distance marked into folder DIR (PNG, SVG and PDF).\n";
 }
 
 }  // namespace
@@ -58,10 +61,19 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << "effcompare " EFF_VERSION "\n";
     return kExitOk;
   }
-  if (args.size() != 2 || args[0] != "run") {
+  const bool plots = args.size() == 4 && args[2] == "--plots";
+  if ((args.size() != 2 && !plots) || args[0] != "run") {
     err << "effcompare: wrong command line\n";
     PrintUsage(err);
     return kExitUsage;
+  }
+  if (plots) {
+    try {
+      RequirePlots();
+    } catch (const TUsageError& e) {
+      err << "effcompare: " << e.message << '\n';
+      return kExitUsage;
+    }
   }
   TStreamPort port(err);
   TScopedUserPort scoped_port(&port);
@@ -79,6 +91,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kExitFileError;
   }
   out << TestFileName(tool.BaseName()) << '\n';
+  if (plots) {
+    try {
+      DrawPlots(TRunPlots::kEffcompare, {args[1]}, args[3], out);
+    } catch (const std::exception& error) {
+      port.ShowMessage(std::string("the plots could not be drawn: ") + error.what());
+      return kExitFileError;
+    }
+  }
   return kExitOk;
 }
 

@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 
 #include "HelpWindow.h"
+#include "PlotData.h"
 #include "QtUserPort.h"
+#include "ResultsPane.h"
 #include "UserPort.h"
 #include "WindowRun.h"
 #include "WorkingFolder.h"
@@ -81,6 +83,8 @@ TTestWindow::TTestWindow(QWidget* parent) : QMainWindow(parent) {
   note->setWordWrap(true);
   layout->addWidget(note, 1, 0, 1, 2);
   layout->addWidget(go_button_, 1, 2, Qt::AlignTop);
+  results_ = new TResultsPane;
+  layout->addWidget(results_, 2, 0, 1, 3);
   layout->setColumnStretch(1, 1);
   layout->setRowStretch(2, 1);
   setCentralWidget(central);
@@ -102,7 +106,7 @@ TTestWindow::TTestWindow(QWidget* parent) : QMainWindow(parent) {
 
   statusBar()->showMessage("Open a file of efficiency scores");
   UpdateCaption();
-  resize(640, 200);
+  resize(900, 720);
 }
 
 TTestWindow::~TTestWindow() = default;
@@ -152,6 +156,9 @@ void TTestWindow::Go() {
     }
     last_written_ = QDir(folder).filePath(Q(TestFileName(tool_.BaseName())));
     statusBar()->showMessage("Wrote " + last_written_);
+    const std::string scores = tool_.FileNameText();
+    ShowRunResults(results_, folder, {last_written_},
+                   [&](const std::string&) { return EffcompareFigures(scores); });
   } catch (const std::exception& e) {
     ShowWarning(std::string("The tests could not be computed: ") + e.what());
     statusBar()->showMessage("The tests stopped on an error; no table was written");

@@ -16,6 +16,7 @@ class QFileDialog;
 class QLineEdit;
 class QPushButton;
 class TQtUserPort;
+class TResultsPane;
 class TScopedUserPort;
 
 class TTestWindow : public QMainWindow {
@@ -41,6 +42,8 @@ class TTestWindow : public QMainWindow {
   // The table file the last "Go" wrote (full path), or an empty text.
   const QString& LastWritten() const { return last_written_; }
   QString StatusText() const;
+  // The results of the last "Go": the table file, its preview, "Open folder", the plots.
+  TResultsPane* Results() const { return results_; }
 
  public slots:
   void OpenFile();
@@ -59,6 +62,7 @@ class TTestWindow : public QMainWindow {
   QPushButton* open_button_ = nullptr;
   QPushButton* go_button_ = nullptr;
   QAction* about_action_ = nullptr;
+  TResultsPane* results_ = nullptr;
 };
 
 // Starts the window program: the application, the window and the event loop. Returns the loop's

@@ -62,6 +62,9 @@ Options (window caption and default in brackets):
   --tidy FILE          also write every number of the run as one long table to FILE, with the
                        columns unit,group,model,quantity,variable,value (for R's read.csv or
                        pandas.read_csv) [none]
+  --plots DIR          also draw the plots of the run into folder DIR as PNG, SVG and PDF:
+                       each measure's distribution, the frontiers of a model with one input
+                       and one output, and the bootstrap intervals by unit [none]
 
 Bootstrap of the measures (window "Bootstrap"):
   --bootstrap          bootstrap every chosen measure ["Bootstrap Measures"; off]
@@ -234,6 +237,7 @@ struct TCommand {
   TRunSettings settings;
   int threads = 0;
   TBootstrapSettings boot;
+  std::string plots;
 };
 
 // A whole number within [low, high] for `option`; anything else is a usage error (the command
@@ -293,6 +297,9 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       for (const std::string& word : SplitList(value())) ApplyReport(command.settings, word);
     } else if (arg == "--tidy") {
       command.settings.TidyFile = value();
+    } else if (arg == "--plots") {
+      command.plots = value();
+      RequirePlots();
     } else if (arg == "--average-unit") {
       command.settings.AverageUnit = true;
     } else if (arg == "--threads") {
@@ -392,6 +399,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     TInterruptScope interrupt;
     const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
+    if (outcome == TRunOutcome::kFinished && !command.plots.empty())
+      DrawPlots(TRunPlots::kEffscope, program.FilesWritten(), command.plots, out);
     switch (outcome) {
       case TRunOutcome::kFinished:
         return program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished;

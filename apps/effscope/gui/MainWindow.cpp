@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,7 +28,9 @@
 #include "BootstrapForm.h"
 #include "HelpWindow.h"
 #include "ModelFrameWidget.h"
+#include "PlotData.h"
 #include "QtUserPort.h"
+#include "ResultsPane.h"
 #include "UserPort.h"
 #include "WindowRun.h"
 
@@ -124,6 +127,11 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   splitter->setStretchFactor(1, 2);
   splitter->setSizes({620, 560});
   setCentralWidget(splitter);
+  auto* results_dock = new QDockWidget("Results");
+  results_dock->setObjectName("results");
+  results_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  results_dock->setWidget(results_);
+  addDockWidget(Qt::BottomDockWidgetArea, results_dock);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
   progress_ = new TBootStatusDlg(*port_, this);
@@ -136,7 +144,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(port_, &TQtUserPort::helpRequested, this, &TMainWindow::ShowHelpTopic);
   statusBar()->showMessage("Open a data file");
   UpdateCaption();
-  resize(1100, 720);
+  resize(1100, 960);
 }
 
 TMainWindow::~TMainWindow() { worker_.Wait(); }
@@ -217,8 +225,8 @@ QWidget* TMainWindow::BuildSettings() {
   run_button_ = new QPushButton("Run");
   run_button_->setDefault(true);
   connect(run_button_, &QPushButton::clicked, this, &TMainWindow::Run);
-  files_ = new QListWidget;
-  files_->setToolTip("The files the last run wrote");
+  results_ = new TResultsPane;
+  files_ = results_->FilesList();
 
   auto* panel = new QWidget;
   auto* layout = new QVBoxLayout(panel);
@@ -228,8 +236,7 @@ QWidget* TMainWindow::BuildSettings() {
   layout->addLayout(options);
   layout->addWidget(results);
   layout->addWidget(run_button_);
-  layout->addWidget(new QLabel("Files written"));
-  layout->addWidget(files_, 1);
+  layout->addStretch(1);
   return panel;
 }
 
@@ -353,7 +360,7 @@ void TMainWindow::Test() { StartWorker(true); }
 void TMainWindow::StartWorker(bool test) {
   if (Running()) return;
   CollectSettings();
-  files_->clear();
+  results_->Clear();
   if (test) test_form_->ShowFiles({});
   SetRunning(true);
   const std::string folder = folder_path_->text().toStdString();
@@ -372,7 +379,9 @@ void TMainWindow::RunFinished() {
   // A run that stopped on an error inside the bootstrap leaves no progress window behind.
   progress_->hide();
   const QStringList written = WrittenPaths(folder_path_->text(), program_.FilesWritten());
-  files_->addItems(written);
+  ShowRunResults(results_, folder_path_->text(), written, [&](const std::string& folder) {
+    return EffscopeFigures(folder, program_.FilesWritten());
+  });
   if (program_.LastWasTest()) test_form_->ShowFiles(written);
   if (run_failed_) {
     statusBar()->showMessage("The run stopped on an error");

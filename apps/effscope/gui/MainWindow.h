@@ -26,6 +26,7 @@ class TBootStatusDlg;
 class TBootstrapForm;
 class TModelFrameWidget;
 class TQtUserPort;
+class TResultsPane;
 class TScopedUserPort;
 
 class TMainWindow : public QMainWindow {
@@ -65,6 +66,8 @@ class TMainWindow : public QMainWindow {
   QPushButton* ResultsFolderButton() const { return folder_button_; }
   QPushButton* RunButton() const { return run_button_; }
   QListWidget* FilesWritten() const { return files_; }
+  // The results of the last run: files, table preview, "Open folder", plots.
+  TResultsPane* Results() const { return results_; }
   QAction* RunAction() const { return run_action_; }
   QAction* BootstrapAction() const { return bootstrap_action_; }
   QAction* TestsAction() const { return tests_action_; }
@@ -131,6 +134,7 @@ class TMainWindow : public QMainWindow {
   QPushButton* folder_button_ = nullptr;
   QPushButton* run_button_ = nullptr;
   QListWidget* files_ = nullptr;
+  TResultsPane* results_ = nullptr;
   std::array<QCheckBox*, kMeasureCount> measures_{};
   std::map<QString, std::pair<QCheckBox*, bool TRunSettings::*>> reports_;
   QCheckBox* average_unit_ = nullptr;

@@ -69,6 +69,8 @@ Options (window caption and default in brackets):
   --threads N          solve on N threads; 0 uses every core [0]. Results do not depend on it.
   --tidy FILE          also write every index and efficiency of the run as one long table to
                        FILE, with the columns unit,group,model,quantity,variable,value [none]
+  --plots DIR          also draw the Malmquist components per pair of periods (geometric
+                       means over the units) into folder DIR as PNG, SVG and PDF [none]
 
 Variable names are matched without regard to letter case. Names of the files written go to
 standard output; status texts and warnings to standard error.
@@ -143,6 +145,7 @@ struct TCommand {
   std::string base_period;
   TMalmquistSettings settings;
   int threads = 0;
+  std::string plots;
 };
 
 TCommand ParseRun(const std::vector<std::string>& args) {
@@ -216,6 +219,9 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       }
     } else if (arg == "--tidy") {
       command.settings.TidyFile = value();
+    } else if (arg == "--plots") {
+      command.plots = value();
+      RequirePlots();
     } else if (arg == "--threads") {
       command.threads = ParseThreads(value());
     } else if (!arg.empty() && arg[0] == '-') {
@@ -301,6 +307,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "prodshift: give the input prices with --prices FILE, once per period file\n";
       return kExitChecksFailed;
     }
+    if (!command.plots.empty())
+      DrawPlots(TRunPlots::kProdshift, program.FilesWritten(), command.plots, out);
     bool relabel = false;
     for (size_t k = 0; k < sets.size(); ++k) relabel = relabel || &program.Set(k + 1) != sets[k];
     if (relabel && !command.labels_given)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,7 +31,9 @@
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"
 #include "HelpWindow.h"
+#include "PlotData.h"
 #include "QtUserPort.h"
+#include "ResultsPane.h"
 #include "UserPort.h"
 #include "WindowRun.h"
 
@@ -130,6 +133,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   splitter->setStretchFactor(1, 2);
   splitter->setSizes({700, 520});
   setCentralWidget(splitter);
+  auto* results_dock = new QDockWidget("Results");
+  results_dock->setObjectName("results");
+  results_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  results_dock->setWidget(results_);
+  addDockWidget(Qt::BottomDockWidgetArea, results_dock);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
   progress_ = new TBootStatusDlg(*port_, this);
@@ -141,7 +149,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   statusBar()->showMessage("Open the period files");
   UpdateCaption();
   UpdateBaseChoices();
-  resize(1240, 760);
+  resize(1240, 980);
 }
 
 TMainForm::~TMainForm() { worker_.Wait(); }
@@ -278,8 +286,8 @@ QWidget* TMainForm::BuildChoicesPanel() {
   run_button_ = new QPushButton("Run");
   run_button_->setDefault(true);
   connect(run_button_, &QPushButton::clicked, this, &TMainForm::Run);
-  files_ = new QListWidget;
-  files_->setToolTip("The files the last run wrote");
+  results_ = new TResultsPane;
+  files_ = results_->FilesList();
 
   auto* top = new QHBoxLayout;
   auto* fronts = new QVBoxLayout;
@@ -295,8 +303,7 @@ QWidget* TMainForm::BuildChoicesPanel() {
   layout->addWidget(summaries);
   layout->addWidget(results);
   layout->addWidget(run_button_);
-  layout->addWidget(new QLabel("Files written"));
-  layout->addWidget(files_, 1);
+  layout->addStretch(1);
   return panel;
 }
 
@@ -457,7 +464,7 @@ void TMainForm::MainBrowseBtnClick() {
   RefreshSets();
   RefreshVariables();
   UpdateCaption();
-  files_->clear();
+  results_->Clear();
   if (program_.NumberOfFiles > 0)
     statusBar()->showMessage("Check the labels and the roles, choose the model, then Run");
 }
@@ -533,7 +540,7 @@ void TMainForm::SetRunning(bool running) {
 void TMainForm::Run() {
   if (Running()) return;
   CollectSettings();
-  files_->clear();
+  results_->Clear();
   SetRunning(true);
   const std::string folder = folder_path_->text().toStdString();
   worker_.Start(
@@ -549,7 +556,11 @@ void TMainForm::RunOnWorker(const std::string& folder) {
 void TMainForm::RunFinished() {
   worker_.Release();
   progress_->hide();
-  files_->addItems(WrittenPaths(folder_path_->text(), program_.FilesWritten()));
+  ShowRunResults(results_, folder_path_->text(),
+                 WrittenPaths(folder_path_->text(), program_.FilesWritten()),
+                 [&](const std::string& folder) {
+                   return ProdshiftFigures(folder, program_.FilesWritten());
+                 });
   if (run_failed_) {
     statusBar()->showMessage("The run stopped on an error");
   } else if (finished_) {

@@ -32,6 +32,7 @@ class QVBoxLayout;
 class TBootStatusDlg;
 class TBootstrapForm;
 class TQtUserPort;
+class TResultsPane;
 class TScopedUserPort;
 
 class TMainForm : public QMainWindow {
@@ -78,6 +79,8 @@ class TMainForm : public QMainWindow {
   QLineEdit* ResultsFolder() const { return folder_path_; }
   QPushButton* RunButton() const { return run_button_; }
   QListWidget* FilesWritten() const { return files_; }
+  // The results of the last run: files, table preview, "Open folder", plots.
+  TResultsPane* Results() const { return results_; }
   QAction* RunAction() const { return run_action_; }
   QAction* TestsAction() const { return tests_action_; }
   TQtUserPort& Port() const { return *port_; }
@@ -150,6 +153,7 @@ class TMainForm : public QMainWindow {
   QPushButton* folder_button_ = nullptr;
   QPushButton* run_button_ = nullptr;
   QListWidget* files_ = nullptr;
+  TResultsPane* results_ = nullptr;
   QWidget* files_panel_ = nullptr;
   QWidget* choices_panel_ = nullptr;
   std::vector<QAction*> idle_actions_;

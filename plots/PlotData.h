@@ -1,0 +1,143 @@
+// The figures of the plots, computed from the result files the programs write, without any
+// window toolkit: the distribution of each measure, the frontier of a model with one input and
+// one output, bootstrap intervals per unit, Malmquist components per pair of periods and the two
+// empirical distribution functions of a score pair. The charts (PlotCharts.h) draw them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A comma-separated result file as rows of cells (quoted cells unquoted).
+using TCsvRows = std::vector<std::vector<std::string>>;
+// Reads `path`; raises EInOutError when it cannot be read.
+TCsvRows ReadCsvRows(const std::string& path);
+// A cell as a number: the locale's decimal mark or a point, "INF" and "-INF"; NaN when the cell is
+// empty or not a number.
+double CellNumber(const std::string& cell);
+
+// A table of a result file: the case names, the column headings and the values by row.
+struct TResultTable {
+  std::string title;
+  std::vector<std::string> columns;
+  std::vector<std::string> rows;
+  std::vector<std::vector<double>> values;  // values[row][column]
+  // The column's values over the rows; an unknown column gives an empty vector.
+  std::vector<double> Column(const std::string& name) const;
+  int ColumnIndex(const std::string& name) const;
+};
+
+// The units of a table: its rows without the average units (trailing rows named "AU", "SAU",
+// "PAU" or starting with "GAU_") and without the descriptive rows.
+int CountUnitRows(const TResultTable& table);
+
+// The table of `rows` whose heading line starts at `header_row` (first cell the case-name heading,
+// then the columns), up to the first empty line.
+TResultTable TableAt(const TCsvRows& rows, size_t header_row);
+
+// The distribution of one measure over the units: a histogram scaled as a density and the
+// Gaussian kernel density of the bootstrap's smoother, reflected at 1 for scores bounded by 1.
+struct TDistributionFigure {
+  std::string measure;
+  bool bounded_by_one = false;
+  std::vector<double> values;      // the finite values of the units
+  std::vector<double> bin_edges;   // bins + 1 edges
+  std::vector<double> bin_density; // per bin: count / (n * width)
+  std::vector<double> curve_x, curve_density;
+};
+TDistributionFigure MakeDistribution(const std::string& measure, const std::vector<double>& values,
+                                     bool bounded_by_one);
+
+struct TPoint {
+  double x = 0, y = 0;
+};
+
+// A model with one input and one output: the units and the three frontiers through them.
+struct TFrontierFigure {
+  std::string input, output;
+  std::vector<std::string> names;
+  std::vector<TPoint> units;
+  std::vector<TPoint> fdh;  // the staircase, from (min x, 0) to the right edge
+  std::vector<TPoint> vrs;  // the convex hull with free disposal, from (min x, 0) to the right edge
+  std::vector<TPoint> crs;  // the ray from the origin through the best ratio y / x
+  double x_max = 0, y_max = 0;
+};
+// The frontiers of the positive units (x, y); units with a zero or missing value are left out.
+TFrontierFigure MakeFrontier(const std::string& input, const std::string& output,
+                             const std::vector<std::string>& names, const std::vector<double>& x,
+                             const std::vector<double>& y);
+
+// Bootstrap intervals per unit, sorted by the estimate.
+struct TIntervalFigure {
+  std::string quantity;
+  std::string level = "95%";
+  struct TRow {
+    std::string unit;
+    double estimate, corrected, low, high;
+  };
+  std::vector<TRow> rows;
+};
+// From a bootstrap table (columns Estimate, CorrEst, Lo0.025, Up0.025): its units, those with a
+// finite estimate, sorted by the estimate (ties by name).
+TIntervalFigure MakeIntervals(const std::string& quantity, const TResultTable& boot_table);
+
+// The Malmquist components per pair of periods: geometric means over the units, with bootstrap
+// intervals when the run was bootstrapped.
+struct TMalmquistFigure {
+  std::string title;
+  std::vector<std::string> pairs;  // "19-20", ...
+  struct TComponent {
+    std::string family;  // "M", "MC", "MF", "ME", "MS"
+    std::vector<double> geomean;
+    std::vector<double> low, high;  // NaN without an interval
+  };
+  std::vector<TComponent> components;
+  bool has_intervals = false;
+};
+
+// The two empirical distribution functions of a pair of score columns and the largest distance
+// between them (the two-sided Kolmogorov-Smirnov statistic), reached at `at`.
+struct TEcdfFigure {
+  std::string x_name, y_name;
+  std::vector<double> x, y;  // sorted
+  double distance = 0;
+  double at = 0, fx_at = 0, fy_at = 0;
+};
+TEcdfFigure MakeEcdfPair(const std::string& x_name, const std::vector<double>& x,
+                         const std::string& y_name, const std::vector<double>& y);
+// The empirical distribution function of sorted `values` at t: the share of values <= t.
+double Ecdf(const std::vector<double>& sorted, double t);
+
+// The geometric mean of the positive finite values; NaN when there are none.
+double GeometricMean(const std::vector<double>& values);
+
+// One figure of a run, with the file stem its pictures are saved under.
+struct TFigure {
+  std::string stem;   // "distribution E1", ...
+  std::string title;
+  std::optional<TDistributionFigure> distribution;
+  std::optional<TFrontierFigure> frontier;
+  std::optional<TIntervalFigure> intervals;
+  std::optional<TMalmquistFigure> malmquist;
+  std::optional<TEcdfFigure> ecdf;
+};
+
+// The figures of an effscope run from its files in `folder` (the names `files` as the run listed
+// them): each chosen measure's distribution from the summary file, the frontiers when the model
+// has one input and one output (the data read from the data file the summary names), and the
+// intervals of every bootstrap table (in the summary or in a "... Boot.csv" file).
+std::vector<TFigure> EffscopeFigures(const std::string& folder,
+                                     const std::vector<std::string>& files);
+// The figures of a prodshift run: the Malmquist components of the panel (of the sample when no
+// panel files were written) per pair of periods, each family's geometric mean over the units and,
+// where "P <heading> Boot.csv" (sample: "S ...") files exist in `folder`, the 95% interval of its
+// GeoMean row.
+std::vector<TFigure> ProdshiftFigures(const std::string& folder,
+                                      const std::vector<std::string>& files);
+// The figures of an effcompare run: the distribution functions of every pair of columns of the
+// score file.
+std::vector<TFigure> EffcompareFigures(const std::string& score_file);
+
+// The file of `files` whose name marks it as the run's summary (effscope) or first index file
+// (prodshift), the one a results pane previews; empty when there is none.
+std::string PreviewFile(const std::vector<std::string>& files);

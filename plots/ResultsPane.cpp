@@ -1,0 +1,180 @@
+#include "ResultsPane.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "PlotCharts.h"
+#include "UserPort.h"
+
+#include <exception>
+
+TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
+  choose_save_ = [this](const QString& suggested) {
+    return QFileDialog::getSaveFileName(this, "Export plot", suggested,
+                                        "PNG image (*.png);;SVG drawing (*.svg);;PDF file (*.pdf)");
+  };
+  open_folder_ = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
+
+  files_ = new QListWidget;
+  files_->setToolTip("The files the last run wrote");
+  open_folder_button_ = new QPushButton("Open folder");
+  open_folder_button_->setEnabled(false);
+  connect(open_folder_button_, &QPushButton::clicked, this, &TResultsPane::OpenFolder);
+  auto* files_page = new QWidget;
+  auto* files_layout = new QVBoxLayout(files_page);
+  files_layout->addWidget(files_, 1);
+  files_layout->addWidget(open_folder_button_, 0, Qt::AlignLeft);
+
+  preview_caption_ = new QLabel;
+  preview_ = new QTableWidget;
+  preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  preview_->horizontalHeader()->setDefaultSectionSize(90);
+  auto* preview_page = new QWidget;
+  auto* preview_layout = new QVBoxLayout(preview_page);
+  preview_layout->addWidget(preview_caption_);
+  preview_layout->addWidget(preview_, 1);
+
+  plot_choice_ = new QComboBox;
+  export_button_ = new QPushButton("Export...");
+  export_button_->setToolTip("Save the plot shown as PNG, SVG or PDF");
+  export_button_->setEnabled(false);
+  chart_view_ = new QChartView;
+  chart_view_->setRenderHint(QPainter::Antialiasing);
+  chart_view_->setMinimumSize(480, 320);
+  connect(plot_choice_, &QComboBox::currentIndexChanged, this, &TResultsPane::ShowFigure);
+  connect(export_button_, &QPushButton::clicked, this, &TResultsPane::ExportPlot);
+  auto* plots_page = new QWidget;
+  auto* plots_layout = new QVBoxLayout(plots_page);
+  auto* plot_bar = new QHBoxLayout;
+  plot_bar->addWidget(new QLabel("Plot"));
+  plot_bar->addWidget(plot_choice_, 1);
+  plot_bar->addWidget(export_button_);
+  plots_layout->addLayout(plot_bar);
+  plots_layout->addWidget(chart_view_, 1);
+
+  auto* tabs = new QTabWidget;
+  tabs->addTab(files_page, "Files written");
+  tabs->addTab(preview_page, "Table");
+  tabs->addTab(plots_page, "Plots");
+  tabs->setObjectName("resultsTabs");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tabs);
+}
+
+TResultsPane::~TResultsPane() = default;
+
+void TResultsPane::Clear() {
+  files_->clear();
+  preview_->clear();
+  preview_->setRowCount(0);
+  preview_->setColumnCount(0);
+  preview_caption_->clear();
+  figures_.clear();
+  plot_choice_->clear();
+  ReplaceChart(new QChart);
+  export_button_->setEnabled(false);
+  open_folder_button_->setEnabled(false);
+}
+
+void TResultsPane::ShowResults(const QString& folder, const QStringList& files,
+                               const QString& preview, std::vector<TFigure> figures) {
+  Clear();
+  folder_ = folder;
+  files_->addItems(files);
+  open_folder_button_->setEnabled(!folder.isEmpty());
+  if (!preview.isEmpty()) LoadPreview(preview);
+  figures_ = std::move(figures);
+  for (const TFigure& figure : figures_) plot_choice_->addItem(QString::fromStdString(figure.title));
+  export_button_->setEnabled(!figures_.empty());
+  if (!figures_.empty()) ShowFigure(0);
+}
+
+void TResultsPane::LoadPreview(const QString& path) {
+  TCsvRows rows;
+  try {
+    rows = ReadCsvRows(path.toStdString());
+  } catch (const EPlatformError& e) {
+    preview_caption_->setText(QString::fromStdString(e.what()));
+    return;
+  }
+  int columns = 0;
+  for (const auto& row : rows) columns = std::max(columns, static_cast<int>(row.size()));
+  const int shown = std::min(static_cast<int>(rows.size()), kPreviewRows);
+  preview_->setColumnCount(columns);
+  preview_->setRowCount(shown);
+  for (int r = 0; r < shown; ++r)
+    for (int c = 0; c < static_cast<int>(rows[r].size()); ++c)
+      preview_->setItem(r, c, new QTableWidgetItem(QString::fromStdString(rows[r][c])));
+  QString caption = QFileInfo(path).fileName();
+  if (shown < static_cast<int>(rows.size()))
+    caption += QString(" (the first %1 of %2 lines)").arg(shown).arg(rows.size());
+  preview_caption_->setText(caption);
+}
+
+void TResultsPane::ShowFigure(int index) {
+  if (index < 0 || index >= static_cast<int>(figures_.size())) return;
+  ReplaceChart(MakeChart(figures_[index]).release());
+}
+
+void TResultsPane::ReplaceChart(QChart* chart) {
+  // The view owns the chart it shows but only lets go of the one shown before: delete it here.
+  QChart* previous = chart_view_->chart();
+  chart_view_->setChart(chart);
+  delete previous;
+}
+
+void TResultsPane::OpenFolder() {
+  if (!folder_.isEmpty()) open_folder_(QUrl::fromLocalFile(QDir(folder_).absolutePath()));
+}
+
+bool TResultsPane::ExportShown(const QString& path) {
+  const int index = plot_choice_->currentIndex();
+  if (index < 0 || index >= static_cast<int>(figures_.size())) return false;
+  // A fresh chart, so that the picture does not depend on the view's size.
+  std::unique_ptr<QChart> chart = MakeChart(figures_[index]);
+  return ExportChart(*chart, path);
+}
+
+void TResultsPane::ExportPlot() {
+  const int index = plot_choice_->currentIndex();
+  if (index < 0 || index >= static_cast<int>(figures_.size())) return;
+  QString stem = QString::fromStdString(figures_[index].stem);
+  stem.replace('/', '-');
+  const QString path = choose_save_(QDir(folder_).filePath(stem + ".png"));
+  if (path.isEmpty()) return;
+  if (!ExportShown(path))
+    ShowWarning("Cannot write " + path.toStdString() + ": give a name ending in .png, .svg or .pdf "
+                "in a folder you may write to");
+}
+
+void ShowRunResults(TResultsPane* pane, const QString& folder, const QStringList& written,
+                    const std::function<std::vector<TFigure>(const std::string&)>& make_figures) {
+  std::vector<std::string> paths;
+  for (const QString& path : written) paths.push_back(path.toStdString());
+  std::vector<TFigure> figures;
+  if (!written.isEmpty()) {
+    try {
+      figures = make_figures(folder.toStdString());
+    } catch (const std::exception& e) {
+      ShowWarning(std::string("The plots could not be drawn: ") + e.what());
+    }
+  }
+  pane->ShowResults(folder, written, QString::fromStdString(PreviewFile(paths)),
+                    std::move(figures));
+}

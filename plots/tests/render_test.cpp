@@ -1,0 +1,254 @@
+// The shipped examples' plots drawn by the command lines with --plots, checked for size and
+// content: pictures of the right size that are not blank, the axis titles in the SVG text, PDF
+// files, and the units' points where their data put them; and the windows' results pane.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QTableWidget>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "PlotCharts.h"
+#include "PlotData.h"
+#include "ResultsPane.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& App() {
+  static int argc = 3;
+  static char name[] = "plots_tests", option[] = "-platform", platform[] = "offscreen";
+  static char* argv[] = {name, option, platform, nullptr};
+  static QApplication application(argc, argv);
+  return application;
+}
+
+std::string Text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs `command` in `folder` with its output in `tag`.out and `tag`.err; returns its exit code.
+int RunIn(const fs::path& folder, const std::string& tag, const std::string& command) {
+  const std::string line =
+      "cd '" + folder.string() + "' && " + command + " > " + tag + ".out 2> " + tag + ".err";
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Non-white pixels of the picture.
+int InkedPixels(const QImage& image) {
+  int inked = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).lightness() < 200) ++inked;
+  return inked;
+}
+
+// Every picture of `stem` in `folder`: a PNG of the plot size with ink on it, an SVG naming the
+// axis `titles`, a PDF.
+void ExpectPictures(const fs::path& folder, const std::string& stem,
+                    const std::vector<std::string>& titles) {
+  const QImage png(QString::fromStdString((folder / (stem + ".png")).string()));
+  ASSERT_FALSE(png.isNull()) << stem;
+  EXPECT_EQ(png.size(), kPlotSize) << stem;
+  EXPECT_GT(InkedPixels(png), 5000) << stem;
+  const std::string svg = Text(folder / (stem + ".svg"));
+  for (const std::string& title : titles)
+    EXPECT_NE(svg.find(">" + title + "<"), std::string::npos) << stem << ": " << title;
+  const std::string pdf = Text(folder / (stem + ".pdf"));
+  EXPECT_EQ(pdf.rfind("%PDF", 0), 0u) << stem;
+  EXPECT_GT(pdf.size(), 2000u) << stem;
+}
+
+// A marker of `series` drawn at each of `points`: the picture's pixel there is the marker's
+// colour, not the white of an empty plot.
+void ExpectMarkersAt(const TFigure& figure, const QString& series_name,
+                     const std::vector<TPoint>& points) {
+  std::unique_ptr<QChart> chart = MakeChart(figure);
+  QGraphicsScene scene;
+  scene.addItem(chart.get());
+  chart->resize(kPlotSize);
+  QApplication::processEvents();
+  QImage image(kPlotSize, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(kPlotSize)),
+                 QRectF(QPointF(0, 0), QSizeF(kPlotSize)));
+  }
+  QAbstractSeries* series = nullptr;
+  for (QAbstractSeries* s : chart->series())
+    if (s->name() == series_name) series = s;
+  ASSERT_NE(series, nullptr) << series_name.toStdString();
+  const QColor colour = static_cast<QScatterSeries*>(series)->color();
+  for (const TPoint& p : points) {
+    const QPoint at = chart->mapToPosition(QPointF(p.x, p.y), series).toPoint();
+    ASSERT_TRUE(image.rect().contains(at));
+    // The marker's own colour within two pixels of the point (its border and antialiasing aside).
+    int nearest = 1000;
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const QColor seen = image.pixelColor(at + QPoint(dx, dy));
+        nearest = std::min(nearest, std::abs(seen.red() - colour.red()) +
+                                        std::abs(seen.green() - colour.green()) +
+                                        std::abs(seen.blue() - colour.blue()));
+      }
+    }
+    EXPECT_LT(nearest, 40) << "(" << p.x << ", " << p.y << ") drawn at " << at.x() << ","
+                           << at.y();
+  }
+  scene.removeItem(chart.get());
+}
+
+class ExamplePlots : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    App();
+    // A folder of this process's own: ctest runs the tests side by side.
+    folder_ = fs::temp_directory_path() / ("plots_examples_test_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "farms");
+    const std::string examples = EXAMPLES_DIR;
+    // The hospitals with one input and one output, bootstrapped.
+    effscope_code_ = RunIn(folder_, "effscope", std::string("'") + EFFSCOPE_EXE + "' run '" + examples +
+                                        "/hospitals.csv' --input doctors- --output inpatients+ "
+                                        "--exclude nurses- --exclude beds- --exclude "
+                                        "outpatients+ --exclude region --measures E1,E3 "
+                                        "--bootstrap --iterations 100 --seed 2025 --plots plots");
+    prodshift_code_ = RunIn(
+        folder_ / "farms", "prodshift",
+        std::string("'") + PRODSHIFT_EXE + "' run '" + examples + "/farms/farms2019.csv' '" +
+            examples + "/farms/farms2020.csv' '" + examples +
+            "/farms/farms2021.csv' --exclude region --decomposition main,scale --plots plots");
+    effcompare_code_ = RunIn(folder_, "effcompare", std::string("'") + EFFCOMPARE_EXE + "' run '" + examples +
+                                          "/scores.csv' --plots plots");
+  }
+  static void TearDownTestSuite() { fs::remove_all(folder_); }
+
+  static std::vector<std::string> Listed(const fs::path& folder, const std::string& tag) {
+    std::vector<std::string> files;
+    std::istringstream lines(Text(folder / (tag + ".out")));
+    for (std::string line; std::getline(lines, line);) files.push_back(line);
+    return files;
+  }
+
+  static inline fs::path folder_;
+  static inline int effscope_code_ = -1, prodshift_code_ = -1, effcompare_code_ = -1;
+};
+
+TEST_F(ExamplePlots, EffscopeDistributionsFrontiersAndIntervals) {
+  ASSERT_EQ(effscope_code_, 0) << Text(folder_ / "effscope.err");
+  const fs::path plots = folder_ / "plots";
+  ExpectPictures(plots, "distribution E1", {"E1", "Density"});
+  ExpectPictures(plots, "distribution E3", {"E3", "Density"});
+  ExpectPictures(plots, "frontier", {"doctors- (input)", "inpatients+ (output)"});
+  ExpectPictures(plots, "intervals E1", {"Units sorted by the estimate", "E1"});
+  // The plots are listed with the files the run wrote.
+  const std::vector<std::string> listed = Listed(folder_, "effscope");
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "plots/frontier.svg"), listed.end());
+
+  // The units stand where their data put them: St Anne has 52.4 doctors and 2861 inpatients.
+  const std::vector<TFigure> figures = EffscopeFigures(folder_.string(), listed);
+  auto frontier = std::find_if(figures.begin(), figures.end(),
+                               [](const TFigure& f) { return f.frontier.has_value(); });
+  ASSERT_NE(frontier, figures.end());
+  ASSERT_EQ(frontier->frontier->units.size(), 22u);
+  EXPECT_DOUBLE_EQ(frontier->frontier->units[0].x, 52.4);
+  EXPECT_DOUBLE_EQ(frontier->frontier->units[0].y, 2861);
+  ExpectMarkersAt(*frontier, "Units", frontier->frontier->units);
+  auto intervals = std::find_if(figures.begin(), figures.end(), [](const TFigure& f) {
+    return f.intervals && f.intervals->quantity == "E1";
+  });
+  ASSERT_NE(intervals, figures.end());
+  EXPECT_EQ(intervals->intervals->rows.size(), 22u);
+}
+
+TEST_F(ExamplePlots, ProdshiftMalmquistComponents) {
+  ASSERT_EQ(prodshift_code_, 0) << Text(folder_ / "farms" / "prodshift.err");
+  ExpectPictures(folder_ / "farms" / "plots", "malmquist panel",
+                 {"Pair of periods", "Geometric mean over the units", "19-20", "MC", "MS"});
+  const std::vector<TFigure> figures =
+      ProdshiftFigures((folder_ / "farms").string(), Listed(folder_ / "farms", "prodshift"));
+  ASSERT_FALSE(figures.empty());
+  const TMalmquistFigure& f = *figures[0].malmquist;
+  ASSERT_EQ(f.components.size(), 5u);
+  // M = MC x MF unit by unit, so their geometric means multiply too.
+  for (size_t k = 0; k < f.pairs.size(); ++k)
+    EXPECT_NEAR(f.components[0].geomean[k], f.components[1].geomean[k] * f.components[2].geomean[k],
+                1e-9);
+  std::vector<TPoint> points;
+  for (size_t k = 0; k < f.pairs.size(); ++k)
+    points.push_back({static_cast<double>(k) - 0.3, f.components[0].geomean[k]});
+  ExpectMarkersAt(figures[0], "M", points);
+}
+
+TEST_F(ExamplePlots, EffcompareDistributionFunctions) {
+  ASSERT_EQ(effcompare_code_, 0) << Text(folder_ / "effcompare.err");
+  ExpectPictures(folder_ / "plots", "ecdf E1vrs E1crs",
+                 {"Score", "Empirical distribution function", "KS distance D = 0.1818 at 0.8802"});
+}
+
+// The results pane: the files listed, the summary previewed as a table, the folder opened, the
+// plots shown and exported.
+TEST_F(ExamplePlots, ResultsPaneShowsFilesTablePlotsAndExports) {
+  ASSERT_EQ(effscope_code_, 0);
+  const QString folder = QString::fromStdString(folder_.string());
+  QStringList written;
+  std::vector<std::string> listed;
+  for (const std::string& file : Listed(folder_, "effscope")) {
+    if (file.rfind("plots/", 0) == 0) continue;
+    listed.push_back(file);
+    written << QString::fromStdString((folder_ / file).string());
+  }
+  TResultsPane pane;
+  ShowRunResults(&pane, folder, written,
+                 [&](const std::string& f) { return EffscopeFigures(f, listed); });
+  EXPECT_EQ(pane.FilesList()->count(), written.size());
+  EXPECT_TRUE(pane.PreviewCaption()->text().startsWith("hospitals Summary vrs inputsaving"));
+  ASSERT_GT(pane.Preview()->rowCount(), 22);
+  EXPECT_EQ(pane.Preview()->item(0, 0)->text(), "hospitals Summary vrs inputsaving results.csv");
+  EXPECT_EQ(pane.PlotChoice()->count(), static_cast<int>(pane.Figures().size()));
+  EXPECT_GE(pane.PlotChoice()->count(), 5);
+  ASSERT_NE(pane.ChartView()->chart(), nullptr);
+  EXPECT_EQ(pane.ChartView()->chart()->title().toStdString(), pane.Figures()[0].title);
+
+  QUrl opened;
+  pane.SetFolderOpener([&](const QUrl& url) { opened = url; });
+  pane.OpenFolderButton()->click();
+  EXPECT_EQ(opened, QUrl::fromLocalFile(folder));
+
+  pane.PlotChoice()->setCurrentIndex(pane.PlotChoice()->count() - 1);
+  EXPECT_EQ(pane.ChartView()->chart()->title().toStdString(), pane.Figures().back().title);
+  for (const char* suffix : {".png", ".svg", ".pdf"}) {
+    const QString path = folder + "/exported" + suffix;
+    pane.SetSaveChooser([&](const QString& suggested) {
+      EXPECT_TRUE(suggested.startsWith(folder));
+      return path;
+    });
+    pane.ExportButton()->click();
+    EXPECT_GT(QFile(path).size(), 1000) << suffix;
+  }
+  // A name the export cannot draw is refused.
+  EXPECT_FALSE(pane.ExportShown(folder + "/exported.bmp"));
+}
+
+}  // namespace
