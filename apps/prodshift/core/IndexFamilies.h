@@ -9,13 +9,24 @@
 #include "mainmalm.h"
 
 // The cross-period efficiencies of one unit, E3(r, o) and E1(r, o) for every set r and period o
-// (not-a-number where the unit is absent from period o).
+// (not-a-number where the unit is absent from period o). With `reads` set, every cell a formula
+// reads is marked there (E3 cells first, then E1 cells), so that a caller can learn which
+// efficiencies a family needs.
 struct TUnitEfficiencies {
+  static constexpr size_t kCells = kMaxSets * kMaxSets;
   int32_t files = 0;
-  std::array<double, kMaxSets * kMaxSets> e3{};
-  std::array<double, kMaxSets * kMaxSets> e1{};
-  double E3(int32_t r, int32_t o) const { return e3[static_cast<size_t>((r - 1) * files + o - 1)]; }
-  double E1(int32_t r, int32_t o) const { return e1[static_cast<size_t>((r - 1) * files + o - 1)]; }
+  std::array<double, kCells> e3{};
+  std::array<double, kCells> e1{};
+  std::array<bool, 2 * kCells>* reads = nullptr;
+  double E3(int32_t r, int32_t o) const { return Read(0, e3, r, o); }
+  double E1(int32_t r, int32_t o) const { return Read(kCells, e1, r, o); }
+
+ private:
+  double Read(size_t first, const std::array<double, kCells>& table, int32_t r, int32_t o) const {
+    const size_t at = static_cast<size_t>((r - 1) * files + o - 1);
+    if (reads) (*reads)[first + at] = true;
+    return table[at];
+  }
 };
 
 // An index family's value for one unit: b the base set, a and c the outer and inner loop values.

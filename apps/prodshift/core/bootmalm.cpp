@@ -7,6 +7,8 @@
 // data, fronts, efficiency tables and models, so the actual data of the sets are never touched
 // and the workers share nothing but read-only program state.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -103,6 +105,22 @@ void TMalmquistProgram::PrepareBootReports() {
       BootReports.push_back(std::move(block));
     }
   }
+  FindBootCells();
+}
+
+void TMalmquistProgram::FindBootCells() {
+  std::array<bool, 2 * TUnitEfficiencies::kCells> reads{};
+  TUnitEfficiencies probe;
+  probe.files = NumberOfFiles;
+  probe.e3.fill(1.0);
+  probe.e1.fill(1.0);
+  probe.reads = &reads;
+  for (const TBootFamilyReports& block : BootReports)
+    for (int32_t a = 1; a <= block.outer; ++a)
+      for (int32_t c = 1; c <= block.inner; ++c)
+        if (block.reports[static_cast<size_t>((a - 1) * block.inner + c - 1)])
+          block.family->value(probe, BaseSet, a, c);
+  BootCells.assign(reads.begin(), reads.end());
 }
 
 std::vector<const TDoubleMatrix*> TMalmquistProgram::Tables(bool e1) const {
@@ -187,10 +205,30 @@ void TMalmquistProgram::BootSampleSummarize(TStype, TSorient, int32_t b) {
 }
 
 void TMalmquistProgram::ReportBootResults() {
+  // The reports' tables are computed side by side (each report on its own), then written in
+  // order.
+  std::vector<TBootReport*> reports;
+  for (TBootFamilyReports& block : BootReports)
+    for (const auto& report : block.reports)
+      if (report) reports.push_back(report.get());
+  const int32_t cores =
+      Threads > 0 ? Threads
+                  : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const size_t workers = std::min(static_cast<size_t>(cores), reports.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (size_t w = 1; w < workers; ++w)
+    pool.emplace_back([&] {
+      for (size_t k = next.fetch_add(1); k < reports.size(); k = next.fetch_add(1))
+        reports[k]->CalcBootDescriptives();
+    });
+  for (size_t k = next.fetch_add(1); k < reports.size(); k = next.fetch_add(1))
+    reports[k]->CalcBootDescriptives();
+  for (std::thread& thread : pool) thread.join();
   for (TBootFamilyReports& block : BootReports) {
     for (const auto& report : block.reports) {
       if (!report) continue;
-      files_written_.push_back(report->Write());
+      files_written_.push_back(report->WriteCalculated());
       if (report->FullBootReport) files_written_.push_back(report->FileName + " FullBootest.csv");
     }
   }
@@ -359,6 +397,33 @@ void TMalmquistProgram::BootParetos(TStype i, int32_t r, TBootWorkspace& ws) con
     data = accumulated.get();
   }
   int32_t code = 0;
+  if (Settings.Profile == TProfile::Annual && r == NumberOfSets && Pooled) {
+    // The pooled front of the annual profile: a unit dominated within its own period's
+    // technology is dominated within the larger pooled technology too, so the pooled front is
+    // the front of the periods' fronts (in the same order). Screening those few units instead of
+    // every pooled unit gives the same front.
+    auto union_of = [&](const std::vector<TDataset>& fronts) {
+      int32_t rows = 0;
+      for (int32_t f = 1; f <= NumberOfFiles; ++f) rows += fronts[static_cast<size_t>(f) - 1].m();
+      TDataset all(rows, data->n());
+      all.Name = data->Name;
+      all.VarNames = data->VarNames;
+      int32_t row = 0;
+      for (int32_t f = 1; f <= NumberOfFiles; ++f) {
+        const TDataset& front = fronts[static_cast<size_t>(f) - 1];
+        for (int32_t k = 1; k <= front.m(); ++k) {
+          all.AssignRow(++row, front, k);
+          all.CaseNames.Add(front.CaseNames[k - 1] + "_" + Set(f).Name);
+        }
+      }
+      return all;
+    };
+    ws.Ref3[static_cast<size_t>(target) - 1] =
+        Front(crs, NumberOfInputs, union_of(ws.Ref3), code);
+    if (OwnTechnology())
+      ws.Ref1[static_cast<size_t>(target) - 1] = Front(i, NumberOfInputs, union_of(ws.Ref1), code);
+    return;
+  }
   ws.Ref3[static_cast<size_t>(target) - 1] = Front(crs, NumberOfInputs, *data, code);
   if (OwnTechnology()) ws.Ref1[static_cast<size_t>(target) - 1] = Front(i, NumberOfInputs, *data, code);
 }
@@ -376,15 +441,29 @@ void TMalmquistProgram::BootEfficiencies(TStype, TSorient j, int32_t o, TBootWor
     for (int32_t k = 1; k <= static_cast<int32_t>(rows.size()); ++k)
       table.SetE(rows[static_cast<size_t>(k) - 1], r, x.E.E1(k));
   };
+  // Only the cells the reports read are solved; under the common profile every column is the
+  // pooled set's.
+  auto needed = [&](int32_t r, bool e1) {
+    const size_t offset = e1 ? TUnitEfficiencies::kCells : 0;
+    if (!common)
+      return static_cast<bool>(BootCells[offset + static_cast<size_t>((r - 1) * NumberOfFiles + o - 1)]);
+    for (int32_t s = 1; s <= NumberOfSets; ++s)
+      if (BootCells[offset + static_cast<size_t>((s - 1) * NumberOfFiles + o - 1)]) return true;
+    return false;
+  };
   for (int32_t r = first; r <= NumberOfSets; ++r) {
     const size_t ref = static_cast<size_t>(r) - 1;
+    // E1 equals E3 without the own technology, so an E1 cell needs the E3 cell then.
+    const bool need3 = needed(r, false) || (!OwnTechnology() && needed(r, true));
+    const bool need1 = OwnTechnology() && needed(r, true);
+    if (!need3 && !need1) continue;
     TEfficiencyModel& x = *ws.crs_model[at];
-    if (j == cost) static_cast<TCostModel&>(x).Prices.Assign(ws.cross[at][ref]);
-    solve(x, ws.Ref3[ref], E3, r);
-    if (OwnTechnology()) {
+    if (j == cost && need3) static_cast<TCostModel&>(x).Prices.Assign(ws.cross[at][ref]);
+    if (need3) solve(x, ws.Ref3[ref], E3, r);
+    if (need1) {
       const size_t own_ref = common ? static_cast<size_t>(NumberOfSets) - 1 : ref;
       solve(*ws.own_model[at], ws.Ref1[own_ref], E1, r);
-    } else {
+    } else if (!OwnTechnology()) {
       for (int32_t row : rows) E1.SetE(row, r, E3.E(row, r));
     }
   }

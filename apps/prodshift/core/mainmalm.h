@@ -254,6 +254,9 @@ class TMalmquistProgram {
   // whether it was cancelled.
   std::vector<TBootFamilyReports> BootReports;
   std::vector<std::unique_ptr<TBootFront>> BootFronts;
+  // The efficiency cells the reports read: E3(r, o) at (r - 1) * NumberOfFiles + o - 1, then
+  // the E1 cells.
+  std::vector<bool> BootCells;
   uint32_t BootSeed = 0;
   int32_t BootIterations = 0;
   int32_t BootCompleted = 0;
@@ -290,6 +293,9 @@ class TMalmquistProgram {
   // Every report's values from the given tables, in report order.
   std::vector<double> BootValues(const std::vector<const TDoubleMatrix*>& e3,
                                  const std::vector<const TDoubleMatrix*>& e1) const;
+  // Which cells E3(r, o) and E1(r, o) the kept reports read (as TUnitEfficiencies::reads marks
+  // them): the bootstrap solves only those.
+  void FindBootCells();
   // The sets whose reference data the bootstrap resamples: the pooled set under the common
   // profile, else the period files.
   std::vector<int32_t> BootGeneratorSets() const;
