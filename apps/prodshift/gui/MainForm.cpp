@@ -259,10 +259,9 @@ QWidget* TMainForm::BuildChoicesPanel() {
   };
   QGroupBox* reports = make_boxes("Reports", kReportBoxes);
   QGroupBox* summaries = make_boxes("Summaries", kSummaryBoxes);
-  QCheckBox* bootstrap = OptionBox("Bootstrap measures");
-  bootstrap->setChecked(false);
-  bootstrap->setEnabled(false);
-  bootstrap->setToolTip("Bootstrap of the Malmquist indices is not part of this version");
+  OptionBox("Bootstrap measures")
+      ->setToolTip("Bootstrap every index of the summaries with the settings of Statistics / "
+                   "Bootstrap; each report goes to \"<short name> Boot.csv\"");
 
   auto* results = new QGroupBox("Results folder");
   auto* results_layout = new QHBoxLayout(results);
@@ -314,7 +313,8 @@ void TMainForm::BuildMenus() {
   idle_actions_.push_back(run_action_);
 
   QMenu* statistics = menuBar()->addMenu("Statistics");
-  idle_actions_.push_back(statistics->addAction("Bootstrap", boot_form_, &QDialog::open));
+  bootstrap_action_ = statistics->addAction("Bootstrap", boot_form_, &QDialog::open);
+  idle_actions_.push_back(bootstrap_action_);
   tests_action_ = statistics->addAction("Tests");
   tests_action_->setEnabled(false);
 
@@ -541,8 +541,11 @@ void TMainForm::Run() {
 
 void TMainForm::RunOnWorker(const std::string& folder) {
   finished_ = false;
-  run_failed_ = !RunInFolder(
-      folder, [&] { finished_ = program_.RunButtonClick() == TRunOutcome::kFinished; });
+  outcome_ = TRunOutcome::kChecksFailed;
+  run_failed_ = !RunInFolder(folder, [&] {
+    outcome_ = program_.RunButtonClick();
+    finished_ = outcome_ != TRunOutcome::kChecksFailed;
+  });
 }
 
 void TMainForm::RunFinished() {
@@ -569,6 +572,13 @@ void TMainForm::RunFinished() {
                         "that period's technology) and their cells are empty")
                     .arg(program_.InfeasibleCount());
     if (!missing.empty()) status += QString("; %1 values are missing").arg(missing.size());
+    if (outcome_ == TRunOutcome::kCancelled)
+      status = program_.BootCompleted > 0
+                   ? QString("Bootstrap cancelled after %1 iterations; its reports cover those "
+                             "iterations")
+                         .arg(program_.BootCompleted)
+                   : QString("Bootstrap cancelled before its first iteration; the index files "
+                             "hold the actual data only");
     statusBar()->showMessage(status);
   }
   SetRunning(false);
@@ -610,7 +620,7 @@ void TMainForm::ShowHelpTopic(const QString& topic) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (Running()) {
-    statusBar()->showMessage("A run is going: wait for it to end");
+    statusBar()->showMessage("A run is going: wait for it to end, or cancel its bootstrap");
     event->ignore();
     return;
   }
