@@ -106,8 +106,8 @@ void TDeaProgram::PrepareFronts() {
 }
 
 void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker) {
-  const TIterationsDone done = RunBootIterations(BootStatus(), iterations, Threads, worker,
-                                                 SolverCode);
+  const TIterationsDone done =
+      RunBootIterations(BootStatus(), iterations, Threads, worker, SolverCode);
   SolverCode = done.LastCode;
   BootCancelled = done.Cancelled;
   BootCompleted = done.Completed;

@@ -9,8 +9,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "BootStatusDlg.h"
 #include "BootstrapForm.h"

@@ -13,10 +13,10 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -184,8 +184,8 @@ void MainFormTest::openRunAndCompareWithCommandLine() {
     QCOMPARE(sets->item(row, TMainForm::kPricePathColumn)->text(), prices[row]);
   Click(window_->RoleButton(region, TRole::Excluded));
   Click(window_->GroupByBox(region));
-  for (const char* box : {"Pairwise Sample Summaries", "Bias Decomposition",
-                          "Scale Decomposition", "Group frontier comparison"}) {
+  for (const char* box : {"Pairwise Sample Summaries", "Bias Decomposition", "Scale Decomposition",
+                          "Group frontier comparison"}) {
     Click(window_->OptionBox(box));
     QVERIFY(window_->OptionBox(box)->isChecked());
   }
@@ -194,10 +194,10 @@ void MainFormTest::openRunAndCompareWithCommandLine() {
   QVERIFY2(window_->StatusText().startsWith("Finished running"), qPrintable(window_->StatusText()));
   QVERIFY(window_->Port().MessagesShown().isEmpty());
   QVERIFY(QFileInfo::exists(scratch_->filePath("farms M Panel vrs inputsaving Annual Pooled.csv")));
-  CompareWithCommandLine(data, prices,
-                         {"--exclude", "region", "--group-by", "region", "--model", "vrs:inp",
-                          "--decomposition", "main,bias,scale,group", "--summaries",
-                          "panel,sample"});
+  CompareWithCommandLine(
+      data, prices,
+      {"--exclude", "region", "--group-by", "region", "--model", "vrs:inp", "--decomposition",
+       "main,bias,scale,group", "--summaries", "panel,sample"});
 
   // Labels edited in the table, the base period chosen by its label, the cost model.
   for (int row = 0; row < 3; ++row)
@@ -282,9 +282,8 @@ void MainFormTest::bootstrapAndCancel() {
   QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
   QVERIFY(window_->Port().MessagesShown().isEmpty());
   QVERIFY(QFileInfo::exists(scratch_->filePath("P M_Pool_19_21 Boot.csv")));
-  CompareWithCommandLine(data, {},
-                         {"--exclude", "region", "--bootstrap", "--iterations", "20", "--seed",
-                          "2025"});
+  CompareWithCommandLine(
+      data, {}, {"--exclude", "region", "--bootstrap", "--iterations", "20", "--seed", "2025"});
 
   // A long bootstrap, cancelled from the progress window.
   window_->BootstrapAction()->trigger();
