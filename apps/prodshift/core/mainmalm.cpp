@@ -702,6 +702,7 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
   BootIterations = 0;
   BootCompleted = 0;
   BootCancelled = false;
+  BootRowsWithGaps = 0;
   if (!ok || NumberOfFiles == 0 || !PrepareDataSets() ||
       (Settings.Bootstrap && !CheckBootstrap())) {
     if (ok && NumberOfFiles == 0) {
