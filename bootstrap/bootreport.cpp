@@ -74,8 +74,8 @@ void TBootReport::KeepIterations(int32_t completed, bool cancelled) {
   fIterations = completed;
   fBootEst.resize(static_cast<size_t>(completed));
   fBootEst.shrink_to_fit();
-  Name = fTitleStem + std::to_string(fIterations) + " iterations" +
-         (cancelled ? " (cancelled)" : "");
+  Name =
+      fTitleStem + std::to_string(fIterations) + " iterations" + (cancelled ? " (cancelled)" : "");
 }
 
 void TBootReport::CheckValueIndex(int32_t iter, int32_t i) const {
@@ -164,6 +164,10 @@ void TBootReport::CalcRowColumns(int32_t i) {
 
 std::string TBootReport::Write() {
   CalcBootDescriptives();
+  return WriteCalculated();
+}
+
+std::string TBootReport::WriteCalculated() {
   const std::string file_name = SafeFileName(FileName + " Boot.csv");
   WriteCSV(file_name);
   if (FullBootReport) WriteFull();

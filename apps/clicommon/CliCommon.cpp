@@ -1,5 +1,10 @@
 #include "CliCommon.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <climits>
 #include <exception>
 #include <new>
 
@@ -61,3 +66,89 @@ void DrawPlots(TRunPlots, const std::vector<std::string>&, const std::string&, s
   RequirePlots();
 }
 #endif
+
+namespace {
+
+// A whole number within [low, high] for `option`; anything else is a usage error (the command
+// line never changes what was asked).
+int64_t RangedNumber(const std::string& option, const std::string& text, int64_t low,
+                     int64_t high) {
+  size_t used = 0;
+  long long number = 0;
+  bool ok = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-');
+  if (ok) {
+    try {
+      number = std::stoll(text, &used);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+  }
+  if (!ok || used != text.size() || number < low || number > high)
+    throw TUsageError{option + " takes a whole number from " + std::to_string(low) + " to " +
+                      std::to_string(high) + ", not '" + text + "'"};
+  return number;
+}
+
+// Set by Ctrl-C; a second Ctrl-C ends the program at once.
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int) {
+  if (g_interrupted.exchange(true)) {
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+  }
+}
+
+}  // namespace
+
+bool ParseBootstrapOption(const std::string& arg, const std::function<const std::string&()>& value,
+                          TBootstrapSettings& boot) {
+  if (arg == "--procedure") {
+    const std::string& name = value();
+    if (SameText(name, "smoothed"))
+      boot.Procedure = 1;
+    else if (SameText(name, "subsample"))
+      boot.Procedure = 0;
+    else
+      throw TUsageError{"--procedure takes smoothed or subsample, not '" + name + "'"};
+  } else if (arg == "--iterations") {
+    boot.Iterations =
+        static_cast<int32_t>(RangedNumber(arg, value(), kMinIterations, kMaxIterations));
+  } else if (arg == "--sample-share") {
+    boot.SampleSharePercent =
+        static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
+  } else if (arg == "--smoothing") {
+    boot.SmoothingPercent =
+        static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
+  } else if (arg == "--full-report") {
+    boot.FullIterationResults = true;
+  } else if (arg == "--seed") {
+    boot.Seed = static_cast<uint32_t>(RangedNumber(arg, value(), 0, UINT32_MAX));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+TInterruptScope::TInterruptScope() {
+  g_interrupted.store(false);
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &previous_);
+}
+
+TInterruptScope::~TInterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
+
+TProgressPort::TProgressPort(std::ostream& err, std::string program)
+    : TCliPort(err, std::move(program)), terminal_(isatty(STDERR_FILENO) != 0) {}
+
+void TProgressPort::SetProgressIterationLine(const std::string& text) {
+  if (terminal_) Err() << '\r' << text << "\x1b[K" << std::flush;
+}
+
+void TProgressPort::ShowProgress(bool visible) {
+  if (terminal_ && !visible) Err() << "\r\x1b[K" << std::flush;
+}
+
+bool TProgressPort::CancelRequested() { return g_interrupted.load(); }

@@ -1,11 +1,7 @@
 #include "RunBatch.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <csignal>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -112,52 +108,6 @@ A value that is not a finite number (an empty cell, a text, inf, 1e309) stops th
 file, line and column named.
 )USAGE";
 
-// Set by Ctrl-C; a second Ctrl-C ends the program at once.
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void OnInterrupt(int) {
-  if (g_interrupted.exchange(true)) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-  }
-}
-
-// Catches Ctrl-C for the life of a run and restores the previous handler afterwards.
-class TInterruptScope {
- public:
-  TInterruptScope() {
-    g_interrupted.store(false);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
-  }
-  ~TInterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
-  TInterruptScope(const TInterruptScope&) = delete;
-  TInterruptScope& operator=(const TInterruptScope&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
-
-// Messages and status texts on stderr; progress as one rewritten line on a terminal; Ctrl-C
-// cancels.
-class TProgressPort : public TCliPort {
- public:
-  explicit TProgressPort(std::ostream& err)
-      : TCliPort(err, "effscope"), terminal_(isatty(STDERR_FILENO) != 0) {}
-  void SetProgressIterationLine(const std::string& text) override {
-    if (terminal_) Err() << '\r' << text << "\x1b[K" << std::flush;
-  }
-  void ShowProgress(bool visible) override {
-    if (terminal_ && !visible) Err() << "\r\x1b[K" << std::flush;
-  }
-  bool CancelRequested() override { return g_interrupted.load(); }
-
- private:
-  bool terminal_;
-};
-
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> items;
   std::stringstream stream(list);
@@ -240,26 +190,6 @@ struct TCommand {
   std::string plots;
 };
 
-// A whole number within [low, high] for `option`; anything else is a usage error (the command
-// line never changes what was asked).
-int64_t RangedNumber(const std::string& option, const std::string& text, int64_t low,
-                     int64_t high) {
-  size_t used = 0;
-  long long number = 0;
-  bool ok = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-');
-  if (ok) {
-    try {
-      number = std::stoll(text, &used);
-    } catch (const std::exception&) {
-      ok = false;
-    }
-  }
-  if (!ok || used != text.size() || number < low || number > high)
-    throw TUsageError{option + " takes a whole number from " + std::to_string(low) + " to " +
-                      std::to_string(high) + ", not '" + text + "'"};
-  return number;
-}
-
 TCommand ParseRun(const std::vector<std::string>& args) {
   TCommand command;
   command.test = args[0] == "test";
@@ -306,27 +236,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       command.threads = ParseThreads(value());
     } else if (arg == "--bootstrap") {
       command.settings.Bootstrap = true;
-    } else if (arg == "--procedure") {
-      const std::string& name = value();
-      if (SameText(name, "smoothed"))
-        command.boot.Procedure = 1;
-      else if (SameText(name, "subsample"))
-        command.boot.Procedure = 0;
-      else
-        throw TUsageError{"--procedure takes smoothed or subsample, not '" + name + "'"};
-    } else if (arg == "--iterations") {
-      command.boot.Iterations =
-          static_cast<int32_t>(RangedNumber(arg, value(), kMinIterations, kMaxIterations));
-    } else if (arg == "--sample-share") {
-      command.boot.SampleSharePercent =
-          static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
-    } else if (arg == "--smoothing") {
-      command.boot.SmoothingPercent =
-          static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
-    } else if (arg == "--full-report") {
-      command.boot.FullIterationResults = true;
-    } else if (arg == "--seed") {
-      command.boot.Seed = static_cast<uint32_t>(RangedNumber(arg, value(), 0, UINT32_MAX));
+    } else if (ParseBootstrapOption(arg, value, command.boot)) {
     } else if (!arg.empty() && arg[0] == '-') {
       throw TUsageError{"unknown option " + arg};
     } else if (command.data_file.empty()) {
@@ -361,7 +271,7 @@ void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choice
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  TProgressPort port(err);
+  TProgressPort port(err, "effscope");
   TScopedUserPort scope(&port);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;

@@ -1,14 +1,7 @@
 // The measure bootstrap of a run: its checks, the reference fronts and the iterations, solved
 // side by side by workers that each own a set of models.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "BootProgress.h"
@@ -19,10 +12,6 @@ namespace {
 
 constexpr std::array<TStype, 4> kScaleOrder = {fdh, vrs, nirs, crs};
 constexpr std::array<TSorient, 3> kSolveOrder = {inp, outp, cost};
-
-std::string Megabytes(uint64_t bytes) {
-  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
-}
 
 // One bootstrap iteration's solves: the Pareto screening of every scale type in use, each
 // starting from the previous one's efficient set, and the models of that scale type against it.
@@ -88,10 +77,10 @@ bool TDeaProgram::CheckBootstrap() {
   const uint64_t available = AvailableMemory ? AvailableMemory() : SystemAvailableMemory();
   const uint64_t need = BootstrapMemoryNeed();
   if (available > 0 && need > available) {
-    ok = ShowWarning("The bootstrap needs about " + Megabytes(need) + " of memory for " +
+    ok = ShowWarning("The bootstrap needs about " + MegabytesText(need) + " of memory for " +
                      std::to_string(BootParams.Iterations) + " iterations of " +
                      std::to_string(MainModel.Obs->m()) + " units, but only " +
-                     Megabytes(available) +
+                     MegabytesText(available) +
                      " are available: choose fewer iterations or fewer measures");
   }
   return ok;
@@ -117,86 +106,11 @@ void TDeaProgram::PrepareFronts() {
 }
 
 void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker) {
-  TBootStatus& status = BootStatus();
-  // The iterations. Workers take iteration numbers in ascending order and always finish the one
-  // they took, so the iterations completed when a cancel stops the hand-out are 1..k.
-  status.SetModelLine("Running bootstrap iterations");
-  const int32_t cores =
-      Threads > 0 ? Threads
-                  : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  const int32_t workers = std::max(1, std::min(cores, iterations));
-  std::atomic<int32_t> next{1};
-  std::atomic<int32_t> done{0};
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::exception_ptr failure;
-  std::string last_model;
-  int32_t last_code = SolverCode;
-
-  auto work = [&]() {
-    try {
-      const TIterationWork iteration = worker();
-      std::string last;
-      while (!stop.load()) {
-        const int32_t k = next.fetch_add(1);
-        if (k > iterations) break;
-        const int32_t code = iteration(k, last);
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          last_model = last;
-          last_code = code;
-        }
-        done.fetch_add(1);
-        changed.notify_one();
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!failure) failure = std::current_exception();
-      stop.store(true);
-      changed.notify_one();
-    }
-  };
-  // A cancel given while the fronts were prepared stops the bootstrap before any iteration.
-  std::vector<std::thread> threads;
-  if (status.Cancelled()) {
-    BootCancelled = true;
-  } else {
-    threads.reserve(static_cast<size_t>(workers));
-    for (int32_t w = 0; w < workers; ++w) threads.emplace_back(work);
-  }
-
-  // The calling thread shows progress and watches for a cancel.
-  if (!BootCancelled) {
-    std::unique_lock<std::mutex> lock(mutex);
-    int32_t shown = -1;
-    while (true) {
-      changed.wait_for(lock, std::chrono::milliseconds(100));
-      const int32_t completed = done.load();
-      if (completed != shown) {
-        shown = completed;
-        const std::string line = "Iteration: " + std::to_string(completed) + "/" +
-                                 std::to_string(iterations) + " " + last_model;
-        lock.unlock();
-        status.SetBarPosition(completed);
-        status.SetIterationLine(line);
-        lock.lock();
-      }
-      if (failure || completed >= iterations) break;
-      lock.unlock();
-      const bool cancelled = status.Cancelled();
-      lock.lock();
-      if (cancelled) {
-        stop.store(true);
-        BootCancelled = true;
-        break;
-      }
-    }
-  }
-  for (std::thread& thread : threads) thread.join();
-  SolverCode = last_code;
-  if (failure) std::rethrow_exception(failure);
-  BootCompleted = done.load();
+  const TIterationsDone done =
+      RunBootIterations(BootStatus(), iterations, Threads, worker, SolverCode);
+  SolverCode = done.LastCode;
+  BootCancelled = done.Cancelled;
+  BootCompleted = done.Completed;
 }
 
 void TDeaProgram::RunBootstrap() {
