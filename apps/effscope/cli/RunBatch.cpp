@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "BootCluster.h"
 #include "CliCommon.h"
 #include "effsolve.h"
 #include "maindea.h"
@@ -118,22 +119,30 @@ extern "C" void OnInterrupt(int) {
   }
 }
 
-// Catches Ctrl-C for the life of a run and restores the previous handler afterwards.
+// Catches Ctrl-C for the life of a run and restores the previous handler afterwards. A rank of
+// an MPI job also takes SIGUSR1 as a cancel: Open MPI's mpirun forwards SIGUSR1 to every rank,
+// while on Ctrl-C it terminates the job.
 class TInterruptScope {
  public:
-  TInterruptScope() {
+  explicit TInterruptScope(bool rank_of_job) : rank_of_job_(rank_of_job) {
     g_interrupted.store(false);
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previous_);
+    if (rank_of_job_) sigaction(SIGUSR1, &action, &previous_usr1_);
   }
-  ~TInterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
+  ~TInterruptScope() {
+    sigaction(SIGINT, &previous_, nullptr);
+    if (rank_of_job_) sigaction(SIGUSR1, &previous_usr1_, nullptr);
+  }
   TInterruptScope(const TInterruptScope&) = delete;
   TInterruptScope& operator=(const TInterruptScope&) = delete;
 
  private:
+  bool rank_of_job_;
   struct sigaction previous_ {};
+  struct sigaction previous_usr1_ {};
 };
 
 // Messages and status texts on stderr; progress as one rewritten line on a terminal; Ctrl-C
@@ -152,6 +161,28 @@ class TProgressPort : public TCliPort {
 
  private:
   bool terminal_;
+};
+
+// The port of a rank other than 0: no status and no progress (rank 0 shows them); the messages
+// are kept, since rank 0 shows the same ones, and said only when this rank alone has them.
+class TRankPort : public TUserPort {
+ public:
+  TRankPort(std::ostream& err, int32_t rank)
+      : err_(err), name_("effscope (rank " + std::to_string(rank) + ")"), prefix_(name_ + ": ") {}
+  void ShowMessage(const std::string& text) override { kept_.push_back(text); }
+  void ShowFatal(const std::string& text) override { err_ << prefix_ << text << '\n' << std::flush; }
+  bool CancelRequested() override { return g_interrupted.load(); }
+  void SayKept() {
+    for (const std::string& text : kept_) err_ << prefix_ << text << '\n';
+    err_ << std::flush;
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::ostream& err_;
+  std::string name_;
+  std::string prefix_;
+  std::vector<std::string> kept_;
 };
 
 std::vector<std::string> SplitList(const std::string& list) {
@@ -353,8 +384,21 @@ void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choice
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  TProgressPort port(err);
-  TScopedUserPort scope(&port);
+  return RunBatch(args, out, err, SingleProcess());
+}
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
+             std::ostream& err_stream, TBootCluster& cluster) {
+  // Rank 0 speaks for a job; the other ranks write nothing to standard output and keep their
+  // messages.
+  const bool root = cluster.Root();
+  const bool job = cluster.Ranks() > 1;
+  std::ostringstream unused;
+  std::ostream& out = root ? out_stream : unused;
+  std::ostream& err = root ? err_stream : unused;
+  TProgressPort progress_port(err_stream);
+  TRankPort rank_port(err_stream, cluster.Rank());
+  TScopedUserPort scope(root ? static_cast<TUserPort*>(&progress_port) : &rank_port);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitFinished;
@@ -368,6 +412,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
   }
   TDeaProgram program;
+  program.Cluster = &cluster;
   try {
     const std::string warning = program.MainModel.OpenDataFile(command.data_file);
     if (!warning.empty()) ShowWarning(warning);
@@ -384,18 +429,28 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     program.Threads = command.threads;
     BootParamInit(command.boot);
     program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);
-    TInterruptScope interrupt;
+    TInterruptScope interrupt(job);
     const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
+    // Every rank of a job ends with rank 0's exit code.
+    auto agreed = [&](int code) { return job ? cluster.BroadcastNumber(code) : code; };
     switch (outcome) {
       case TRunOutcome::kFinished:
-        return program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished;
+        return agreed(program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished);
       case TRunOutcome::kCancelled:
         err << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
             << program.BootCompleted << " iterations\n";
-        return kExitCancelled;
+        return agreed(kExitCancelled);
       case TRunOutcome::kChecksFailed:
         break;
+    }
+    // The checks failed on some rank of a job; a rank whose checks alone failed says why.
+    if (job && !cluster.BroadcastNumber(program.ChecksFailedHere ? 1 : 0)) {
+      if (program.ChecksFailedHere) rank_port.SayKept();
+      if (root)
+        err << "effscope: the checks of the data passed here but failed on another rank of the "
+               "job (its messages are above)\n";
+      return kExitChecksFailed;
     }
     if (command.price_file.empty() &&
         std::any_of(
@@ -404,7 +459,17 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
             }))
       err << "effscope: give the input prices with --prices FILE\n";
     return kExitChecksFailed;
+  } catch (const EClusterFailure& e) {
+    // Every rank stopped together; rank 0 names the rank that failed.
+    err << "effscope: " << e.what() << '\n';
+    return kExitFileError;
   } catch (...) {
-    return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
+    if (!job) return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
+    // A failure outside the exchanges of the ranks: the others may be waiting for this one, so
+    // the whole job ends here.
+    const int code =
+        ReportRunError(err_stream, root ? "effscope" : rank_port.Name(), kExitUsage, kExitFileError);
+    cluster.Abort(code);
+    return code;
   }
 }

@@ -98,33 +98,48 @@ bool TDeaProgram::CheckBootstrap() {
 }
 
 void TDeaProgram::PrepareFronts() {
-  // One seeding per bootstrap: every draw of every iteration follows from it.
-  BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
-  TRandomGenerator& random = ProgramRandom();
-  random.Seed(BootSeed);
+  TBootCluster& cluster = *Cluster;
+  std::string prepared;
+  if (cluster.Root()) {
+    // One seeding per bootstrap: every draw of every iteration follows from it.
+    BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
+    TRandomGenerator& random = ProgramRandom();
+    random.Seed(BootSeed);
 
-  // The fronts, from the reference data's efficiencies measured against themselves.
-  const TModelFrame& frame = MainModel;
-  const TDGP dgp = frame.DGP();
-  const TDataset& reference = frame.Ref ? *frame.Ref : *frame.Obs;
-  auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
-                                                  nullptr, false);
-  model->fixed = frame.FixedVarsOrdered;
-  SolverCode = model->Solve();
-  BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
-                     dgp.SRadial, random);
-  for (const std::string& file : BootFront->FilesWritten()) files_written_.push_back(file);
+    // The fronts, from the reference data's efficiencies measured against themselves.
+    const TModelFrame& frame = MainModel;
+    const TDGP dgp = frame.DGP();
+    const TDataset& reference = frame.Ref ? *frame.Ref : *frame.Obs;
+    auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp,
+                                                    reference, nullptr, false);
+    model->fixed = frame.FixedVarsOrdered;
+    SolverCode = model->Solve();
+    BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
+                       dgp.SRadial, random);
+    for (const std::string& file : BootFront->FilesWritten()) files_written_.push_back(file);
+    if (cluster.Ranks() > 1) prepared = BootFront->SavePrepared();
+  }
+  // The other ranks assemble their iterations from rank 0's fronts and draws.
+  if (cluster.Ranks() > 1) {
+    cluster.Broadcast(prepared);
+    if (!cluster.Root()) BootFront->RestorePrepared(prepared);
+  }
 }
 
-void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker) {
+void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker,
+                                const std::vector<TBootReport*>& reports) {
   TBootStatus& status = BootStatus();
-  // The iterations. Workers take iteration numbers in ascending order and always finish the one
-  // they took, so the iterations completed when a cancel stops the hand-out are 1..k.
+  TBootCluster& cluster = *Cluster;
+  // This rank's share of the iterations (all of them in one process). Workers take the share's
+  // iterations in ascending order and always finish the one they took, so the iterations
+  // completed when a cancel stops the hand-out are the share's first ones.
+  const int32_t share = cluster.ShareCount(iterations);
+  const int32_t ranks = cluster.Ranks();
   status.SetModelLine("Running bootstrap iterations");
   const int32_t cores =
       Threads > 0 ? Threads
                   : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  const int32_t workers = std::max(1, std::min(cores, iterations));
+  const int32_t workers = std::max(1, std::min(cores, share));
   std::atomic<int32_t> next{1};
   std::atomic<int32_t> done{0};
   std::atomic<bool> stop{false};
@@ -133,15 +148,16 @@ void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterati
   std::exception_ptr failure;
   std::string last_model;
   int32_t last_code = SolverCode;
+  bool cancelled = false;
 
   auto work = [&]() {
     try {
       const TIterationWork iteration = worker();
       std::string last;
       while (!stop.load()) {
-        const int32_t k = next.fetch_add(1);
-        if (k > iterations) break;
-        const int32_t code = iteration(k, last);
+        const int32_t j = next.fetch_add(1);
+        if (j > share) break;
+        const int32_t code = iteration(cluster.ShareIteration(j), last);
         {
           std::lock_guard<std::mutex> lock(mutex);
           last_model = last;
@@ -157,17 +173,20 @@ void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterati
       changed.notify_one();
     }
   };
+  cluster.Begin();
   // A cancel given while the fronts were prepared stops the bootstrap before any iteration.
   std::vector<std::thread> threads;
   if (status.Cancelled()) {
-    BootCancelled = true;
+    cancelled = true;
+    cluster.AnnounceStop();
   } else {
     threads.reserve(static_cast<size_t>(workers));
     for (int32_t w = 0; w < workers; ++w) threads.emplace_back(work);
   }
 
-  // The calling thread shows progress and watches for a cancel.
-  if (!BootCancelled) {
+  // The calling thread shows progress (of all ranks, estimated from this one's share) and
+  // watches for a cancel here or a stop of another rank.
+  if (!cancelled) {
     std::unique_lock<std::mutex> lock(mutex);
     int32_t shown = -1;
     while (true) {
@@ -175,28 +194,62 @@ void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterati
       const int32_t completed = done.load();
       if (completed != shown) {
         shown = completed;
-        const std::string line = "Iteration: " + std::to_string(completed) + "/" +
+        const int32_t overall = std::min(iterations, completed * ranks);
+        const std::string line = "Iteration: " + std::to_string(overall) + "/" +
                                  std::to_string(iterations) + " " + last_model;
         lock.unlock();
-        status.SetBarPosition(completed);
+        status.SetBarPosition(overall);
         status.SetIterationLine(line);
         lock.lock();
       }
-      if (failure || completed >= iterations) break;
+      if (failure) {
+        cluster.AnnounceStop();
+        break;
+      }
+      if (completed >= share) break;
       lock.unlock();
-      const bool cancelled = status.Cancelled();
+      const bool cancel = status.Cancelled();
+      const bool stopped = cancel || cluster.StopAnnounced();
       lock.lock();
-      if (cancelled) {
+      if (stopped) {
         stop.store(true);
-        BootCancelled = true;
+        cancelled = cancel;
+        if (cancel) cluster.AnnounceStop();
         break;
       }
     }
   }
   for (std::thread& thread : threads) thread.join();
   SolverCode = last_code;
-  if (failure) std::rethrow_exception(failure);
-  BootCompleted = done.load();
+
+  if (ranks == 1) {
+    if (failure) std::rethrow_exception(failure);
+    BootCompleted = done.load();
+    BootCancelled = cancelled;
+    return;
+  }
+  // Every rank learns what the others did; a failed rank stops all of them without reports.
+  TShareStatus mine;
+  mine.done = done.load();
+  mine.cancelled = cancelled;
+  if (failure) {
+    mine.failed = true;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      mine.message = e.what();
+    } catch (...) {
+      mine.message = "an unknown error";
+    }
+  }
+  const TClusterOutcome outcome = cluster.Finish(mine, iterations);
+  if (outcome.failed_rank >= 0)
+    throw EClusterFailure("the bootstrap failed on rank " + std::to_string(outcome.failed_rank) +
+                          " of " + std::to_string(ranks) + ": " + outcome.message +
+                          "; no reports were written");
+  cluster.GatherIterations(reports, outcome.completed);
+  BootCompleted = outcome.completed;
+  BootCancelled = outcome.cancelled;
 }
 
 void TDeaProgram::RunBootstrap() {
@@ -228,13 +281,20 @@ void TDeaProgram::RunBootstrap() {
       Measures->Calculate(k, *this, *models);
       return code;
     };
-  });
+  }, BootstrappedMeasures());
 
   if (BootCancelled) {
     for (MeasureType MT : kAllMeasures)
       Measures->Measure[static_cast<int>(MT)]->KeepIterations(
           Measures->GetInclude(MT) ? BootCompleted : 0, true);
   }
+}
+
+std::vector<TBootReport*> TDeaProgram::BootstrappedMeasures() const {
+  std::vector<TBootReport*> reports;
+  for (MeasureType MT : kAllMeasures)
+    if (Measures->GetInclude(MT)) reports.push_back(Measures->Measure[static_cast<int>(MT)].get());
+  return reports;
 }
 
 std::vector<std::string> TMeasures::WriteFullReports(const TDeaProgram& program) {

@@ -211,7 +211,8 @@ TRunOutcome TDeaProgram::TestBtnClick() {
       TMeasureSet{dgp.SRadial == outp ? MeasureType::E2 : MeasureType::E1}, dgp);
   BootIterations = BootParams.Iterations;
   BootFront = std::make_unique<TBootFront>(BootParams);
-  if (!PrepareDataSets() || !PrepareAlternateDataSets() || !CheckBootstrap()) {
+  ChecksFailedHere = !PrepareDataSets() || !PrepareAlternateDataSets() || !CheckBootstrap();
+  if (!Cluster->AllTrue(!ChecksFailedHere)) {
     Status("Finished running");
     return TRunOutcome::kChecksFailed;
   }
@@ -253,8 +254,9 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   for (int32_t j = 1; same_reference && j <= main_ref.n(); ++j)
     same_reference = variable_map[j] == j;
 
-  // Both models on the observed data.
-  {
+  // Both models on the observed data (rank 0 reports them; the other ranks of a job only run
+  // their share of the iterations).
+  if (Cluster->Root()) {
     TTestModel main = MakeTestModel(MainModel, 0);
     TTestModel alt = MakeTestModel(AlternateModel, 0);
     Status("Running the main and the alternate model");
@@ -324,10 +326,11 @@ TRunOutcome TDeaProgram::TestBtnClick() {
         last = "Alternate ";
         return code;
       };
-    });
+    }, {&main_report, &alt_report, &s2_report});
   }
   if (BootCancelled)
     for (auto& report : test_reports_) report->KeepIterations(BootCompleted, true);
+  if (!Cluster->Root()) return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 
   // The reports (none when no iteration completed), the summary and the record.
   UserPort().ShowProgress(false);
