@@ -467,8 +467,11 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
     if (!job) return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
     // A failure outside the exchanges of the ranks: the others may be waiting for this one, so
     // the whole job ends here.
+    // One write, so that the lines of the ranks do not interleave.
+    std::ostringstream message;
     const int code =
-        ReportRunError(err_stream, root ? "effscope" : rank_port.Name(), kExitUsage, kExitFileError);
+        ReportRunError(message, root ? "effscope" : rank_port.Name(), kExitUsage, kExitFileError);
+    err_stream << message.str() << std::flush;
     cluster.Abort(code);
     return code;
   }
