@@ -44,6 +44,34 @@ inline void WriteCobbDouglas(const std::string& file, int units, unsigned seed) 
   }
 }
 
+// A panel of period files bench11.csv, bench12.csv, ... in `folder`: unit u's inputs drift a
+// little from period to period; its outputs are a random split of the frontier volume
+// prod x^(0.4) times 1.02^t, less exponential inefficiency; about 5% of the units are missing
+// from each period.
+inline void WritePanelPeriods(const std::filesystem::path& folder, int periods, int units) {
+  std::mt19937 rng(20240901);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::exponential_distribution<double> inefficiency(4.0);
+  std::vector<double> base(2 * static_cast<size_t>(units));
+  for (double& v : base) v = 1.0 + 9.0 * uniform(rng);
+  for (int t = 0; t < periods; ++t) {
+    std::ofstream out(folder / ("bench" + std::to_string(11 + t) + ".csv"));
+    out << "bench period " << t + 1 << "\nunit,x1-,x2-,y1+,y2+\n";
+    for (int u = 0; u < units; ++u) {
+      if (uniform(rng) < 0.05) continue;  // missing from this period
+      const double x1 = base[2 * u] * (0.9 + 0.2 * uniform(rng));
+      const double x2 = base[2 * u + 1] * (0.9 + 0.2 * uniform(rng));
+      const double volume =
+          std::pow(x1, 0.4) * std::pow(x2, 0.4) * std::pow(1.02, t) * std::exp(-inefficiency(rng));
+      const double share = 0.2 + 0.6 * uniform(rng);
+      char line[160];
+      std::snprintf(line, sizeof line, "u%04d,%.10g,%.10g,%.10g,%.10g\n", u, x1, x2,
+                    share * volume, (1 - share) * volume);
+      out << line;
+    }
+  }
+}
+
 inline std::string Slurp(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;

@@ -28,32 +28,6 @@ constexpr int kPeriods = 9;
 constexpr int kUnits = 1000;
 constexpr int kRepeats = 3;
 
-// One period file: unit u's inputs drift a little from period to period; outputs are a random
-// split of the frontier volume prod x^(0.4) times 1.02^t, less exponential inefficiency.
-void WritePeriods(const std::filesystem::path& folder) {
-  std::mt19937 rng(20240901);
-  std::uniform_real_distribution<double> uniform(0.0, 1.0);
-  std::exponential_distribution<double> inefficiency(4.0);
-  std::vector<double> base(2 * kUnits);
-  for (double& v : base) v = 1.0 + 9.0 * uniform(rng);
-  for (int t = 0; t < kPeriods; ++t) {
-    std::ofstream out(folder / ("bench" + std::to_string(11 + t) + ".csv"));
-    out << "bench period " << t + 1 << "\nunit,x1-,x2-,y1+,y2+\n";
-    for (int u = 0; u < kUnits; ++u) {
-      if (uniform(rng) < 0.05) continue;  // missing from this period
-      const double x1 = base[2 * u] * (0.9 + 0.2 * uniform(rng));
-      const double x2 = base[2 * u + 1] * (0.9 + 0.2 * uniform(rng));
-      const double volume =
-          std::pow(x1, 0.4) * std::pow(x2, 0.4) * std::pow(1.02, t) * std::exp(-inefficiency(rng));
-      const double share = 0.2 + 0.6 * uniform(rng);
-      char line[160];
-      std::snprintf(line, sizeof line, "u%04d,%.10g,%.10g,%.10g,%.10g\n", u, x1, x2, share * volume,
-                    (1 - share) * volume);
-      out << line;
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +35,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("prodshift_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  WritePeriods(folder);
+  WritePanelPeriods(folder, kPeriods, kUnits);
   std::filesystem::current_path(folder);
   std::vector<std::string> args = {"run"};
   for (int t = 0; t < kPeriods; ++t) args.push_back("bench" + std::to_string(11 + t) + ".csv");

@@ -60,7 +60,7 @@ std::string TBootFront::SampleShareProblem(int32_t n, double share) {
 
 void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int32_t n_inpVar,
                          const TLongVector& fixedVar, TStype stype, TSorient sOrient,
-                         TRandomGenerator& random) {
+                         TRandomGenerator& random, const std::string& label) {
   if (fPrepared) return;
   fSOrient = sOrient;
   fsType = stype;
@@ -91,8 +91,9 @@ void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
   if (Par.Homogenous) {
     fKDE.emplace(Eff, Par.Smoothing, true, Par.KernelCore, Par.KernelArraySize);
     fRadialSet = RadialMappedSet();
-    fRadialSet.WriteCSV("RadialSet.csv");
-    files_written_.push_back("RadialSet.csv");
+    const std::string suffix = label.empty() ? ".csv" : " " + label + ".csv";
+    fRadialSet.WriteCSV("RadialSet" + suffix);
+    files_written_.push_back("RadialSet" + suffix);
     fRandomMatrix = TDataset(iterations, n);
     fRandomMatrix.Name = Original.Name + " RandomTheta draws units in columns iterations in rows.";
     fRandomMatrix.VarNames = fOriginal.CaseNames;
@@ -102,8 +103,8 @@ void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
       fRandomMatrix.CaseNames.Add("It" + std::to_string(k));
       for (int32_t j = 1; j <= n; ++j) fRandomMatrix.SetE(k, j, theta.E1(j));
     }
-    fRandomMatrix.WriteCSV("RandomTheta.csv");
-    files_written_.push_back("RandomTheta.csv");
+    fRandomMatrix.WriteCSV("RandomTheta" + suffix);
+    files_written_.push_back("RandomTheta" + suffix);
   } else if (Par.SubSample && !Par.Heterogenous) {
     fSampleSize = SubSampleSize(n, Par.SampleShare);
     if (fSampleSize < 1 || fSampleSize >= n)

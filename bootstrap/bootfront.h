@@ -32,13 +32,15 @@ class TBootFront {
   // reference units; fixedVar flags the fixed (never scaled) columns; the first n_inpVar columns
   // are inputs. The homogeneous procedure smooths every finite element of Eff and leaves the
   // reference units whose efficiency is not a finite number out of every pseudo set; it writes
-  // "RadialSet.csv" and "RandomTheta.csv" into the current folder (EInOutError when it cannot).
+  // "RadialSet.csv" and "RandomTheta.csv" into the current folder (EInOutError when it cannot),
+  // or, with a `label`, "RadialSet " + label + ".csv" and "RandomTheta " + label + ".csv", so
+  // that the generators of several sets each keep their files.
   // The subsample procedure draws SampleSize distinct units per iteration; a size below 1 or not
   // below the number of units is a programming error here (callers check SampleShareProblem
   // first).
   void Prepare(const TDoubleVector& Eff, const TDataset& Original, int32_t n_inpVar,
                const TLongVector& fixedVar, TStype stype, TSorient sOrient,
-               TRandomGenerator& random);
+               TRandomGenerator& random, const std::string& label = {});
   bool Prepared() const { return fPrepared; }
 
   // Iteration i's pseudo reference set (1 <= i <= Iterations), written into `front`.

@@ -174,6 +174,10 @@ void TBootReport::CalcRowColumns(int32_t i) {
 
 std::string TBootReport::Write() {
   CalcBootDescriptives();
+  return WriteCalculated();
+}
+
+std::string TBootReport::WriteCalculated() {
   const std::string file_name = SafeFileName(FileName + " Boot.csv");
   WriteCSV(file_name);
   if (FullBootReport) WriteFull();

@@ -73,6 +73,9 @@ class TBootReport : public TDataset {
   // per-iteration file (WriteFull). Returns the name of the table file. Raises EInOutError when a
   // file cannot be written.
   std::string Write();
+  // As Write, without computing the columns again: for a report whose CalcBootDescriptives has
+  // run (reports can be summarised side by side, then written one after the other).
+  std::string WriteCalculated();
   // The per-iteration file FileName + " FullBootest.csv" (split into numbered files beyond 16383
   // columns): one row "iter1", "iter2", ... per iteration, one column per report row, an empty
   // title and the descriptive rows. Call it after CalcBootDescriptives so that the summary

@@ -1,11 +1,7 @@
 #include "RunBatch.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <csignal>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -109,82 +105,6 @@ A value that is not a finite number (an empty cell, a text, inf, 1e309) stops th
 file, line and column named.
 )USAGE";
 
-// Set by Ctrl-C; a second Ctrl-C ends the program at once.
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void OnInterrupt(int) {
-  if (g_interrupted.exchange(true)) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-  }
-}
-
-// Catches Ctrl-C for the life of a run and restores the previous handler afterwards. A rank of
-// an MPI job also takes SIGUSR1 as a cancel: Open MPI's mpirun forwards SIGUSR1 to every rank,
-// while on Ctrl-C it terminates the job.
-class TInterruptScope {
- public:
-  explicit TInterruptScope(bool rank_of_job) : rank_of_job_(rank_of_job) {
-    g_interrupted.store(false);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
-    if (rank_of_job_) sigaction(SIGUSR1, &action, &previous_usr1_);
-  }
-  ~TInterruptScope() {
-    sigaction(SIGINT, &previous_, nullptr);
-    if (rank_of_job_) sigaction(SIGUSR1, &previous_usr1_, nullptr);
-  }
-  TInterruptScope(const TInterruptScope&) = delete;
-  TInterruptScope& operator=(const TInterruptScope&) = delete;
-
- private:
-  bool rank_of_job_;
-  struct sigaction previous_ {};
-  struct sigaction previous_usr1_ {};
-};
-
-// Messages and status texts on stderr; progress as one rewritten line on a terminal; Ctrl-C
-// cancels.
-class TProgressPort : public TCliPort {
- public:
-  explicit TProgressPort(std::ostream& err)
-      : TCliPort(err, "effscope"), terminal_(isatty(STDERR_FILENO) != 0) {}
-  void SetProgressIterationLine(const std::string& text) override {
-    if (terminal_) Err() << '\r' << text << "\x1b[K" << std::flush;
-  }
-  void ShowProgress(bool visible) override {
-    if (terminal_ && !visible) Err() << "\r\x1b[K" << std::flush;
-  }
-  bool CancelRequested() override { return g_interrupted.load(); }
-
- private:
-  bool terminal_;
-};
-
-// The port of a rank other than 0: no status and no progress (rank 0 shows them); the messages
-// are kept, since rank 0 shows the same ones, and said only when this rank alone has them.
-class TRankPort : public TUserPort {
- public:
-  TRankPort(std::ostream& err, int32_t rank)
-      : err_(err), name_("effscope (rank " + std::to_string(rank) + ")"), prefix_(name_ + ": ") {}
-  void ShowMessage(const std::string& text) override { kept_.push_back(text); }
-  void ShowFatal(const std::string& text) override { err_ << prefix_ << text << '\n' << std::flush; }
-  bool CancelRequested() override { return g_interrupted.load(); }
-  void SayKept() {
-    for (const std::string& text : kept_) err_ << prefix_ << text << '\n';
-    err_ << std::flush;
-  }
-  const std::string& Name() const { return name_; }
-
- private:
-  std::ostream& err_;
-  std::string name_;
-  std::string prefix_;
-  std::vector<std::string> kept_;
-};
-
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> items;
   std::stringstream stream(list);
@@ -266,26 +186,6 @@ struct TCommand {
   TBootstrapSettings boot;
 };
 
-// A whole number within [low, high] for `option`; anything else is a usage error (the command
-// line never changes what was asked).
-int64_t RangedNumber(const std::string& option, const std::string& text, int64_t low,
-                     int64_t high) {
-  size_t used = 0;
-  long long number = 0;
-  bool ok = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-');
-  if (ok) {
-    try {
-      number = std::stoll(text, &used);
-    } catch (const std::exception&) {
-      ok = false;
-    }
-  }
-  if (!ok || used != text.size() || number < low || number > high)
-    throw TUsageError{option + " takes a whole number from " + std::to_string(low) + " to " +
-                      std::to_string(high) + ", not '" + text + "'"};
-  return number;
-}
-
 TCommand ParseRun(const std::vector<std::string>& args) {
   TCommand command;
   command.test = args[0] == "test";
@@ -329,27 +229,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       command.threads = ParseThreads(value());
     } else if (arg == "--bootstrap") {
       command.settings.Bootstrap = true;
-    } else if (arg == "--procedure") {
-      const std::string& name = value();
-      if (SameText(name, "smoothed"))
-        command.boot.Procedure = 1;
-      else if (SameText(name, "subsample"))
-        command.boot.Procedure = 0;
-      else
-        throw TUsageError{"--procedure takes smoothed or subsample, not '" + name + "'"};
-    } else if (arg == "--iterations") {
-      command.boot.Iterations =
-          static_cast<int32_t>(RangedNumber(arg, value(), kMinIterations, kMaxIterations));
-    } else if (arg == "--sample-share") {
-      command.boot.SampleSharePercent =
-          static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
-    } else if (arg == "--smoothing") {
-      command.boot.SmoothingPercent =
-          static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
-    } else if (arg == "--full-report") {
-      command.boot.FullIterationResults = true;
-    } else if (arg == "--seed") {
-      command.boot.Seed = static_cast<uint32_t>(RangedNumber(arg, value(), 0, UINT32_MAX));
+    } else if (ParseBootstrapOption(arg, value, command.boot)) {
     } else if (!arg.empty() && arg[0] == '-') {
       throw TUsageError{"unknown option " + arg};
     } else if (command.data_file.empty()) {
@@ -389,16 +269,11 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
              std::ostream& err_stream, TBootCluster& cluster) {
-  // Rank 0 speaks for a job; the other ranks write nothing to standard output and keep their
-  // messages.
-  const bool root = cluster.Root();
-  const bool job = cluster.Ranks() > 1;
-  std::ostringstream unused;
-  std::ostream& out = root ? out_stream : unused;
-  std::ostream& err = root ? err_stream : unused;
-  TProgressPort progress_port(err_stream);
-  TRankPort rank_port(err_stream, cluster.Rank());
-  TScopedUserPort scope(root ? static_cast<TUserPort*>(&progress_port) : &rank_port);
+  // Rank 0 speaks for a job of several ranks.
+  TJobCli cli(cluster, out_stream, err_stream, "effscope");
+  TScopedUserPort scope(&cli.Port());
+  std::ostream& out = cli.Out();
+  std::ostream& err = cli.Err();
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitFinished;
@@ -429,29 +304,20 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
     program.Threads = command.threads;
     BootParamInit(command.boot);
     program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);
-    TInterruptScope interrupt(job);
+    TInterruptScope interrupt(cli.Job());
     const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
-    // Every rank of a job ends with rank 0's exit code.
-    auto agreed = [&](int code) { return job ? cluster.BroadcastNumber(code) : code; };
     switch (outcome) {
       case TRunOutcome::kFinished:
-        return agreed(program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished);
+        return cli.Agreed(program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished);
       case TRunOutcome::kCancelled:
         err << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
             << program.BootCompleted << " iterations\n";
-        return agreed(kExitCancelled);
+        return cli.Agreed(kExitCancelled);
       case TRunOutcome::kChecksFailed:
         break;
     }
-    // The checks failed on some rank of a job; a rank whose checks alone failed says why.
-    if (job && !cluster.BroadcastNumber(program.ChecksFailedHere ? 1 : 0)) {
-      if (program.ChecksFailedHere) rank_port.SayKept();
-      if (root)
-        err << "effscope: the checks of the data passed here but failed on another rank of the "
-               "job (its messages are above)\n";
-      return kExitChecksFailed;
-    }
+    cli.ChecksFailed(program.ChecksFailedHere);
     if (command.price_file.empty() &&
         std::any_of(
             command.settings.Include.begin(), command.settings.Include.end(), [](MeasureType MT) {
@@ -459,20 +325,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
             }))
       err << "effscope: give the input prices with --prices FILE\n";
     return kExitChecksFailed;
-  } catch (const EClusterFailure& e) {
-    // Every rank stopped together; rank 0 names the rank that failed.
-    err << "effscope: " << e.what() << '\n';
-    return kExitFileError;
   } catch (...) {
-    if (!job) return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
-    // A failure outside the exchanges of the ranks: the others may be waiting for this one, so
-    // the whole job ends here.
-    // One write, so that the lines of the ranks do not interleave.
-    std::ostringstream message;
-    const int code =
-        ReportRunError(message, root ? "effscope" : rank_port.Name(), kExitUsage, kExitFileError);
-    err_stream << message.str() << std::flush;
-    cluster.Abort(code);
-    return code;
+    return cli.RunError(kExitUsage, kExitFileError);
   }
 }

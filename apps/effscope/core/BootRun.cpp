@@ -1,14 +1,7 @@
 // The measure bootstrap of a run: its checks, the reference fronts and the iterations, solved
 // side by side by workers that each own a set of models.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "BootProgress.h"
@@ -19,10 +12,6 @@ namespace {
 
 constexpr std::array<TStype, 4> kScaleOrder = {fdh, vrs, nirs, crs};
 constexpr std::array<TSorient, 3> kSolveOrder = {inp, outp, cost};
-
-std::string Megabytes(uint64_t bytes) {
-  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
-}
 
 // One bootstrap iteration's solves: the Pareto screening of every scale type in use, each
 // starting from the previous one's efficient set, and the models of that scale type against it.
@@ -88,10 +77,10 @@ bool TDeaProgram::CheckBootstrap() {
   const uint64_t available = AvailableMemory ? AvailableMemory() : SystemAvailableMemory();
   const uint64_t need = BootstrapMemoryNeed();
   if (available > 0 && need > available) {
-    ok = ShowWarning("The bootstrap needs about " + Megabytes(need) + " of memory for " +
+    ok = ShowWarning("The bootstrap needs about " + MegabytesText(need) + " of memory for " +
                      std::to_string(BootParams.Iterations) + " iterations of " +
                      std::to_string(MainModel.Obs->m()) + " units, but only " +
-                     Megabytes(available) +
+                     MegabytesText(available) +
                      " are available: choose fewer iterations or fewer measures");
   }
   return ok;
@@ -128,128 +117,11 @@ void TDeaProgram::PrepareFronts() {
 
 void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker,
                                 const std::vector<TBootReport*>& reports) {
-  TBootStatus& status = BootStatus();
-  TBootCluster& cluster = *Cluster;
-  // This rank's share of the iterations (all of them in one process). Workers take the share's
-  // iterations in ascending order and always finish the one they took, so the iterations
-  // completed when a cancel stops the hand-out are the share's first ones.
-  const int32_t share = cluster.ShareCount(iterations);
-  const int32_t ranks = cluster.Ranks();
-  status.SetModelLine("Running bootstrap iterations");
-  const int32_t cores =
-      Threads > 0 ? Threads
-                  : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  const int32_t workers = std::max(1, std::min(cores, share));
-  std::atomic<int32_t> next{1};
-  std::atomic<int32_t> done{0};
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::exception_ptr failure;
-  std::string last_model;
-  int32_t last_code = SolverCode;
-  bool cancelled = false;
-
-  auto work = [&]() {
-    try {
-      const TIterationWork iteration = worker();
-      std::string last;
-      while (!stop.load()) {
-        const int32_t j = next.fetch_add(1);
-        if (j > share) break;
-        const int32_t code = iteration(cluster.ShareIteration(j), last);
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          last_model = last;
-          last_code = code;
-        }
-        done.fetch_add(1);
-        changed.notify_one();
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!failure) failure = std::current_exception();
-      stop.store(true);
-      changed.notify_one();
-    }
-  };
-  cluster.Begin();
-  // A cancel given while the fronts were prepared stops the bootstrap before any iteration.
-  std::vector<std::thread> threads;
-  if (status.Cancelled()) {
-    cancelled = true;
-    cluster.AnnounceStop();
-  } else {
-    threads.reserve(static_cast<size_t>(workers));
-    for (int32_t w = 0; w < workers; ++w) threads.emplace_back(work);
-  }
-
-  // The calling thread shows progress (of all ranks, estimated from this one's share) and
-  // watches for a cancel here or a stop of another rank.
-  if (!cancelled) {
-    std::unique_lock<std::mutex> lock(mutex);
-    int32_t shown = -1;
-    while (true) {
-      changed.wait_for(lock, std::chrono::milliseconds(100));
-      const int32_t completed = done.load();
-      if (completed != shown) {
-        shown = completed;
-        const int32_t overall = std::min(iterations, completed * ranks);
-        const std::string line = "Iteration: " + std::to_string(overall) + "/" +
-                                 std::to_string(iterations) + " " + last_model;
-        lock.unlock();
-        status.SetBarPosition(overall);
-        status.SetIterationLine(line);
-        lock.lock();
-      }
-      if (failure) {
-        cluster.AnnounceStop();
-        break;
-      }
-      if (completed >= share) break;
-      lock.unlock();
-      const bool cancel = status.Cancelled();
-      const bool stopped = cancel || cluster.StopAnnounced();
-      lock.lock();
-      if (stopped) {
-        stop.store(true);
-        cancelled = cancel;
-        if (cancel) cluster.AnnounceStop();
-        break;
-      }
-    }
-  }
-  for (std::thread& thread : threads) thread.join();
-  SolverCode = last_code;
-
-  if (ranks == 1) {
-    if (failure) std::rethrow_exception(failure);
-    BootCompleted = done.load();
-    BootCancelled = cancelled;
-    return;
-  }
-  // Every rank learns what the others did; a failed rank stops all of them without reports.
-  TShareStatus mine;
-  mine.done = done.load();
-  mine.cancelled = cancelled;
-  if (failure) {
-    mine.failed = true;
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      mine.message = e.what();
-    } catch (...) {
-      mine.message = "an unknown error";
-    }
-  }
-  const TClusterOutcome outcome = cluster.Finish(mine, iterations);
-  if (outcome.failed_rank >= 0)
-    throw EClusterFailure("the bootstrap failed on rank " + std::to_string(outcome.failed_rank) +
-                          " of " + std::to_string(ranks) + ": " + outcome.message +
-                          "; no reports were written");
-  cluster.GatherIterations(reports, outcome.completed);
-  BootCompleted = outcome.completed;
-  BootCancelled = outcome.cancelled;
+  const TIterationsDone done = RunBootIterations(BootStatus(), iterations, Threads, worker,
+                                                 SolverCode, *Cluster, reports);
+  SolverCode = done.LastCode;
+  BootCancelled = done.Cancelled;
+  BootCompleted = done.Completed;
 }
 
 void TDeaProgram::RunBootstrap() {

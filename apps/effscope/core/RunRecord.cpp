@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BootRecord.h"
 #include "maindea.h"
 
 namespace {
@@ -11,8 +12,6 @@ namespace {
 std::string DgpText(const TDGP& dgp) {
   return StypeString(dgp.SType) + ":" + (dgp.SRadial == outp ? "outp" : "inp");
 }
-
-std::string Percent(double share) { return std::to_string(std::lround(share * 100)); }
 
 std::string OnOff(bool value) { return value ? "on" : "off"; }
 
@@ -73,12 +72,7 @@ std::string TDeaProgram::EquivalentCommandLine() const {
   add("--threads", std::to_string(Threads));
   if (Settings.Bootstrap || test) {
     if (!test) add("--bootstrap");
-    add("--procedure", BootParams.SubSample && !BootParams.Homogenous ? "subsample" : "smoothed");
-    add("--iterations", std::to_string(BootParams.Iterations));
-    add("--sample-share", Percent(BootParams.SampleShare));
-    add("--smoothing", Percent(BootParams.Smoothing));
-    if (BootParams.FullReport) add("--full-report");
-    add("--seed", std::to_string(BootSeed));
+    line += BootstrapOptions(BootParams, BootSeed);
   }
   return line;
 }
@@ -115,17 +109,7 @@ std::string TDeaProgram::WriteRunRecord() const {
   if (Cluster->Ranks() > 1) put("MPI ranks", std::to_string(Cluster->Ranks()));
   if (!last_was_test_) put("Bootstrap Measures", OnOff(Settings.Bootstrap));
   if (Settings.Bootstrap || last_was_test_) {
-    put("Procedure",
-        BootParams.SubSample && !BootParams.Homogenous ? kProcedureNames[0] : kProcedureNames[1]);
-    put("Iterations", std::to_string(BootParams.Iterations));
-    put("Sample share in %", Percent(BootParams.SampleShare));
-    put("Smoothing in %", Percent(BootParams.Smoothing));
-    put("Kernel Core", kKernelCoreNames[BootParams.KernelCore]);
-    put("Full Iteration Results", OnOff(BootParams.FullReport));
-    put("Seed", std::to_string(BootParams.Seed));
-    put("seed used", std::to_string(BootSeed));
-    put("iterations completed", std::to_string(BootCompleted));
-    put("cancelled", BootCancelled ? "yes" : "no");
+    PutBootstrapRecord(record, BootParams, BootSeed, BootCompleted, BootCancelled);
   }
   put("command line", EquivalentCommandLine());
   return record.Close();

@@ -129,23 +129,6 @@ double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, 
   return std::max(threads, 1) * per_thread + 6.0 * units * n_var * 8;
 }
 
-uint64_t SystemAvailableMemory() {
-  std::FILE* info = std::fopen("/proc/meminfo", "r");
-  if (info != nullptr) {
-    char line[256];
-    while (std::fgets(line, sizeof line, info) != nullptr) {
-      unsigned long long kib = 0;
-      if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
-        std::fclose(info);
-        return static_cast<uint64_t>(kib) * 1024;
-      }
-    }
-    std::fclose(info);
-  }
-  const long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-  return pages > 0 && page > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) : 0;
-}
-
 std::string SolverCodeText(int32_t code) {
   if (code == EFFSOLVE_OK) return "done";
   switch (code) {

@@ -15,6 +15,7 @@
 
 #include "BootCluster.h"
 #include "BootForm.h"
+#include "BootIterations.h"
 #include "ModelFrameU.h"
 #include "TidyResults.h"
 #include "bootfront.h"
@@ -257,8 +258,6 @@ class TDeaProgram {
   // Seeds the generator and prepares the fronts from the reference data's efficiencies measured
   // against the reference data itself, under the main model.
   void PrepareFronts();
-  // One bootstrap iteration k of a worker; names the last model solved and returns its code.
-  using TIterationWork = std::function<int32_t(int32_t k, std::string& last)>;
   // Runs this rank's share of iterations 1..n side by side, one worker per core; `worker` is
   // called once on each worker's thread to build its own models and returns the worker's
   // iteration. Shows progress, stops the hand-out on a cancel and sets BootCompleted and
@@ -290,5 +289,3 @@ bool CheckMagnitudes(const TDataset& set, const std::vector<int32_t>& columns,
 // The memory the solver needs for a run (bytes, an estimate on the safe side): its work space
 // grows with the square of the number of variables, per thread.
 double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, int32_t threads);
-// The memory this machine has available now (bytes), or 0 when unknown.
-uint64_t SystemAvailableMemory();

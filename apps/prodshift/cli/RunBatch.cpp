@@ -67,14 +67,36 @@ Options (window caption and default in brackets):
                        comparison" off; main]
   --threads N          solve on N threads; 0 uses every core [0]. Results do not depend on it.
   --tidy FILE          also write every index and efficiency of the run as one long table to
-                       FILE, with the columns unit,group,model,quantity,variable,value [none]
+                       FILE, with the columns unit,group,model,quantity,variable,value; after a
+                       bootstrap also every report's columns (model "Bootstrap Panel ..." or
+                       "Bootstrap Sample ...") [none]
+
+Bootstrap of the indices (window "Bootstrap"):
+  --bootstrap          bootstrap every index of the summaries ["Bootstrap measures"; off]; each
+                       report goes to "<short name> Boot.csv", for example "P M_Pool_19_21 Boot.csv"
+  --procedure NAME     smoothed (homogenous smoothed bootstrap) or subsample ["Procedure";
+                       smoothed]
+  --iterations N       bootstrap iterations, 20 to 10000 ["Iterations"; 2000]
+  --sample-share PCT   subsample size in % of each period's units, 1 to 1000; the subsample
+                       must hold at least one unit and leave out at least one
+                       ["Sample share in %"; 90]
+  --smoothing PCT      smoothing factor in %, 1 to 1000 ["Smoothing in %"; 100]
+  --full-report        also write each report's per-iteration file
+                       ["Full Iteration Results"; off]
+  --seed N             seed of the random draws, 0 to 4294967295; 0 takes one from the clock
+                       ["Seed"; 0]. The same seed gives the same files for any --threads.
+  Ctrl-C stops the bootstrap between iterations; the reports then cover the iterations
+  completed.
 
 Variable names are matched without regard to letter case. Names of the files written go to
 standard output; status texts and warnings to standard error.
 Exit codes: 0 the index files were written; 1 a check of the data failed; 2 a usage error;
 3 a file could not be read or written, or a fatal error; 4 the files were written but some
 unit has no value because the solver failed or its data were unusable (each is named on
-standard error; a unit outside another period's technology is a normal outcome and only counted).
+standard error; a unit outside another period's technology is a normal outcome and only counted);
+130 the bootstrap was cancelled (Ctrl-C).
+Every run also writes "<prefix> Run record.csv" with its settings, the seed used and the command
+line that repeats it.
 )USAGE";
 
 std::vector<std::string> SplitList(const std::string& list) {
@@ -142,6 +164,7 @@ struct TCommand {
   std::string base_period;
   TMalmquistSettings settings;
   int threads = 0;
+  TBootstrapSettings boot;
 };
 
 TCommand ParseRun(const std::vector<std::string>& args) {
@@ -217,6 +240,9 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       command.settings.TidyFile = value();
     } else if (arg == "--threads") {
       command.threads = ParseThreads(value());
+    } else if (arg == "--bootstrap") {
+      command.settings.Bootstrap = true;
+    } else if (ParseBootstrapOption(arg, value, command.boot)) {
     } else if (!arg.empty() && arg[0] == '-') {
       throw TUsageError{"unknown option " + arg};
     } else {
@@ -257,7 +283,7 @@ void ApplyChoices(TMalmquistProgram& program, const std::vector<TVariableChoice>
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  TCliPort port(err, "prodshift");
+  TProgressPort port(err, "prodshift");
   TScopedUserPort scope(&port);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;
@@ -289,8 +315,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     program.Settings = command.settings;
     effsolve_set_threads(command.threads);
     program.Threads = command.threads;
+    BootParamInit(command.boot);
+    TInterruptScope interrupt;
     const TRunOutcome outcome = program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
+    if (outcome == TRunOutcome::kCancelled) {
+      err << "prodshift: bootstrap cancelled after " << program.BootCompleted << " iterations\n";
+      return kExitCancelled;
+    }
     if (outcome != TRunOutcome::kFinished) {
       if (command.settings.ModelOrient == cost && command.price_files.empty())
         err << "prodshift: give the input prices with --prices FILE, once per period file\n";

@@ -11,6 +11,7 @@ inline constexpr int kExitChecksFailed = 1;  // a check of the data failed
 inline constexpr int kExitUsage = 2;         // the command line is wrong
 inline constexpr int kExitFileError = 3;     // a file could not be read or written; fatal error
 inline constexpr int kExitMissing = 4;       // files written, but some unit has no value
+inline constexpr int kExitCancelled = 130;   // the bootstrap was cancelled (Ctrl-C)
 
 // Runs `prodshift` with the arguments after the program name. The list of files written goes to
 // `out`; status texts, warnings and errors go to `err`.

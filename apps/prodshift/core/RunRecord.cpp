@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "BootRecord.h"
 #include "mainmalm.h"
 
 namespace {
@@ -107,6 +108,7 @@ std::string TMalmquistProgram::EquivalentCommandLine() const {
   const std::string decomposition = Words(kDecompositionWords, Settings);
   line += " --decomposition " + (decomposition.empty() ? std::string("''") : decomposition);
   line += " --threads " + std::to_string(Threads);
+  if (Settings.Bootstrap) line += " --bootstrap" + BootstrapOptions(BootParams, BootSeed);
   if (!Settings.TidyFile.empty()) line += " --tidy " + ShellWord(Settings.TidyFile);
   return line;
 }
@@ -134,6 +136,8 @@ std::string TMalmquistProgram::WriteRunRecord() const {
   for (const TReportWord& w : kDecompositionWords)
     record.Put(w.caption, OnOff(Settings.*(w.field)));
   record.Put("Bootstrap measures", OnOff(Settings.Bootstrap));
+  if (Settings.Bootstrap)
+    PutBootstrapRecord(record, BootParams, BootSeed, BootCompleted, BootCancelled);
   record.Put("threads", std::to_string(Threads));
   record.Put("command line", EquivalentCommandLine());
   return record.Close();

@@ -295,8 +295,6 @@ bool TMalmquistProgram::SortSets() {
 
 bool TMalmquistProgram::CheckChoices() {
   bool ok = true;
-  if (Settings.Bootstrap)
-    ok = ShowWarning("Bootstrap of the indices is not available in this version");
   if (Settings.ModelScale == fdh)
     ok = ShowWarning("The FDH models have no Malmquist run: choose the DEA, NIRS or CRS row");
   if (Settings.ModelOrient != inp && Settings.ModelOrient != outp && Settings.ModelOrient != cost)
@@ -699,7 +697,13 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
       if (Set(s).BaseRB) BaseSet = s;
     if (BaseSet == 0) ok = ShowWarning("No period is chosen as the base period");
   }
-  if (!ok || NumberOfFiles == 0 || !PrepareDataSets()) {
+  BootReports.clear();
+  BootFronts.clear();
+  BootIterations = 0;
+  BootCompleted = 0;
+  BootCancelled = false;
+  if (!ok || NumberOfFiles == 0 || !PrepareDataSets() ||
+      (Settings.Bootstrap && !CheckBootstrap())) {
     if (ok && NumberOfFiles == 0) {
       ShowWarning("No outputs");
       ShowWarning("No inputs");
@@ -723,10 +727,30 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
   if (!Settings.TidyFile.empty()) AddTidyEfficiencies(i, j);
   if (Settings.Summaries) PanelSummarize(i, j);
   if (Settings.Pairwise) SampleSummarize(i, j);
-  if (!Settings.TidyFile.empty()) files_written_.push_back(tidy_.Write(Settings.TidyFile));
+  if (Settings.Bootstrap) RunBootMalm(i);
+  if (!Settings.TidyFile.empty()) {
+    if (Settings.Bootstrap && BootCompleted > 0) AddTidyBootstrap(i, j);
+    files_written_.push_back(tidy_.Write(Settings.TidyFile));
+  }
   files_written_.push_back(WriteRunRecord());
   Status("Finished running");
-  return TRunOutcome::kFinished;
+  return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
+}
+
+std::unique_ptr<TDataset> TMalmquistProgram::Accumulated(const TDataset& previous,
+                                                         const TDataset& own) {
+  auto accumulated = std::make_unique<TDataset>(previous.m() + own.m(), own.n());
+  accumulated->Name = own.Name;
+  accumulated->VarNames = own.VarNames;
+  for (int32_t k = 1; k <= previous.m(); ++k) {
+    accumulated->AssignRow(k, previous, k);
+    accumulated->CaseNames.Add(previous.CaseNames[k - 1]);
+  }
+  for (int32_t k = 1; k <= own.m(); ++k) {
+    accumulated->AssignRow(previous.m() + k, own, k);
+    accumulated->CaseNames.Add(own.CaseNames[k - 1]);
+  }
+  return accumulated;
 }
 
 void TMalmquistProgram::RunParetos(TStype i, int32_t r) {
@@ -737,19 +761,7 @@ void TMalmquistProgram::RunParetos(TStype i, int32_t r) {
   std::unique_ptr<TDataset> accumulated;
   const TDataset* data = &target.Ref0();
   if (Settings.Profile == TProfile::Accumulated && r > 1 && r <= NumberOfFiles) {
-    const TDataset& previous = *Set(r - 1).Ref3;
-    const TDataset& own = Set(r).Ref0();
-    accumulated = std::make_unique<TDataset>(previous.m() + own.m(), own.n());
-    accumulated->Name = own.Name;
-    accumulated->VarNames = own.VarNames;
-    for (int32_t k = 1; k <= previous.m(); ++k) {
-      accumulated->AssignRow(k, previous, k);
-      accumulated->CaseNames.Add(previous.CaseNames[k - 1]);
-    }
-    for (int32_t k = 1; k <= own.m(); ++k) {
-      accumulated->AssignRow(previous.m() + k, own, k);
-      accumulated->CaseNames.Add(own.CaseNames[k - 1]);
-    }
+    accumulated = Accumulated(*Set(r - 1).Ref3, Set(r).Ref0());
     data = accumulated.get();
   }
   auto front = [&](TStype st) {

@@ -1,20 +1,29 @@
 // The Malmquist program's core: the period files with their input prices, the variable roles, the
 // run settings, the data preparation (model data with average units, the pooled set, cross
 // prices, the panel and the sample), the reference fronts and cross-period efficiencies, and the
-// panel and pairwise index summaries. It knows no window toolkit: messages and the status line
-// reach the user through the installed message port.
+// panel and pairwise index summaries, and the bootstrap of the indices. It knows no window toolkit:
+// messages, the status line and progress reach the user through the installed message port.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BootForm.h"
+#include "BootIterations.h"
 #include "DeaLP.h"
 #include "Dmatrix.h"
 #include "TidyResults.h"
 #include "Variables.h"
+#include "bootfront.h"
+#include "bootreport.h"
 #include "models.h"
+
+struct TIndexFamily;
+struct TUnitEfficiencies;
+class TBootWorkspace;
 
 // Limits of a run: the sets (period files, and the pooled set when there is one) and the
 // variables of the first period file.
@@ -111,6 +120,18 @@ class TSet {
 enum class TRunOutcome {
   kFinished,      // the index files were written
   kChecksFailed,  // a check of the data failed (each shown as a warning)
+  kCancelled,     // the bootstrap was cancelled; its reports cover the completed iterations
+};
+
+// The bootstrap reports of one index family of the panel or of the sample: one report per
+// [outer][inner] entry of the family's loops, at (outer - 1) * inner count + inner - 1; an entry
+// that the reports never write holds no report.
+struct TBootFamilyReports {
+  const TIndexFamily* family = nullptr;
+  bool panel = true;
+  int32_t outer = 0;
+  int32_t inner = 0;
+  std::vector<std::unique_ptr<TBootReport>> reports;
 };
 
 // The program state of the Malmquist program and its actions.
@@ -125,8 +146,9 @@ class TMalmquistProgram {
   bool OpenPriceFiles(std::vector<std::string> paths);
 
   // A whole run: the checks and data preparation, the fronts and cross-period efficiencies of the
-  // chosen model, and the index summaries. Raises EPlatformError when a file cannot be written;
-  // the floating-point environment is restored in every case.
+  // chosen model, the index summaries and, with "Bootstrap measures", the bootstrap of the
+  // indices. Raises EPlatformError when a file cannot be written; the floating-point environment
+  // is restored in every case.
   TRunOutcome RunButtonClick();
 
   // Orders the sets by label (and appends the pooled set when there is one); false, with a
@@ -139,6 +161,35 @@ class TMalmquistProgram {
   void RunEfficiencies(TStype i, TSorient j, int32_t o);
   void PanelSummarize(TStype i, TSorient j);
   void SampleSummarize(TStype i, TSorient j);
+
+  // The bootstrap of the indices after the summaries of model row i: a front generator per set
+  // whose data are resampled, the reports, the iterations on the bootstrap data (the actual data
+  // stay as they are) and the reports written.
+  void RunBootMalm(TStype i);
+  // Creates the report arrays for the current choices (only the reports that are written).
+  void PrepareBootReports();
+  // Stores the index values of the current efficiency tables of the sets as iteration b of the
+  // panel or sample reports (b = 0: the estimates from the actual data).
+  void BootPanelSummarize(TStype i, TSorient j, int32_t b);
+  void BootSampleSummarize(TStype i, TSorient j, int32_t b);
+  // Writes the reports: the panel's, then the sample's, family by family, outer then inner.
+  void ReportBootResults();
+  // Runs bootstrap iterations first..last side by side (one worker per core up to Threads, each
+  // with its own data and models, its solves on its own thread) and hands each iteration's
+  // values to `take`: one value per unit and average-unit row of every report, in report order
+  // (BootReports, then rows). `take` is called from the workers, once per iteration, for
+  // different iterations side by side. Stops handing out iterations when the progress display
+  // is cancelled. RunBootMalm calls it with PutBootValues.
+  TIterationsDone RunBootMalmIterations(TStype i, TSorient j, int32_t first, int32_t last,
+                                        const std::function<void(int32_t k,
+                                                                 const std::vector<double>& values)>&
+                                            take);
+  // Stores iteration k's values (as handed out by RunBootMalmIterations) into the reports.
+  void PutBootValues(int32_t k, const std::vector<double>& values);
+  // The memory the bootstrap of the prepared data needs (bytes), and its checks (sample share,
+  // memory); false when a check failed (each shown as a warning).
+  uint64_t BootstrapMemoryNeed() const;
+  bool CheckBootstrap();
 
   std::string StrAssumptions(TStype i, TSorient j) const;
   double Ef3(int32_t RefSet, int32_t ObsSet, int32_t NumberInPanel) const;
@@ -196,8 +247,23 @@ class TMalmquistProgram {
   TLongMatrix SampleIndex;
   TLongVector SampleGroupOf;
   int32_t SolverCode = -1;
-  // The threads the solver runs on (0 = every core); results do not depend on it.
+  // The threads the solver runs on and the bootstrap workers (0 = every core); results do not
+  // depend on it.
   int32_t Threads = 0;
+  // The bootstrap: its reports, the seed it used, its iterations, how many completed and
+  // whether it was cancelled.
+  std::vector<TBootFamilyReports> BootReports;
+  std::vector<std::unique_ptr<TBootFront>> BootFronts;
+  // The efficiency cells the reports read: E3(r, o) at (r - 1) * NumberOfFiles + o - 1, then
+  // the E1 cells.
+  std::vector<bool> BootCells;
+  uint32_t BootSeed = 0;
+  int32_t BootIterations = 0;
+  int32_t BootCompleted = 0;
+  bool BootCancelled = false;
+  // The memory available for a bootstrap, in bytes (by default what the system reports as
+  // available; 0 when unknown, which skips the memory check).
+  std::function<uint64_t()> AvailableMemory;
 
  private:
   void Status(const std::string& text) const;
@@ -217,6 +283,34 @@ class TMalmquistProgram {
   // Every index family of the panel or the sample.
   void Summarize(bool panel, TStype i, TSorient j);
   void AddTidyEfficiencies(TStype i, TSorient j);
+  // The efficiencies of panel unit u (or sample unit u) from the efficiency tables E3 and E1 of
+  // the period files (index o - 1).
+  TUnitEfficiencies UnitEfficiencies(bool panel, int32_t u,
+                                     const std::vector<const TDoubleMatrix*>& e3,
+                                     const std::vector<const TDoubleMatrix*>& e1) const;
+  // The sets' own tables.
+  std::vector<const TDoubleMatrix*> Tables(bool e1) const;
+  // Every report's values from the given tables, in report order.
+  std::vector<double> BootValues(const std::vector<const TDoubleMatrix*>& e3,
+                                 const std::vector<const TDoubleMatrix*>& e1) const;
+  // Which cells E3(r, o) and E1(r, o) the kept reports read (as TUnitEfficiencies::reads marks
+  // them): the bootstrap solves only those.
+  void FindBootCells();
+  // The sets whose reference data the bootstrap resamples: the pooled set under the common
+  // profile, else the period files.
+  std::vector<int32_t> BootGeneratorSets() const;
+  // One bootstrap iteration on a worker's data: the pseudo reference data, the fronts, the
+  // efficiencies of every period against every front. Returns the last solver code.
+  int32_t BootIteration(TStype i, TSorient j, int32_t k, TBootWorkspace& ws) const;
+  void BootParetos(TStype i, int32_t r, TBootWorkspace& ws) const;
+  void BootEfficiencies(TStype i, TSorient j, int32_t o, TBootWorkspace& ws) const;
+  // The pooled set's bootstrap reference data: the periods' bootstrap data, set after set.
+  void CreateBootPooledSet(TBootWorkspace& ws) const;
+  // The pooled set's efficiencies against its own front, which the pooled set's generator smooths.
+  TDoubleVector PooledOwnEfficiencies(TStype i, TSorient j);
+  // The data of a front formed from the previous period's front and the period's own data.
+  static std::unique_ptr<TDataset> Accumulated(const TDataset& previous, const TDataset& own);
+  void AddTidyBootstrap(TStype i, TSorient j);
 
   std::vector<TSet*> path_order_;
   std::vector<std::string> files_written_;

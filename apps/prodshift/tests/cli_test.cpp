@@ -56,6 +56,12 @@ TEST_F(Cli, UsageErrors) {
       {{"run", "prod1998.csv", "--fixed", "z"}, "no variable named 'z'"},
       {{"run", "prod1998.csv", "--threads", "-1"}, "--threads takes a whole number"},
       {{"run", "prod1998.csv", "--bogus"}, "unknown option --bogus"},
+      {{"run", "prod1998.csv", "--iterations", "19"},
+       "--iterations takes a whole number from 20 to 10000, not '19'"},
+      {{"run", "prod1998.csv", "--procedure", "jackknife"},
+       "--procedure takes smoothed or subsample"},
+      {{"run", "prod1998.csv", "--seed", "-1"}, "--seed takes a whole number from 0 to"},
+      {{"run", "prod1998.csv", "--smoothing"}, "--smoothing needs a value"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.args), kExitUsage) << c.message;
@@ -79,6 +85,15 @@ TEST_F(Cli, UsageErrors) {
                            "--decomposition",
                            "--threads",
                            "--tidy",
+                           "--bootstrap",
+                           "--procedure",
+                           "--iterations",
+                           "--sample-share",
+                           "--smoothing",
+                           "--full-report",
+                           "--seed",
+                           "\"Bootstrap measures\"",
+                           "130 the bootstrap was cancelled",
                            "\"Contemporaneous (annual)\"",
                            "\"Sequential (accumulated)\"",
                            "\"Intertemporal (common)\"",
@@ -224,6 +239,49 @@ TEST_F(Cli, RunRecordRepeatsTheRun) {
   std::stringstream words(command);
   for (std::string word; words >> word;) args.push_back(word);
   ASSERT_EQ(args[0], "prodshift");
+  args.erase(args.begin());
+  ASSERT_EQ(Run(args), kExitFinished) << command << "\n" << err_.str();
+  EXPECT_EQ(out_.str(), first_run);
+  for (const auto& [file, text] : files) EXPECT_EQ(ReadFile(file), text) << file;
+}
+
+// A bootstrapped cost run with the seed from the clock: the run record names the seed used, and
+// its command line repeats the run file for file; the tidy file holds every report's columns.
+TEST_F(Cli, BootstrapRunRecordRepeatsTheRun) {
+  WritePanel();
+  WriteFile("price1998.csv", "t\n,x-\nA,1\nB,2\nC,1\n");
+  WriteFile("price1999.csv", "t\n,x-\nA,1\nB,1\n");
+  WriteFile("price2000.csv", "t\n,x-\nA,2\nB,1\nC,1\n");
+  ASSERT_EQ(Run({"run", "prod1998.csv", "prod1999.csv", "prod2000.csv", "--prices",
+                 "price1998.csv", "--prices", "price1999.csv", "--prices", "price2000.csv",
+                 "--exclude", "g", "--model", "crs:cost", "--labels", "1998,1999,2000",
+                 "--summaries", "panel,sample", "--bootstrap", "--iterations", "20", "--seed", "0",
+                 "--full-report", "--tidy", "tidy.csv"}),
+            kExitFinished)
+      << err_.str();
+  const std::string first_run = out_.str();
+  for (const char* file : {"P M_Pool_1998_2000 Boot.csv\n", "S MC_1999_2000 Boot.csv\n",
+                           "P M_Pool_1998_1999 FullBootest.csv\n", "RadialSet 1999.csv\n",
+                           "RandomTheta 2000.csv\n"})
+    EXPECT_THAT(first_run, HasSubstr(file));
+  const std::string record = ReadFile("prod Run record.csv");
+  EXPECT_THAT(record, HasSubstr("Seed,0\r\n"));
+  EXPECT_THAT(record, ::testing::Not(HasSubstr("\"seed used\",0\r\n")));
+  EXPECT_THAT(ReadFile("tidy.csv"),
+              HasSubstr("\r\nA,,\"Bootstrap Panel crs cost Annual Pooled\",M_Pool_1998_2000,Lo0.025,"));
+  const std::string key = "\"command line\",\"";
+  const size_t at = record.find(key);
+  ASSERT_NE(at, std::string::npos);
+  std::string command = record.substr(at + key.size());
+  command = command.substr(0, command.find("\"\r"));
+  EXPECT_THAT(command, HasSubstr(" --bootstrap --procedure smoothed --iterations 20 "));
+  std::map<std::string, std::string> files;
+  std::stringstream listed(first_run);
+  for (std::string line; std::getline(listed, line);)
+    if (line.find("Run record") == std::string::npos) files[line] = ReadFile(line);
+  std::vector<std::string> args;
+  std::stringstream words(command);
+  for (std::string word; words >> word;) args.push_back(word);
   args.erase(args.begin());
   ASSERT_EQ(Run(args), kExitFinished) << command << "\n" << err_.str();
   EXPECT_EQ(out_.str(), first_run);

@@ -342,8 +342,14 @@ TEST_F(Prodshift, ChecksAndTheirMessages) {
        "Input price file does not have same number of cases as observation file"},
       {{"a1.csv", "a2.csv"},
        {},
-       [](TMalmquistProgram& p) { p.Settings.Bootstrap = true; },
-       "Bootstrap of the indices is not available"},
+       [](TMalmquistProgram& p) {
+         p.Settings.Bootstrap = true;
+         BootParams.Homogenous = false;
+         BootParams.SubSample = true;
+         BootParams.SampleShare = 1.0;
+       },
+       "Period 1: A sample share of 100% of the 2 reference units gives subsamples of 2 units: "
+       "every subsample would be the data itself"},
       {{"a1.csv", "a2.csv"},
        {},
        [](TMalmquistProgram& p) { p.VarArray[0].Fixed = true; },
@@ -360,6 +366,7 @@ TEST_F(Prodshift, ChecksAndTheirMessages) {
     EXPECT_EQ(program.RunButtonClick(), TRunOutcome::kChecksFailed) << c.message;
     EXPECT_TRUE(HasMessage(c.message)) << c.message << "\ngot:\n" << Messages();
     EXPECT_FALSE(FileExists("a M Panel vrs inputsaving Annual Pooled.csv")) << c.message;
+    BootParams = TBootParameters{};
   }
 
   // Limits: ten period files leave no place for the pooled set; eleven are refused at once;
