@@ -65,8 +65,8 @@ inline void WritePanelPeriods(const std::filesystem::path& folder, int periods, 
           std::pow(x1, 0.4) * std::pow(x2, 0.4) * std::pow(1.02, t) * std::exp(-inefficiency(rng));
       const double share = 0.2 + 0.6 * uniform(rng);
       char line[160];
-      std::snprintf(line, sizeof line, "u%04d,%.10g,%.10g,%.10g,%.10g\n", u, x1, x2,
-                    share * volume, (1 - share) * volume);
+      std::snprintf(line, sizeof line, "u%04d,%.10g,%.10g,%.10g,%.10g\n", u, x1, x2, share * volume,
+                    (1 - share) * volume);
       out << line;
     }
   }

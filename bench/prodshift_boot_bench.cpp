@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     else
       same = same && files == first;
   }
-  std::printf("%s\n", same ? "files identical on 1 and 2 threads"
-                           : "FILES DIFFER between 1 and 2 threads");
+  std::printf("%s\n",
+              same ? "files identical on 1 and 2 threads" : "FILES DIFFER between 1 and 2 threads");
   std::filesystem::current_path(home);
   std::filesystem::remove_all(folder);
   return same ? 0 : 1;

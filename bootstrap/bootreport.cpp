@@ -74,8 +74,8 @@ void TBootReport::KeepIterations(int32_t completed, bool cancelled) {
   fIterations = completed;
   fBootEst.resize(static_cast<size_t>(completed));
   fBootEst.shrink_to_fit();
-  Name = fTitleStem + std::to_string(fIterations) + " iterations" +
-         (cancelled ? " (cancelled)" : "");
+  Name =
+      fTitleStem + std::to_string(fIterations) + " iterations" + (cancelled ? " (cancelled)" : "");
 }
 
 void TBootReport::CheckValueIndex(int32_t iter, int32_t i) const {

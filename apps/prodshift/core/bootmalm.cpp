@@ -154,7 +154,8 @@ std::vector<double> TMalmquistProgram::BootValues(
     std::vector<TUnitEfficiencies>& flavour = units[block.panel ? 0 : 1];
     const int32_t rows = (block.panel ? PanelCases : SampleCases).Count();
     if (flavour.empty())
-      for (int32_t u = 1; u <= rows; ++u) flavour.push_back(UnitEfficiencies(block.panel, u, e3, e1));
+      for (int32_t u = 1; u <= rows; ++u)
+        flavour.push_back(UnitEfficiencies(block.panel, u, e3, e1));
     for (int32_t a = 1; a <= block.outer; ++a)
       for (int32_t c = 1; c <= block.inner; ++c) {
         if (!block.reports[static_cast<size_t>((a - 1) * block.inner + c - 1)]) continue;
@@ -238,8 +239,8 @@ void TMalmquistProgram::AddTidyBootstrap(TStype i, TSorient j) {
   const std::string assumptions = StrAssumptions(i, j);
   for (const TBootFamilyReports& block : BootReports) {
     const int32_t rows = (block.panel ? PanelCases : SampleCases).Count();
-    const std::string model = std::string("Bootstrap ") + (block.panel ? "Panel " : "Sample ") +
-                              assumptions;
+    const std::string model =
+        std::string("Bootstrap ") + (block.panel ? "Panel " : "Sample ") + assumptions;
     for (const auto& report : block.reports) {
       if (!report) continue;
       TDataset table(rows, report->n());
@@ -295,8 +296,8 @@ uint64_t TMalmquistProgram::BootstrapMemoryNeed() const {
   uint64_t need = report_floats * sizeof(float);
   // The draws of each generator: a double per reference unit and iteration, or a flag.
   for (int32_t s : BootGeneratorSets()) {
-    const uint64_t units = static_cast<uint64_t>(s == NumberOfSets && Pooled ? TotalCases
-                                                                            : Set(s).Obs->mNet);
+    const uint64_t units =
+        static_cast<uint64_t>(s == NumberOfSets && Pooled ? TotalCases : Set(s).Obs->mNet);
     need += iterations * units * (BootParams.Homogenous ? sizeof(double) : 1);
   }
   // A per-iteration file is written from a double copy of one report's values.
@@ -308,9 +309,9 @@ uint64_t TMalmquistProgram::BootstrapMemoryNeed() const {
   const uint64_t n_var = static_cast<uint64_t>(NumberOfInputs + NumberOfOutputs);
   const uint64_t all_rows = static_cast<uint64_t>(TotalCases) * 2 +
                             static_cast<uint64_t>(NumberOfFiles) * static_cast<uint64_t>(n_AU);
-  need += workers * (value_count * sizeof(double) +
-                     16 * all_rows * (n_var + 2 + static_cast<uint64_t>(NumberOfSets)) *
-                         sizeof(double));
+  need += workers *
+          (value_count * sizeof(double) +
+           16 * all_rows * (n_var + 2 + static_cast<uint64_t>(NumberOfSets)) * sizeof(double));
   return need;
 }
 
@@ -321,9 +322,9 @@ bool TMalmquistProgram::CheckBootstrap() {
       const int32_t units = s == NumberOfSets && Pooled ? TotalCases : Set(s).Obs->mNet;
       const std::string problem = TBootFront::SampleShareProblem(units, BootParams.SampleShare);
       if (!problem.empty())
-        ok = ShowWarning("Period " + (s == NumberOfSets && Pooled ? std::string("Pool")
-                                                                    : Set(s).Name) +
-                         ": " + problem);
+        ok = ShowWarning("Period " +
+                         (s == NumberOfSets && Pooled ? std::string("Pool") : Set(s).Name) + ": " +
+                         problem);
     }
   }
   const uint64_t available = AvailableMemory ? AvailableMemory() : SystemAvailableMemory();
@@ -418,14 +419,14 @@ void TMalmquistProgram::BootParetos(TStype i, int32_t r, TBootWorkspace& ws) con
       }
       return all;
     };
-    ws.Ref3[static_cast<size_t>(target) - 1] =
-        Front(crs, NumberOfInputs, union_of(ws.Ref3), code);
+    ws.Ref3[static_cast<size_t>(target) - 1] = Front(crs, NumberOfInputs, union_of(ws.Ref3), code);
     if (OwnTechnology())
       ws.Ref1[static_cast<size_t>(target) - 1] = Front(i, NumberOfInputs, union_of(ws.Ref1), code);
     return;
   }
   ws.Ref3[static_cast<size_t>(target) - 1] = Front(crs, NumberOfInputs, *data, code);
-  if (OwnTechnology()) ws.Ref1[static_cast<size_t>(target) - 1] = Front(i, NumberOfInputs, *data, code);
+  if (OwnTechnology())
+    ws.Ref1[static_cast<size_t>(target) - 1] = Front(i, NumberOfInputs, *data, code);
 }
 
 void TMalmquistProgram::BootEfficiencies(TStype, TSorient j, int32_t o, TBootWorkspace& ws) const {
@@ -446,7 +447,8 @@ void TMalmquistProgram::BootEfficiencies(TStype, TSorient j, int32_t o, TBootWor
   auto needed = [&](int32_t r, bool e1) {
     const size_t offset = e1 ? TUnitEfficiencies::kCells : 0;
     if (!common)
-      return static_cast<bool>(BootCells[offset + static_cast<size_t>((r - 1) * NumberOfFiles + o - 1)]);
+      return static_cast<bool>(
+          BootCells[offset + static_cast<size_t>((r - 1) * NumberOfFiles + o - 1)]);
     for (int32_t s = 1; s <= NumberOfSets; ++s)
       if (BootCells[offset + static_cast<size_t>((s - 1) * NumberOfFiles + o - 1)]) return true;
     return false;
@@ -476,7 +478,8 @@ void TMalmquistProgram::BootEfficiencies(TStype, TSorient j, int32_t o, TBootWor
   }
 }
 
-int32_t TMalmquistProgram::BootIteration(TStype i, TSorient j, int32_t k, TBootWorkspace& ws) const {
+int32_t TMalmquistProgram::BootIteration(TStype i, TSorient j, int32_t k,
+                                         TBootWorkspace& ws) const {
   // The bootstrap reference data.
   if (Settings.Profile == TProfile::Common) {
     BootFronts[static_cast<size_t>(NumberOfSets) - 1]->GetFrontSet(
@@ -621,10 +624,9 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
     if (Settings.Summaries) BootPanelSummarize(i, j, 0);
     if (Settings.Pairwise) BootSampleSummarize(i, j, 0);
 
-    const TIterationsDone done =
-        RunBootMalmIterations(i, j, 1, BootIterations, [this](int32_t k, const std::vector<double>& v) {
-          PutBootValues(k, v);
-        });
+    const TIterationsDone done = RunBootMalmIterations(
+        i, j, 1, BootIterations,
+        [this](int32_t k, const std::vector<double>& v) { PutBootValues(k, v); });
     BootCompleted = done.Completed;
     BootCancelled = done.Cancelled;
   }

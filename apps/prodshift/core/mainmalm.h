@@ -179,11 +179,11 @@ class TMalmquistProgram {
   // values to `take`: one value per unit and average-unit row of every report, in report order
   // (BootReports, then rows). `take` is called from the workers, once per iteration, for
   // different iterations side by side. Stops handing out iterations when the progress display
-  // is cancelled. RunBootMalm calls it with PutBootValues.
-  TIterationsDone RunBootMalmIterations(TStype i, TSorient j, int32_t first, int32_t last,
-                                        const std::function<void(int32_t k,
-                                                                 const std::vector<double>& values)>&
-                                            take);
+  // is cancelled. Needs the generators (BootFronts) and the reports prepared, as RunBootMalm
+  // prepares them before it calls this with PutBootValues.
+  TIterationsDone RunBootMalmIterations(
+      TStype i, TSorient j, int32_t first, int32_t last,
+      const std::function<void(int32_t k, const std::vector<double>& values)>& take);
   // Stores iteration k's values (as handed out by RunBootMalmIterations) into the reports.
   void PutBootValues(int32_t k, const std::vector<double>& values);
   // The memory the bootstrap of the prepared data needs (bytes), and its checks (sample share,

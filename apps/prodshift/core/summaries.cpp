@@ -7,68 +7,153 @@ namespace {
 using U = const TUnitEfficiencies&;
 
 // Divisions run left to right inside each bracket, as written.
-const TIndexFamily kE3 = {
-    "E3", " Cross Productivities Summary E3_reference_observed ", "E3_", true, false, false,
-    [](U e, int32_t, int32_t r, int32_t o) { return e.E3(r, o); }, "Cross productivity",
-    TTitleLabel::kNone, false};
+const TIndexFamily kE3 = {"E3",
+                          " Cross Productivities Summary E3_reference_observed ",
+                          "E3_",
+                          true,
+                          false,
+                          false,
+                          [](U e, int32_t, int32_t r, int32_t o) { return e.E3(r, o); },
+                          "Cross productivity",
+                          TTitleLabel::kNone,
+                          false};
 const TIndexFamily kM = {
-    "M", " Technical productivity M_base_observed1_observed2 ", "M_", false, false, true,
+    "M",
+    " Technical productivity M_base_observed1_observed2 ",
+    "M_",
+    false,
+    false,
+    true,
     [](U e, int32_t b, int32_t o1, int32_t o2) { return e.E3(b, o2) / e.E3(b, o1); },
-    "Technical productivity shift", TTitleLabel::kNone, true};
+    "Technical productivity shift",
+    TTitleLabel::kNone,
+    true};
 const TIndexFamily kMC = {
-    "MC", " Gross Scale efficiency shift MC_observed1_observed2 ", "MC_", false, false, false,
+    "MC",
+    " Gross Scale efficiency shift MC_observed1_observed2 ",
+    "MC_",
+    false,
+    false,
+    false,
     [](U e, int32_t, int32_t o1, int32_t o2) { return e.E3(o2, o2) / e.E3(o1, o1); },
-    "Gross scale efficiency shift", TTitleLabel::kNone, false};
-const TIndexFamily kMF = {"MF", " Frontier shift MF_base_observed1_observed2 ", "MF_", false,
-                          false, true,
+    "Gross scale efficiency shift",
+    TTitleLabel::kNone,
+    false};
+const TIndexFamily kMF = {"MF",
+                          " Frontier shift MF_base_observed1_observed2 ",
+                          "MF_",
+                          false,
+                          false,
+                          true,
                           [](U e, int32_t b, int32_t o1, int32_t o2) {
                             return (e.E3(b, o2) / e.E3(o2, o2)) / (e.E3(b, o1) / e.E3(o1, o1));
                           },
-                          "Frontier shift", TTitleLabel::kNone, true};
+                          "Frontier shift",
+                          TTitleLabel::kNone,
+                          true};
 const TIndexFamily kMF1 = {
-    "MF1", " Pure Frontier shift at mix observed1 MF1_observed1_observed2 ", "MF1_", false, true,
-    false, [](U e, int32_t, int32_t o1, int32_t r) { return e.E3(o1, o1) / e.E3(r, o1); },
-    "Pure frontier shift at mix ", TTitleLabel::kOuter, false};
-const TIndexFamily kMB2 = {"MB2", " Technical bias of front 2 MB2_base_observed1_observed2 ",
-                           "MB2_", false, false, true,
+    "MF1",
+    " Pure Frontier shift at mix observed1 MF1_observed1_observed2 ",
+    "MF1_",
+    false,
+    true,
+    false,
+    [](U e, int32_t, int32_t o1, int32_t r) { return e.E3(o1, o1) / e.E3(r, o1); },
+    "Pure frontier shift at mix ",
+    TTitleLabel::kOuter,
+    false};
+const TIndexFamily kMB2 = {"MB2",
+                           " Technical bias of front 2 MB2_base_observed1_observed2 ",
+                           "MB2_",
+                           false,
+                           false,
+                           true,
                            [](U e, int32_t b, int32_t o1, int32_t o2) {
                              return (e.E3(b, o2) / e.E3(o2, o2)) / (e.E3(b, o1) / e.E3(o2, o1));
                            },
-                           "Technical bias of front ", TTitleLabel::kInner, true};
+                           "Technical bias of front ",
+                           TTitleLabel::kInner,
+                           true};
 const TIndexFamily kMF2 = {
-    "MF2", " Pure Frontier shift at mix observed2 MF2_observed1_observed2 ", "MF2_", true, false,
-    false, [](U e, int32_t, int32_t r, int32_t o2) { return e.E3(r, o2) / e.E3(o2, o2); },
-    "Pure frontier shift at mix ", TTitleLabel::kInner, false};
-const TIndexFamily kMB1 = {"MB1", " Technical bias of front 1 MB1_base_observed1_observed2 ",
-                           "MB1_", false, false, true,
+    "MF2",
+    " Pure Frontier shift at mix observed2 MF2_observed1_observed2 ",
+    "MF2_",
+    true,
+    false,
+    false,
+    [](U e, int32_t, int32_t r, int32_t o2) { return e.E3(r, o2) / e.E3(o2, o2); },
+    "Pure frontier shift at mix ",
+    TTitleLabel::kInner,
+    false};
+const TIndexFamily kMB1 = {"MB1",
+                           " Technical bias of front 1 MB1_base_observed1_observed2 ",
+                           "MB1_",
+                           false,
+                           false,
+                           true,
                            [](U e, int32_t b, int32_t o1, int32_t o2) {
                              return (e.E3(b, o2) / e.E3(o1, o2)) / (e.E3(b, o1) / e.E3(o1, o1));
                            },
-                           "Technical bias of front ", TTitleLabel::kOuter, true};
-const TIndexFamily kE1or2 = {
-    "E1or2", " Cross Efficiencies Summary E1/2_reference_observed ", "E1/2_", false, false, false,
-    [](U e, int32_t, int32_t r, int32_t o) { return e.E1(r, o); }, "Cross efficiency summary",
-    TTitleLabel::kNone, false};
+                           "Technical bias of front ",
+                           TTitleLabel::kOuter,
+                           true};
+const TIndexFamily kE1or2 = {"E1or2",
+                             " Cross Efficiencies Summary E1/2_reference_observed ",
+                             "E1/2_",
+                             false,
+                             false,
+                             false,
+                             [](U e, int32_t, int32_t r, int32_t o) { return e.E1(r, o); },
+                             "Cross efficiency summary",
+                             TTitleLabel::kNone,
+                             false};
 const TIndexFamily kE4or5 = {
-    "E4or5", " Cross Scale Efficiencies Summary E4/5_reference_observed ", "E4/5_", false, false,
-    false, [](U e, int32_t, int32_t r, int32_t o) { return e.E3(r, o) / e.E1(r, o); },
-    "Cross scale efficiency summary", TTitleLabel::kNone, false};
+    "E4or5",
+    " Cross Scale Efficiencies Summary E4/5_reference_observed ",
+    "E4/5_",
+    false,
+    false,
+    false,
+    [](U e, int32_t, int32_t r, int32_t o) { return e.E3(r, o) / e.E1(r, o); },
+    "Cross scale efficiency summary",
+    TTitleLabel::kNone,
+    false};
 const TIndexFamily kME = {
-    "ME", " Pure Efficiency shift ME_observed1_observed2 ", "ME_", false, false, false,
+    "ME",
+    " Pure Efficiency shift ME_observed1_observed2 ",
+    "ME_",
+    false,
+    false,
+    false,
     [](U e, int32_t, int32_t o1, int32_t o2) { return e.E1(o2, o2) / e.E1(o1, o1); },
-    "Pure efficiency shift", TTitleLabel::kNone, false};
+    "Pure efficiency shift",
+    TTitleLabel::kNone,
+    false};
 // The summary's heading carries the base label although the value does not depend on the base;
 // the bootstrap report's short name does not.
-const TIndexFamily kMS = {"MS", " Scale efficiency shift MS_base_observed1_observed2 ", "MS_",
-                          false, false, true,
+const TIndexFamily kMS = {"MS",
+                          " Scale efficiency shift MS_base_observed1_observed2 ",
+                          "MS_",
+                          false,
+                          false,
+                          true,
                           [](U e, int32_t, int32_t o1, int32_t o2) {
                             return (e.E3(o2, o2) / e.E1(o2, o2)) / (e.E3(o1, o1) / e.E1(o1, o1));
                           },
-                          "Scale efficiency shift", TTitleLabel::kNone, false};
+                          "Scale efficiency shift",
+                          TTitleLabel::kNone,
+                          false};
 const TIndexFamily kS1or2 = {
-    "S1or2", " Group frontier Summary E1/2_reference_observed ", "S1/2_", false, false, false,
+    "S1or2",
+    " Group frontier Summary E1/2_reference_observed ",
+    "S1/2_",
+    false,
+    false,
+    false,
     [](U e, int32_t, int32_t r, int32_t o) { return e.E1(r, o) / e.E1(o, o); },
-    "Group Frontier summary", TTitleLabel::kNone, false};
+    "Group Frontier summary",
+    TTitleLabel::kNone,
+    false};
 
 }  // namespace
 

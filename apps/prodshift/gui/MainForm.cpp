@@ -210,7 +210,8 @@ QWidget* TMainForm::BuildChoicesPanel() {
     models_layout->addWidget(new QLabel(kModelRowCaptions[r]), r + 1, 0);
     for (int c = 0; c < 3; ++c) {
       auto* button = new QRadioButton;
-      button->setAccessibleName(QString("%1 %2").arg(kModelRowCaptions[r], kModelColumnCaptions[c]));
+      button->setAccessibleName(
+          QString("%1 %2").arg(kModelRowCaptions[r], kModelColumnCaptions[c]));
       // FDH has no Malmquist run: its row is shown but cannot be chosen.
       if (kModelRows[r] == fdh) {
         button->setEnabled(false);
@@ -259,10 +260,10 @@ QWidget* TMainForm::BuildChoicesPanel() {
   };
   QGroupBox* reports = make_boxes("Reports", kReportBoxes);
   QGroupBox* summaries = make_boxes("Summaries", kSummaryBoxes);
-  QCheckBox* bootstrap = OptionBox("Bootstrap measures");
-  bootstrap->setChecked(false);
-  bootstrap->setEnabled(false);
-  bootstrap->setToolTip("Bootstrap of the Malmquist indices is not part of this version");
+  OptionBox("Bootstrap measures")
+      ->setToolTip(
+          "Bootstrap every index of the summaries with the settings of Statistics / "
+          "Bootstrap; each report goes to \"<short name> Boot.csv\"");
 
   auto* results = new QGroupBox("Results folder");
   auto* results_layout = new QHBoxLayout(results);
@@ -314,7 +315,8 @@ void TMainForm::BuildMenus() {
   idle_actions_.push_back(run_action_);
 
   QMenu* statistics = menuBar()->addMenu("Statistics");
-  idle_actions_.push_back(statistics->addAction("Bootstrap", boot_form_, &QDialog::open));
+  bootstrap_action_ = statistics->addAction("Bootstrap", boot_form_, &QDialog::open);
+  idle_actions_.push_back(bootstrap_action_);
   tests_action_ = statistics->addAction("Tests");
   tests_action_->setEnabled(false);
 
@@ -418,8 +420,8 @@ void TMainForm::RefreshVariables() {
     const TVariables& v = program_.VarArray[k];
     const int row = static_cast<int>(k) + 1;
     auto* roles = new QButtonGroup(variables_grid_);
-    TVariableRow widgets{new QRadioButton, new QRadioButton, new QRadioButton,
-                         new QCheckBox, new QCheckBox};
+    TVariableRow widgets{new QRadioButton, new QRadioButton, new QRadioButton, new QCheckBox,
+                         new QCheckBox};
     roles->addButton(widgets.input);
     roles->addButton(widgets.output);
     roles->addButton(widgets.excluded);
@@ -541,8 +543,11 @@ void TMainForm::Run() {
 
 void TMainForm::RunOnWorker(const std::string& folder) {
   finished_ = false;
-  run_failed_ = !RunInFolder(
-      folder, [&] { finished_ = program_.RunButtonClick() == TRunOutcome::kFinished; });
+  outcome_ = TRunOutcome::kChecksFailed;
+  run_failed_ = !RunInFolder(folder, [&] {
+    outcome_ = program_.RunButtonClick();
+    finished_ = outcome_ != TRunOutcome::kChecksFailed;
+  });
 }
 
 void TMainForm::RunFinished() {
@@ -555,8 +560,9 @@ void TMainForm::RunFinished() {
     // The user learns which values are missing and why, as on the command line.
     const std::vector<std::string>& missing = program_.MissingValues();
     if (!missing.empty()) {
-      std::string text = "Some units have no value where they are present; the indices that use "
-                         "them are empty cells:";
+      std::string text =
+          "Some units have no value where they are present; the indices that use "
+          "them are empty cells:";
       const size_t shown = std::min<size_t>(missing.size(), 20);
       for (size_t k = 0; k < shown; ++k) text += "\n" + missing[k];
       if (missing.size() > shown)
@@ -565,10 +571,20 @@ void TMainForm::RunFinished() {
     }
     QString status = "Finished running";
     if (program_.InfeasibleCount() > 0)
-      status += QString("; %1 cross-period efficiencies are infeasible (the unit lies outside "
-                        "that period's technology) and their cells are empty")
+      status += QString(
+                    "; %1 cross-period efficiencies are infeasible (the unit lies outside "
+                    "that period's technology) and their cells are empty")
                     .arg(program_.InfeasibleCount());
     if (!missing.empty()) status += QString("; %1 values are missing").arg(missing.size());
+    if (outcome_ == TRunOutcome::kCancelled)
+      status = program_.BootCompleted > 0
+                   ? QString(
+                         "Bootstrap cancelled after %1 iterations; its reports cover those "
+                         "iterations")
+                         .arg(program_.BootCompleted)
+                   : QString(
+                         "Bootstrap cancelled before its first iteration; the index files "
+                         "hold the actual data only");
     statusBar()->showMessage(status);
   }
   SetRunning(false);
@@ -610,7 +626,7 @@ void TMainForm::ShowHelpTopic(const QString& topic) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (Running()) {
-    statusBar()->showMessage("A run is going: wait for it to end");
+    statusBar()->showMessage("A run is going: wait for it to end, or cancel its bootstrap");
     event->ignore();
     return;
   }

@@ -56,8 +56,9 @@ class TMainForm : public QMainWindow {
 
   bool Running() const { return worker_.Running(); }
   const TMalmquistProgram& Program() const { return program_; }
-  // True when the last run wrote its files.
+  // True when the last run wrote its files (also when its bootstrap was cancelled).
   bool LastRunFinished() const { return finished_; }
+  TRunOutcome LastOutcome() const { return outcome_; }
 
   QPushButton* DataFilesButton() const { return data_button_; }
   QPushButton* PricesButton() const { return price_button_; }
@@ -80,6 +81,8 @@ class TMainForm : public QMainWindow {
   QListWidget* FilesWritten() const { return files_; }
   QAction* RunAction() const { return run_action_; }
   QAction* TestsAction() const { return tests_action_; }
+  // "Statistics" / "Bootstrap".
+  QAction* BootstrapAction() const { return bootstrap_action_; }
   TQtUserPort& Port() const { return *port_; }
   TBootstrapForm* BootstrapForm() const { return boot_form_; }
   TBootStatusDlg* ProgressWindow() const { return progress_; }
@@ -131,6 +134,7 @@ class TMainForm : public QMainWindow {
   TWorkerRun worker_;
   bool finished_ = false;
   bool run_failed_ = false;
+  TRunOutcome outcome_ = TRunOutcome::kChecksFailed;
 
   TBootstrapForm* boot_form_ = nullptr;
   TBootStatusDlg* progress_ = nullptr;
@@ -155,6 +159,7 @@ class TMainForm : public QMainWindow {
   std::vector<QAction*> idle_actions_;
   QAction* run_action_ = nullptr;
   QAction* tests_action_ = nullptr;
+  QAction* bootstrap_action_ = nullptr;
 };
 
 // Starts the window program: the application, the main window (with the bootstrap settings and

@@ -1,14 +1,19 @@
 // Saves a screenshot of the prodshift windows into a folder: the main window after a run of the
-// farm example, and the message a wrong number of price files gives. Run it under an X server
+// farm example, the message a wrong number of price files gives, and the progress window during
+// a bootstrap of the indices. Run it under an X server
 // (the `screenshots` target starts one with xvfb-run):
 //   prodshift_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
+#include "BootStatusDlg.h"
+#include "BootstrapForm.h"
 #include "MainForm.h"
 #include "ScreenshotKit.h"
 
@@ -56,6 +61,26 @@ int main(int argc, char** argv) {
     ok = Save(box, out, "prodshift-warning.png") && ok;
     box->accept();
   }
+  Settle();
+
+  // A long bootstrap of the indices: the progress window while it runs, then Cancel.
+  window.BootstrapForm()->open();
+  window.BootstrapForm()->IterationsField()->setValue(10000);
+  window.BootstrapForm()->SeedField()->setValue(1);
+  window.BootstrapForm()->CloseButton()->click();
+  window.OptionBox("Bootstrap measures")->setChecked(true);
+  window.RunButton()->click();
+  ok = WaitFor(
+           [&] {
+             return window.ProgressWindow()->isVisible() &&
+                    window.ProgressWindow()->Bar()->value() > 150;
+           },
+           120000) &&
+       ok;
+  Settle();
+  ok = Save(window.ProgressWindow(), out, "prodshift-progress.png") && ok;
+  window.ProgressWindow()->CancelButton()->click();
+  ok = WaitFor([&] { return !window.Running(); }, 120000) && ok;
   Settle();
   scratch.removeRecursively();
   return ok ? 0 : 1;

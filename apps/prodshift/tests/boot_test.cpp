@@ -27,8 +27,8 @@ void WritePeriod(const std::string& name, const std::vector<std::string>& rows) 
 void WriteThreePeriods() {
   WritePeriod("p1.csv", {"A,2,1", "B,3,2", "C,4,2.5", "D,5,2", "E,6,4", "F,3,1", "G,2,1.5"});
   WritePeriod("p2.csv", {"A,2,1.2", "B,3,2.1", "C,4,3", "D,5,2.2", "E,6,4.4", "F,3,1.3"});
-  WritePeriod("p3.csv", {"A,2,1.5", "B,3,2.2", "C,4,3.5", "D,5,2.6", "E,6,4.5", "F,3,1.1",
-                         "G,2,1.7"});
+  WritePeriod("p3.csv",
+              {"A,2,1.5", "B,3,2.2", "C,4,3.5", "D,5,2.6", "E,6,4.5", "F,3,1.1", "G,2,1.7"});
 }
 
 // A port that asks to cancel once the progress bar has reached `cancel_at` iterations.
@@ -84,8 +84,8 @@ class ProdshiftBoot : public ScratchFolderTest {
   static std::map<std::string, std::string> Files() {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator("."))
-      if (entry.is_regular_file() && entry.path().filename().string().find("Run record") ==
-                                         std::string::npos)
+      if (entry.is_regular_file() &&
+          entry.path().filename().string().find("Run record") == std::string::npos)
         files[entry.path().filename().string()] = ReadFile(entry.path().string());
     return files;
   }
@@ -133,8 +133,9 @@ TEST_F(ProdshiftBoot, WrittenReportsOfThreePeriodsWithBasePeriod1) {
   }
   // The report's title, rows and estimates: the index of the actual data.
   const std::vector<std::string> lines = CrLfLines(ReadFile("P M_1_1_3 Boot.csv"));
-  EXPECT_EQ(lines.at(0), "pPanel Technical productivity shiftP M_1_1_3 Bootstrap estimates with "
-                         "20 iterations");
+  EXPECT_EQ(lines.at(0),
+            "pPanel Technical productivity shiftP M_1_1_3 Bootstrap estimates with "
+            "20 iterations");
   EXPECT_EQ(lines.at(1).substr(0, 25), ",Estimate,CorrEst,Bias,St");
   // M of A: E3(1, 3) / E3(1, 1) = (1.5/2) / (1/2).
   const std::vector<std::string> a = SplitCsvItems(lines.at(2));
@@ -326,9 +327,9 @@ TEST_F(ProdshiftBoot, CancelKeepsTheCompletedIterations) {
   ASSERT_GE(k, 1);
   ASSERT_LT(k, 10000);
   EXPECT_EQ(Report(program, "P M_Pool_1_2")->Iterations(), k);
-  EXPECT_THAT(ReadFile("P M_Pool_1_2 Boot.csv"),
-              HasSubstr(" Bootstrap estimates with " + std::to_string(k) +
-                        " iterations (cancelled)\r\n"));
+  EXPECT_THAT(
+      ReadFile("P M_Pool_1_2 Boot.csv"),
+      HasSubstr(" Bootstrap estimates with " + std::to_string(k) + " iterations (cancelled)\r\n"));
   EXPECT_THAT(ReadFile("p Run record.csv"), HasSubstr("cancelled,yes\r\n"));
 }
 

@@ -252,23 +252,45 @@ TEST_F(Cli, BootstrapRunRecordRepeatsTheRun) {
   WriteFile("price1998.csv", "t\n,x-\nA,1\nB,2\nC,1\n");
   WriteFile("price1999.csv", "t\n,x-\nA,1\nB,1\n");
   WriteFile("price2000.csv", "t\n,x-\nA,2\nB,1\nC,1\n");
-  ASSERT_EQ(Run({"run", "prod1998.csv", "prod1999.csv", "prod2000.csv", "--prices",
-                 "price1998.csv", "--prices", "price1999.csv", "--prices", "price2000.csv",
-                 "--exclude", "g", "--model", "crs:cost", "--labels", "1998,1999,2000",
-                 "--summaries", "panel,sample", "--bootstrap", "--iterations", "20", "--seed", "0",
-                 "--full-report", "--tidy", "tidy.csv"}),
+  ASSERT_EQ(Run({"run",
+                 "prod1998.csv",
+                 "prod1999.csv",
+                 "prod2000.csv",
+                 "--prices",
+                 "price1998.csv",
+                 "--prices",
+                 "price1999.csv",
+                 "--prices",
+                 "price2000.csv",
+                 "--exclude",
+                 "g",
+                 "--model",
+                 "crs:cost",
+                 "--labels",
+                 "1998,1999,2000",
+                 "--summaries",
+                 "panel,sample",
+                 "--bootstrap",
+                 "--iterations",
+                 "20",
+                 "--seed",
+                 "0",
+                 "--full-report",
+                 "--tidy",
+                 "tidy.csv"}),
             kExitFinished)
       << err_.str();
   const std::string first_run = out_.str();
-  for (const char* file : {"P M_Pool_1998_2000 Boot.csv\n", "S MC_1999_2000 Boot.csv\n",
-                           "P M_Pool_1998_1999 FullBootest.csv\n", "RadialSet 1999.csv\n",
-                           "RandomTheta 2000.csv\n"})
+  for (const char* file :
+       {"P M_Pool_1998_2000 Boot.csv\n", "S MC_1999_2000 Boot.csv\n",
+        "P M_Pool_1998_1999 FullBootest.csv\n", "RadialSet 1999.csv\n", "RandomTheta 2000.csv\n"})
     EXPECT_THAT(first_run, HasSubstr(file));
   const std::string record = ReadFile("prod Run record.csv");
   EXPECT_THAT(record, HasSubstr("Seed,0\r\n"));
   EXPECT_THAT(record, ::testing::Not(HasSubstr("\"seed used\",0\r\n")));
-  EXPECT_THAT(ReadFile("tidy.csv"),
-              HasSubstr("\r\nA,,\"Bootstrap Panel crs cost Annual Pooled\",M_Pool_1998_2000,Lo0.025,"));
+  EXPECT_THAT(
+      ReadFile("tidy.csv"),
+      HasSubstr("\r\nA,,\"Bootstrap Panel crs cost Annual Pooled\",M_Pool_1998_2000,Lo0.025,"));
   const std::string key = "\"command line\",\"";
   const size_t at = record.find(key);
   ASSERT_NE(at, std::string::npos);

@@ -1,23 +1,29 @@
 // The main window driven as a user drives it, on the offscreen platform: open the farm panel and
 // its prices, give roles, choose the model, the reference and the summaries, edit the labels,
 // Run, and compare every file with the command line's; a wrong number of price files shows its
-// message, attaches nothing and leaves the window working.
+// message, attaches nothing and leaves the window working; the bootstrap of the indices with its
+// settings and progress windows, and Cancel.
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sstream>
 
+#include "BootStatusDlg.h"
+#include "BootstrapForm.h"
 #include "GuiTestKit.h"
 #include "MainForm.h"
 #include "QtUserPort.h"
@@ -40,6 +46,7 @@ class MainFormTest : public QObject {
   void cleanup();
   void openRunAndCompareWithCommandLine();
   void wrongNumberOfPriceFiles();
+  void bootstrapAndCancel();
 
  private:
   QString Copy(const QString& name);
@@ -169,15 +176,16 @@ void MainFormTest::openRunAndCompareWithCommandLine() {
   QVERIFY(window_->RoleButton(region, TRole::Output)->isChecked());
   QVERIFY(window_->ModelButton(vrs, inp)->isChecked());
   QVERIFY(!window_->ModelButton(fdh, inp)->isEnabled());
-  QVERIFY(!window_->OptionBox("Bootstrap measures")->isEnabled());
+  QVERIFY(window_->OptionBox("Bootstrap measures")->isEnabled());
+  QVERIFY(!window_->OptionBox("Bootstrap measures")->isChecked());
 
   OpenPrices({prices[1], prices[2], prices[0]});
   for (int row = 0; row < 3; ++row)
     QCOMPARE(sets->item(row, TMainForm::kPricePathColumn)->text(), prices[row]);
   Click(window_->RoleButton(region, TRole::Excluded));
   Click(window_->GroupByBox(region));
-  for (const char* box : {"Pairwise Sample Summaries", "Bias Decomposition",
-                          "Scale Decomposition", "Group frontier comparison"}) {
+  for (const char* box : {"Pairwise Sample Summaries", "Bias Decomposition", "Scale Decomposition",
+                          "Group frontier comparison"}) {
     Click(window_->OptionBox(box));
     QVERIFY(window_->OptionBox(box)->isChecked());
   }
@@ -186,10 +194,10 @@ void MainFormTest::openRunAndCompareWithCommandLine() {
   QVERIFY2(window_->StatusText().startsWith("Finished running"), qPrintable(window_->StatusText()));
   QVERIFY(window_->Port().MessagesShown().isEmpty());
   QVERIFY(QFileInfo::exists(scratch_->filePath("farms M Panel vrs inputsaving Annual Pooled.csv")));
-  CompareWithCommandLine(data, prices,
-                         {"--exclude", "region", "--group-by", "region", "--model", "vrs:inp",
-                          "--decomposition", "main,bias,scale,group", "--summaries",
-                          "panel,sample"});
+  CompareWithCommandLine(
+      data, prices,
+      {"--exclude", "region", "--group-by", "region", "--model", "vrs:inp", "--decomposition",
+       "main,bias,scale,group", "--summaries", "panel,sample"});
 
   // Labels edited in the table, the base period chosen by its label, the cost model.
   for (int row = 0; row < 3; ++row)
@@ -253,6 +261,57 @@ void MainFormTest::wrongNumberOfPriceFiles() {
   QVERIFY(RunAndWait());
   QVERIFY(window_->LastRunFinished());
   QVERIFY(QFileInfo::exists(scratch_->filePath("farms M Panel vrs inputsaving Annual Pooled.csv")));
+}
+
+// "Statistics" / "Bootstrap" sets the bootstrap and "Bootstrap measures" runs it: the window
+// writes the command line's files, reports included; then "Cancel" in the progress window stops
+// a long bootstrap between iterations, its reports covering the iterations done.
+void MainFormTest::bootstrapAndCancel() {
+  BootParamInit(TBootstrapSettings{});
+  const QStringList data = CopyYears("farms", 3);
+  OpenData(data);
+  Click(window_->RoleButton(window_->VariableRow("region"), TRole::Excluded));
+  window_->BootstrapAction()->trigger();
+  TBootstrapForm* form = window_->BootstrapForm();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  form->IterationsField()->setValue(20);
+  form->SeedField()->setValue(2025);
+  Click(form->CloseButton());
+  Click(window_->OptionBox("Bootstrap measures"));
+  QVERIFY(RunAndWait());
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
+  QVERIFY(window_->Port().MessagesShown().isEmpty());
+  QVERIFY(QFileInfo::exists(scratch_->filePath("P M_Pool_19_21 Boot.csv")));
+  CompareWithCommandLine(
+      data, {}, {"--exclude", "region", "--bootstrap", "--iterations", "20", "--seed", "2025"});
+
+  // A long bootstrap, cancelled from the progress window.
+  window_->BootstrapAction()->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(form));
+  form->IterationsField()->setValue(10000);
+  Click(form->CloseButton());
+  QSignalSpy finished(window_.get(), &TMainForm::runFinished);
+  Click(window_->RunButton());
+  QVERIFY(!window_->BootstrapAction()->isEnabled());
+  TBootStatusDlg* progress = window_->ProgressWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0, kRunTimeout);
+  QCOMPARE(progress->windowTitle(), QString("Bootstrapping"));
+  QCOMPARE(progress->Bar()->maximum(), 10000);
+  QCOMPARE(progress->ModelLine()->text(), QString("Running bootstrap iterations"));
+  QVERIFY(progress->IterationLine()->text().startsWith("Iteration: "));
+  Click(progress->CancelButton());
+  QVERIFY(finished.count() > 0 || finished.wait(kRunTimeout));
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kCancelled);
+  const int completed = window_->Program().BootCompleted;
+  QVERIFY(completed >= 1 && completed < 10000);
+  QVERIFY(!progress->isVisible());
+  QVERIFY2(window_->StatusText().startsWith(
+               QString("Bootstrap cancelled after %1 iterations").arg(completed)),
+           qPrintable(window_->StatusText()));
+  QVERIFY(Contents(scratch_->filePath("P M_Pool_19_20 Boot.csv"))
+              .contains(QString(" iterations (cancelled)\r\n").toUtf8()));
+  QVERIFY(window_->BootstrapAction()->isEnabled());
+  BootParamInit(TBootstrapSettings{});
 }
 
 QTEST_MAIN(MainFormTest)
