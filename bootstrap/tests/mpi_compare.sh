@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Runs `effscope ARGS...` alone and under mpirun with NP ranks, each in a fresh folder, and
-# fails unless both end with the same exit code, the same standard output and standard error,
-# and the same files, byte for byte (the run record, which holds the date, aside).
-# Usage: mpi_compare.sh EFFSCOPE NP ARGS...
+# Runs `PROGRAM ARGS...` (a command line of an EFF_MPI build) alone and under mpirun with NP
+# ranks, each in a fresh folder, and fails unless both end with the same exit code, the same
+# standard output and standard error, and the same files, byte for byte (the run record, which
+# holds the date, aside).
+# Usage: mpi_compare.sh PROGRAM NP ARGS...
 set -u
-effscope=$1
+program=$1
 np=$2
 shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/alone" "$work/job"
 
-(cd "$work/alone" && "$effscope" "$@" >stdout.txt 2>stderr.txt)
+(cd "$work/alone" && "$program" "$@" >stdout.txt 2>stderr.txt)
 alone_code=$?
 (cd "$work/job" &&
-  mpirun --oversubscribe --allow-run-as-root -np "$np" "$effscope" "$@" >stdout.txt 2>stderr.txt)
+  mpirun --oversubscribe --allow-run-as-root -np "$np" "$program" "$@" >stdout.txt 2>stderr.txt)
 job_code=$?
 
 status=0
