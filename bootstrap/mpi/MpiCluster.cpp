@@ -190,13 +190,13 @@ void TMpiCluster::GatherIterations(const std::vector<TBootReport*>& reports, int
             const std::vector<float>& values = report->IterationValues(ks[first + c]);
             std::copy(values.begin(), values.end(), buffer.begin() + c * rows);
           }
-          Check(MPI_Isend(buffer.data(), static_cast<int>(buffer.size()), MPI_FLOAT, 0,
-                          kValuesTag, comm_, &request),
+          Check(MPI_Isend(buffer.data(), static_cast<int>(buffer.size()), MPI_FLOAT, 0, kValuesTag,
+                          comm_, &request),
                 "MPI_Isend");
           Wait(request);
         } else {
-          Check(MPI_Irecv(buffer.data(), static_cast<int>(buffer.size()), MPI_FLOAT, r,
-                          kValuesTag, comm_, &request),
+          Check(MPI_Irecv(buffer.data(), static_cast<int>(buffer.size()), MPI_FLOAT, r, kValuesTag,
+                          comm_, &request),
                 "MPI_Irecv");
           Wait(request);
           for (size_t c = 0; c < count; ++c) {

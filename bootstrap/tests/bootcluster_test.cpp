@@ -53,7 +53,7 @@ struct TFinishCase {
   const char* what;
   std::vector<int32_t> done;  // per rank, its first iterations completed
   bool cancel_on_rank_1;
-  int32_t completed;          // of 10 iterations
+  int32_t completed;  // of 10 iterations
   bool cancelled;
 };
 

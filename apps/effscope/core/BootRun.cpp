@@ -87,38 +87,41 @@ bool TDeaProgram::CheckBootstrap() {
 }
 
 void TDeaProgram::PrepareFronts() {
+  // The other ranks of a job assemble their iterations from rank 0's fronts and draws.
   TBootCluster& cluster = *Cluster;
-  std::string prepared;
-  if (cluster.Root()) {
-    // One seeding per bootstrap: every draw of every iteration follows from it.
-    BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
-    TRandomGenerator& random = ProgramRandom();
-    random.Seed(BootSeed);
-
-    // The fronts, from the reference data's efficiencies measured against themselves.
-    const TModelFrame& frame = MainModel;
-    const TDGP dgp = frame.DGP();
-    const TDataset& reference = frame.Ref ? *frame.Ref : *frame.Obs;
-    auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp,
-                                                    reference, nullptr, false);
-    model->fixed = frame.FixedVarsOrdered;
-    SolverCode = model->Solve();
-    BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
-                       dgp.SRadial, random);
-    for (const std::string& file : BootFront->FilesWritten()) files_written_.push_back(file);
-    if (cluster.Ranks() > 1) prepared = BootFront->SavePrepared();
-  }
-  // The other ranks assemble their iterations from rank 0's fronts and draws.
-  if (cluster.Ranks() > 1) {
+  if (!cluster.Root()) {
+    std::string prepared;
     cluster.Broadcast(prepared);
-    if (!cluster.Root()) BootFront->RestorePrepared(prepared);
+    BootFront->RestorePrepared(prepared);
+    return;
+  }
+
+  // One seeding per bootstrap: every draw of every iteration follows from it.
+  BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
+  TRandomGenerator& random = ProgramRandom();
+  random.Seed(BootSeed);
+
+  // The fronts, from the reference data's efficiencies measured against themselves.
+  const TModelFrame& frame = MainModel;
+  const TDGP dgp = frame.DGP();
+  const TDataset& reference = frame.Ref ? *frame.Ref : *frame.Obs;
+  auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
+                                                  nullptr, false);
+  model->fixed = frame.FixedVarsOrdered;
+  SolverCode = model->Solve();
+  BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
+                     dgp.SRadial, random);
+  for (const std::string& file : BootFront->FilesWritten()) files_written_.push_back(file);
+  if (cluster.Ranks() > 1) {
+    std::string prepared = BootFront->SavePrepared();
+    cluster.Broadcast(prepared);
   }
 }
 
-void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker,
-                                const std::vector<TBootReport*>& reports) {
-  const TIterationsDone done = RunBootIterations(BootStatus(), iterations, Threads, worker,
-                                                 SolverCode, *Cluster, reports);
+void TDeaProgram::RunIterations(int32_t iterations, const std::vector<TBootReport*>& reports,
+                                const std::function<TIterationWork()>& worker) {
+  const TIterationsDone done =
+      RunBootIterations(BootStatus(), iterations, Threads, worker, SolverCode, *Cluster, reports);
   SolverCode = done.LastCode;
   BootCancelled = done.Cancelled;
   BootCompleted = done.Completed;
@@ -132,7 +135,7 @@ void TDeaProgram::RunBootstrap() {
   PrepareFronts();
 
   const TModelFrame& frame = MainModel;
-  RunIterations(iterations, [this, &frame]() -> TIterationWork {
+  RunIterations(iterations, BootstrappedMeasures(), [this, &frame]() -> TIterationWork {
     auto models = std::make_shared<TSolveModels>();
     Measures->SetUpModelSet(*this, *models);
     // Every solve of a worker runs on the worker's own thread only, so that the workers do
@@ -153,7 +156,7 @@ void TDeaProgram::RunBootstrap() {
       Measures->Calculate(k, *this, *models);
       return code;
     };
-  }, BootstrappedMeasures());
+  });
 
   if (BootCancelled) {
     for (MeasureType MT : kAllMeasures)

@@ -281,7 +281,8 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   {
     const TBootProgressScope progress(BootStatus(), iterations);
     PrepareFronts();
-    RunIterations(iterations, [&, this]() -> TIterationWork {
+    const std::vector<TBootReport*> reports = {&main_report, &alt_report, &s2_report};
+    RunIterations(iterations, reports, [&, this]() -> TIterationWork {
       auto main = std::make_shared<TTestModel>(MakeTestModel(MainModel, 1));
       auto alt = std::make_shared<TTestModel>(MakeTestModel(AlternateModel, 1));
       auto front = std::make_shared<TDataset>();
@@ -326,7 +327,7 @@ TRunOutcome TDeaProgram::TestBtnClick() {
         last = "Alternate ";
         return code;
       };
-    }, {&main_report, &alt_report, &s2_report});
+    });
   }
   if (BootCancelled)
     for (auto& report : test_reports_) report->KeepIterations(BootCompleted, true);

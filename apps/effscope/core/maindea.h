@@ -263,8 +263,8 @@ class TDeaProgram {
   // iteration. Shows progress, stops the hand-out on a cancel and sets BootCompleted and
   // BootCancelled. With several ranks, the iterations of `reports` completed on every rank are
   // gathered to rank 0; a failure on any rank raises EClusterFailure on every rank.
-  void RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker,
-                     const std::vector<TBootReport*>& reports);
+  void RunIterations(int32_t iterations, const std::vector<TBootReport*>& reports,
+                     const std::function<TIterationWork()>& worker);
   // The measures' reports that hold bootstrap values.
   std::vector<TBootReport*> BootstrappedMeasures() const;
   // The test's writers.

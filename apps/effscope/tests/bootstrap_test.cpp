@@ -319,10 +319,11 @@ TEST_F(BootstrapCli, AnotherRankThatFailsStopsTheJobWithoutReports) {
     std::string report;
   };
   const std::vector<std::string> run = {"run", "d.csv", "--bootstrap", "--iterations", "30"};
-  const std::vector<std::string> test = {"test", "d.csv", "--alt-dgp", "crs:inp", "--iterations",
-                                         "30"};
+  const std::vector<std::string> test = {"test",    "d.csv",        "--alt-dgp",
+                                         "crs:inp", "--iterations", "30"};
   const std::vector<TCase> cases = {
-      {run, false, kExitChecksFailed, "failed on another rank", "d Summary vrs inputsaving results.csv"},
+      {run, false, kExitChecksFailed, "failed on another rank",
+       "d Summary vrs inputsaving results.csv"},
       {test, false, kExitChecksFailed, "failed on another rank", "S2 Boot Boot.csv"},
       {run, true, kExitFileError,
        "the bootstrap failed on rank 1 of 2: not enough memory; no reports were written",

@@ -209,7 +209,10 @@ void TMalmquistProgram::BootSampleSummarize(TStype, TSorient, int32_t b) {
 void TMalmquistProgram::ReportBootResults() {
   // The reports' tables are computed side by side (each report on its own), then written in
   // order.
-  const std::vector<TBootReport*> reports = BootReportList();
+  std::vector<TBootReport*> reports;
+  for (TBootFamilyReports& block : BootReports)
+    for (const auto& report : block.reports)
+      if (report) reports.push_back(report.get());
   const int32_t cores =
       Threads > 0 ? Threads
                   : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
@@ -589,6 +592,23 @@ std::vector<TBootReport*> TMalmquistProgram::BootReportList() const {
   return reports;
 }
 
+void TMalmquistProgram::ShareBootFronts(const TBootParameters& params) {
+  TBootCluster& cluster = *Cluster;
+  if (cluster.Ranks() == 1) return;
+  TByteWriter prepared;
+  if (cluster.Root())
+    for (int32_t s : BootGeneratorSets())
+      prepared.PutString(BootFronts[static_cast<size_t>(s) - 1]->SavePrepared());
+  cluster.Broadcast(prepared.Bytes());
+  if (cluster.Root()) return;
+  TByteReader in(prepared.Bytes());
+  for (int32_t s : BootGeneratorSets()) {
+    auto front = std::make_unique<TBootFront>(params);
+    front->RestorePrepared(in.GetString());
+    BootFronts[static_cast<size_t>(s) - 1] = std::move(front);
+  }
+}
+
 void TMalmquistProgram::RunBootMalm(TStype i) {
   const TSorient j = Settings.ModelOrient;
   Status("Bootstrapping");
@@ -599,54 +619,40 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
     // The progress display goes away however the bootstrap ends.
     const TBootProgressScope progress(BootStatus(), BootIterations);
 
-    TBootCluster& cluster = *Cluster;
+    // One seeding per bootstrap: every draw of every generator follows from it, drawn here in
+    // set order before any iteration runs.
+    BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
+    TRandomGenerator& random = ProgramRandom();
+    random.Seed(BootSeed);
     BootFronts.clear();
     BootFronts.resize(static_cast<size_t>(NumberOfSets));
     TBootParameters params = BootParams;
     params.Iterations = BootIterations;
-    TByteWriter prepared;
-    if (cluster.Root()) {
-      // One seeding per bootstrap: every draw of every generator follows from it, drawn here in
-      // set order before any iteration runs.
-      BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
-      TRandomGenerator& random = ProgramRandom();
-      random.Seed(BootSeed);
-      const TStype own = OwnTechnology() ? i : crs;
-      for (int32_t s : BootGeneratorSets()) {
-        const TSet& S = Set(s);
-        // The generator smooths the set's efficiencies against its own front (average units
-        // included) and resamples its own units.
-        TDoubleVector eff;
-        if (S.IsPooled()) {
-          eff = PooledOwnEfficiencies(i, j);
-        } else {
-          eff.ReDim1(S.Obs->m());
-          for (int32_t row = 1; row <= S.Obs->m(); ++row) eff.SetE1(row, S.E1.E(row, s));
-        }
-        auto front = std::make_unique<TBootFront>(params);
-        front->Prepare(eff, *S.Obs, NumberOfInputs, FixedColumns, own, j, random, S.Name);
-        for (const std::string& file : front->FilesWritten()) files_written_.push_back(file);
-        if (cluster.Ranks() > 1) prepared.PutString(front->SavePrepared());
-        BootFronts[static_cast<size_t>(s) - 1] = std::move(front);
+    const TStype own = OwnTechnology() ? i : crs;
+    for (int32_t s : BootGeneratorSets()) {
+      if (!Cluster->Root()) break;  // the other ranks of a job take rank 0's generators
+      const TSet& S = Set(s);
+      // The generator smooths the set's efficiencies against its own front (average units
+      // included) and resamples its own units.
+      TDoubleVector eff;
+      if (S.IsPooled()) {
+        eff = PooledOwnEfficiencies(i, j);
+      } else {
+        eff.ReDim1(S.Obs->m());
+        for (int32_t row = 1; row <= S.Obs->m(); ++row) eff.SetE1(row, S.E1.E(row, s));
       }
+      auto front = std::make_unique<TBootFront>(params);
+      front->Prepare(eff, *S.Obs, NumberOfInputs, FixedColumns, own, j, random, S.Name);
+      for (const std::string& file : front->FilesWritten()) files_written_.push_back(file);
+      BootFronts[static_cast<size_t>(s) - 1] = std::move(front);
     }
-    // The other ranks of a job assemble their iterations from rank 0's fronts and draws.
-    if (cluster.Ranks() > 1) {
-      cluster.Broadcast(prepared.Bytes());
-      if (!cluster.Root()) {
-        TByteReader in(prepared.Bytes());
-        for (int32_t s : BootGeneratorSets()) {
-          auto front = std::make_unique<TBootFront>(params);
-          front->RestorePrepared(in.GetString());
-          BootFronts[static_cast<size_t>(s) - 1] = std::move(front);
-        }
-      }
-    }
+
+    ShareBootFronts(params);
 
     PrepareBootReports();
     // The estimates from the actual data: rank 0 reports them.
-    if (cluster.Root() && Settings.Summaries) BootPanelSummarize(i, j, 0);
-    if (cluster.Root() && Settings.Pairwise) BootSampleSummarize(i, j, 0);
+    if (Cluster->Root() && Settings.Summaries) BootPanelSummarize(i, j, 0);
+    if (Cluster->Root() && Settings.Pairwise) BootSampleSummarize(i, j, 0);
 
     const TIterationsDone done = RunBootMalmIterations(
         i, j, 1, BootIterations,

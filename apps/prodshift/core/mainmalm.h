@@ -187,6 +187,8 @@ class TMalmquistProgram {
   TIterationsDone RunBootMalmIterations(
       TStype i, TSorient j, int32_t first, int32_t last,
       const std::function<void(int32_t k, const std::vector<double>& values)>& take);
+  // In a job of several ranks: rank 0's prepared generators (BootFronts) to the other ranks.
+  void ShareBootFronts(const TBootParameters& params);
   // The reports kept, in BootReports order.
   std::vector<TBootReport*> BootReportList() const;
   // Stores iteration k's values (as handed out by RunBootMalmIterations) into the reports.

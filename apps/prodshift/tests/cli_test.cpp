@@ -358,19 +358,21 @@ class TFailingRankCluster : public TBootCluster {
 // iterations, and says which; the exit code is 1 or 3.
 TEST_F(Cli, AnotherRankThatFailsStopsTheJobWithoutReports) {
   WritePanel();
-  const std::vector<std::string> args = {"run",         "prod1998.csv", "prod1999.csv",
+  const std::vector<std::string> args = {"run",          "prod1998.csv", "prod1999.csv",
                                          "prod2000.csv", "--exclude",    "g",
                                          "--bootstrap",  "--iterations", "20"};
   for (const bool checks_pass : {false, true}) {
     TFailingRankCluster cluster(checks_pass);
     out_.str("");
     err_.str("");
-    EXPECT_EQ(RunBatch(args, out_, err_, cluster), checks_pass ? kExitFileError : kExitChecksFailed);
+    EXPECT_EQ(RunBatch(args, out_, err_, cluster),
+              checks_pass ? kExitFileError : kExitChecksFailed);
     EXPECT_THAT(err_.str(), HasSubstr(checks_pass ? "failed on rank 1 of 2: not enough memory; no "
                                                     "reports were written"
                                                   : "failed on another rank"));
     for (const auto& entry : std::filesystem::directory_iterator("."))
-      EXPECT_THAT(entry.path().filename().string(), ::testing::Not(::testing::EndsWith("Boot.csv")));
+      EXPECT_THAT(entry.path().filename().string(),
+                  ::testing::Not(::testing::EndsWith("Boot.csv")));
   }
   // The same run alone writes them.
   ASSERT_EQ(Run(args), kExitFinished) << err_.str();
