@@ -348,6 +348,11 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
       err << "prodshift: " << program.InfeasibleCount()
           << " cross-period efficiencies are infeasible (the unit lies outside that period's "
              "technology); the indices that use them are empty cells\n";
+    if (program.BootRowsWithGaps > 0)
+      err << "prodshift: " << program.BootRowsWithGaps
+          << " rows of the bootstrap reports lack a value in some iterations (the unit lay "
+             "outside that iteration's technology, or a solve failed); their statistics use the "
+             "iterations with a value\n";
     const std::vector<std::string>& missing = program.MissingValues();
     if (missing.empty()) return cli.Agreed(kExitFinished);
     const size_t shown = std::min<size_t>(missing.size(), 10);

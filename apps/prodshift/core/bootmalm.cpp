@@ -218,15 +218,30 @@ void TMalmquistProgram::ReportBootResults() {
                   : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   const size_t workers = std::min(static_cast<size_t>(cores), reports.size());
   std::atomic<size_t> next{0};
+  // Per report: the unit rows with an estimate but without a value in some iteration (the unit
+  // lay outside that iteration's technology, or a solve failed).
+  std::vector<int64_t> gaps(reports.size(), 0);
+  auto summarise = [&] {
+    for (size_t k = next.fetch_add(1); k < reports.size(); k = next.fetch_add(1)) {
+      TBootReport& report = *reports[k];
+      report.CalcBootDescriptives();
+      const int32_t rows = report.m() - TBootReport::kSummaryRows - report.Groups.Count();
+      for (int32_t i = 1; i <= rows; ++i) {
+        if (std::isnan(report.Est().E1(i))) continue;
+        for (const std::vector<float>& iteration : report.BootEst())
+          if (std::isnan(iteration[static_cast<size_t>(i) - 1])) {
+            ++gaps[k];
+            break;
+          }
+      }
+    }
+  };
   std::vector<std::thread> pool;
-  for (size_t w = 1; w < workers; ++w)
-    pool.emplace_back([&] {
-      for (size_t k = next.fetch_add(1); k < reports.size(); k = next.fetch_add(1))
-        reports[k]->CalcBootDescriptives();
-    });
-  for (size_t k = next.fetch_add(1); k < reports.size(); k = next.fetch_add(1))
-    reports[k]->CalcBootDescriptives();
+  for (size_t w = 1; w < workers; ++w) pool.emplace_back(summarise);
+  summarise();
   for (std::thread& thread : pool) thread.join();
+  BootRowsWithGaps = 0;
+  for (int64_t count : gaps) BootRowsWithGaps += count;
   for (TBootFamilyReports& block : BootReports) {
     for (const auto& report : block.reports) {
       if (!report) continue;

@@ -703,6 +703,7 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
   BootIterations = 0;
   BootCompleted = 0;
   BootCancelled = false;
+  BootRowsWithGaps = 0;
   ChecksFailedHere = !ok || NumberOfFiles == 0 || !PrepareDataSets() ||
                      (Settings.Bootstrap && !CheckBootstrap());
   if (!Cluster->AllTrue(!ChecksFailedHere)) {

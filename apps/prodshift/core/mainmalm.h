@@ -271,6 +271,9 @@ class TMalmquistProgram {
   // The efficiency cells the reports read: E3(r, o) at (r - 1) * NumberOfFiles + o - 1, then
   // the E1 cells.
   std::vector<bool> BootCells;
+  // Report rows (a unit or average unit in one report) whose index has a value on the actual
+  // data but none in some iterations: their statistics use the iterations with a value.
+  int64_t BootRowsWithGaps = 0;
   uint32_t BootSeed = 0;
   int32_t BootIterations = 0;
   int32_t BootCompleted = 0;

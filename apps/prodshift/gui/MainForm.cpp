@@ -576,6 +576,9 @@ void TMainForm::RunFinished() {
                     "that period's technology) and their cells are empty")
                     .arg(program_.InfeasibleCount());
     if (!missing.empty()) status += QString("; %1 values are missing").arg(missing.size());
+    if (program_.BootRowsWithGaps > 0)
+      status += QString("; %1 rows of the bootstrap reports lack a value in some iterations")
+                    .arg(program_.BootRowsWithGaps);
     if (outcome_ == TRunOutcome::kCancelled)
       status = program_.BootCompleted > 0
                    ? QString(
