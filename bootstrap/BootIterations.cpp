@@ -14,14 +14,19 @@
 
 TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32_t threads,
                                   const std::function<TIterationWork()>& worker,
-                                  int32_t code_before) {
+                                  int32_t code_before, TBootCluster& cluster,
+                                  const std::vector<TBootReport*>& reports) {
   TIterationsDone result;
   result.LastCode = code_before;
+  // This rank's share of the iterations (all of them in one process), handed out in ascending
+  // order.
+  const int32_t share = cluster.ShareCount(iterations);
+  const int32_t ranks = cluster.Ranks();
   status.SetModelLine("Running bootstrap iterations");
   const int32_t cores =
       threads > 0 ? threads
                   : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  const int32_t workers = std::max(1, std::min(cores, iterations));
+  const int32_t workers = std::max(1, std::min(cores, share));
   std::atomic<int32_t> next{1};
   std::atomic<int32_t> done{0};
   std::atomic<bool> stop{false};
@@ -29,15 +34,16 @@ TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32
   std::condition_variable changed;
   std::exception_ptr failure;
   std::string last_model;
+  bool cancelled = false;
 
   auto work = [&]() {
     try {
       const TIterationWork iteration = worker();
       std::string last;
       while (!stop.load()) {
-        const int32_t k = next.fetch_add(1);
-        if (k > iterations) break;
-        const int32_t code = iteration(k, last);
+        const int32_t j = next.fetch_add(1);
+        if (j > share) break;
+        const int32_t code = iteration(cluster.ShareIteration(j), last);
         {
           std::lock_guard<std::mutex> lock(mutex);
           last_model = last;
@@ -53,17 +59,19 @@ TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32
       changed.notify_one();
     }
   };
+  cluster.Begin();
   // A cancel given while the fronts were prepared stops the bootstrap before any iteration.
-  if (status.Cancelled()) {
-    result.Cancelled = true;
-    return result;
-  }
   std::vector<std::thread> pool;
-  pool.reserve(static_cast<size_t>(workers));
-  for (int32_t w = 0; w < workers; ++w) pool.emplace_back(work);
+  if (status.Cancelled()) {
+    cancelled = true;
+    cluster.AnnounceStop();
+  } else {
+    pool.reserve(static_cast<size_t>(workers));
+    for (int32_t w = 0; w < workers; ++w) pool.emplace_back(work);
+  }
 
-  // The calling thread shows progress and watches for a cancel.
-  {
+  // The calling thread shows progress and watches for a cancel here or a stop of another rank.
+  if (!cancelled) {
     std::unique_lock<std::mutex> lock(mutex);
     int32_t shown = -1;
     while (true) {
@@ -71,27 +79,61 @@ TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32
       const int32_t completed = done.load();
       if (completed != shown) {
         shown = completed;
-        const std::string line = "Iteration: " + std::to_string(completed) + "/" +
+        const int32_t overall = std::min(iterations, completed * ranks);
+        const std::string line = "Iteration: " + std::to_string(overall) + "/" +
                                  std::to_string(iterations) + " " + last_model;
         lock.unlock();
-        status.SetBarPosition(completed);
+        status.SetBarPosition(overall);
         status.SetIterationLine(line);
         lock.lock();
       }
-      if (failure || completed >= iterations) break;
+      if (failure) {
+        cluster.AnnounceStop();
+        break;
+      }
+      if (completed >= share) break;
       lock.unlock();
-      const bool cancelled = status.Cancelled();
+      const bool cancel = status.Cancelled();
+      const bool stopped = cancel || cluster.StopAnnounced();
       lock.lock();
-      if (cancelled) {
+      if (stopped) {
         stop.store(true);
-        result.Cancelled = true;
+        cancelled = cancel;
+        if (cancel) cluster.AnnounceStop();
         break;
       }
     }
   }
   for (std::thread& thread : pool) thread.join();
-  if (failure) std::rethrow_exception(failure);
-  result.Completed = done.load();
+
+  if (ranks == 1) {
+    if (failure) std::rethrow_exception(failure);
+    result.Completed = done.load();
+    result.Cancelled = cancelled;
+    return result;
+  }
+  // Every rank learns what the others did; a failed rank stops all of them without reports.
+  TShareStatus mine;
+  mine.done = done.load();
+  mine.cancelled = cancelled;
+  if (failure) {
+    mine.failed = true;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      mine.message = e.what();
+    } catch (...) {
+      mine.message = "an unknown error";
+    }
+  }
+  const TClusterOutcome outcome = cluster.Finish(mine, iterations);
+  if (outcome.failed_rank >= 0)
+    throw EClusterFailure("the bootstrap failed on rank " + std::to_string(outcome.failed_rank) +
+                          " of " + std::to_string(ranks) + ": " + outcome.message +
+                          "; no reports were written");
+  cluster.GatherIterations(reports, outcome.completed);
+  result.Completed = outcome.completed;
+  result.Cancelled = outcome.cancelled;
   return result;
 }
 

@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "BootCluster.h"
 #include "BootStatusU.h"
+
+class TBootReport;
 
 // One bootstrap iteration k of a worker: solves it, stores its values, names the last model
 // solved in `last` and returns that solve's code.
@@ -29,9 +33,16 @@ struct TIterationsDone {
 // leaves iterations 1..k complete. The calling thread shows "Running bootstrap iterations" and
 // "Iteration: k/n" with the bar. An exception of a worker stops the hand-out and is raised again
 // here once every worker has stopped.
+//
+// With a cluster of several ranks (every rank calls this with the same arguments), each rank
+// runs only its share of the iterations; a cancel or a failure on one rank stops the others;
+// the values of `reports` of iterations 1..Completed (those done on every rank) are gathered to
+// rank 0's reports, and a failure on any rank raises EClusterFailure on every rank, naming the
+// rank and its message. The progress shown is this rank's count times the ranks.
 TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32_t threads,
                                   const std::function<TIterationWork()>& worker,
-                                  int32_t code_before);
+                                  int32_t code_before, TBootCluster& cluster = SingleProcess(),
+                                  const std::vector<TBootReport*>& reports = {});
 
 // The memory this machine has available now (bytes), or 0 when unknown.
 uint64_t SystemAvailableMemory();

@@ -2,7 +2,40 @@
 
 #include <cmath>
 
+#include "BootCluster.h"
+
 namespace {
+
+void SaveDataset(TByteWriter& out, const TDataset& set) {
+  out.PutString(set.Name);
+  out.Put(set.m());
+  out.Put(set.n());
+  out.Put(set.mNet);
+  for (const TNameList* names : {&set.VarNames, &set.CaseNames}) {
+    out.Put(static_cast<int32_t>(names->size()));
+    for (const std::string& name : *names) out.PutString(name);
+  }
+  out.PutArray(set.MA(), static_cast<size_t>(set.m()) * static_cast<size_t>(set.n()));
+}
+
+TDataset RestoreDataset(TByteReader& in) {
+  std::string name = in.GetString();
+  const int32_t m = in.Get<int32_t>();
+  const int32_t n = in.Get<int32_t>();
+  TDataset set(m, n);
+  set.Name = std::move(name);
+  set.mNet = in.Get<int32_t>();
+  for (TNameList* names : {&set.VarNames, &set.CaseNames}) {
+    const int32_t count = in.Get<int32_t>();
+    for (int32_t i = 0; i < count; ++i) names->Add(in.GetString());
+  }
+  std::vector<double> values;
+  in.GetArray(values);
+  if (values.size() != static_cast<size_t>(m) * static_cast<size_t>(n))
+    throw std::runtime_error("broadcast data set has the wrong size");
+  std::copy(values.begin(), values.end(), set.MA());
+  return set;
+}
 
 bool FixedColumn(const TLongVector& fixed, int32_t j) { return j <= fixed.m() && fixed.E1(j) == 1; }
 
@@ -152,4 +185,42 @@ void TBootFront::CalcSubSampleObsMat(int32_t i, TDataset& front) const {
     front.AssignRow(++row, fOriginal, j);
     front.CaseNames.Add(fOriginal.CaseNames[j - 1]);
   }
+}
+
+std::string TBootFront::SavePrepared() const {
+  TByteWriter out;
+  out.Put(static_cast<int32_t>(fsType));
+  out.Put(static_cast<int32_t>(fSOrient));
+  out.Put(n_inp);
+  out.Put(fSampleSize);
+  out.PutArray(fixed.MA(), static_cast<size_t>(fixed.Length()));
+  SaveDataset(out, fOriginal);
+  SaveDataset(out, fRadialSet);
+  SaveDataset(out, fRandomMatrix);
+  out.Put(fSamples.m());
+  out.Put(fSamples.n());
+  for (int32_t k = 1; k <= fSamples.m(); ++k)
+    for (int32_t j = 1; j <= fSamples.n(); ++j) out.Put(static_cast<uint8_t>(fSamples.E(k, j)));
+  return std::move(out.Bytes());
+}
+
+void TBootFront::RestorePrepared(const std::string& bytes) {
+  TByteReader in(bytes);
+  fsType = static_cast<TStype>(in.Get<int32_t>());
+  fSOrient = static_cast<TSorient>(in.Get<int32_t>());
+  n_inp = in.Get<int32_t>();
+  fSampleSize = in.Get<int32_t>();
+  std::vector<int32_t> flags;
+  in.GetArray(flags);
+  fixed = TLongVector(static_cast<int32_t>(flags.size()));
+  for (size_t j = 0; j < flags.size(); ++j) fixed.SetE1(static_cast<int64_t>(j) + 1, flags[j]);
+  fOriginal = RestoreDataset(in);
+  fRadialSet = RestoreDataset(in);
+  fRandomMatrix = RestoreDataset(in);
+  const int32_t rows = in.Get<int32_t>();
+  const int32_t columns = in.Get<int32_t>();
+  fSamples = TBooleanMatrix(rows, columns);
+  for (int32_t k = 1; k <= rows; ++k)
+    for (int32_t j = 1; j <= columns; ++j) fSamples.SetE(k, j, in.Get<uint8_t>() != 0);
+  fPrepared = true;
 }

@@ -61,6 +61,12 @@ class TBootFront {
   // when the share is usable.
   static std::string SampleShareProblem(int32_t n, double share);
 
+  // Everything GetFrontSet needs, as bytes, and a generator made from them: another process
+  // assembles the same iterations from what this one prepared and drew, with no draw of its own.
+  // Restore raises std::runtime_error on bytes that end early.
+  std::string SavePrepared() const;
+  void RestorePrepared(const std::string& bytes);
+
   // The files Prepare wrote.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
   int32_t SampleSize() const { return fSampleSize; }

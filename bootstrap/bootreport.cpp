@@ -93,6 +93,16 @@ void TBootReport::PutValue(int32_t iter, int32_t i, double V) {
     fBootEst[iter - 1][i - 1] = ToSingle(V);
 }
 
+const std::vector<float>& TBootReport::IterationValues(int32_t k) const {
+  CheckValueIndex(k < 1 ? -1 : k, 1);
+  return fBootEst[static_cast<size_t>(k) - 1];
+}
+
+std::vector<float>& TBootReport::IterationValues(int32_t k) {
+  CheckValueIndex(k < 1 ? -1 : k, 1);
+  return fBootEst[static_cast<size_t>(k) - 1];
+}
+
 double TBootReport::GetValue(int32_t iter, int32_t i) const {
   CheckValueIndex(iter, i);
   if (iter == 0) return fEst.E1(i);

@@ -99,6 +99,10 @@ class TBootReport : public TDataset {
   const TDoubleVector& Est() const { return fEst; }
   // The bootstrap values: iteration k, row i at BootEst()[k - 1][i - 1].
   const std::vector<std::vector<float>>& BootEst() const { return fBootEst; }
+  // Iteration k's values, one per row (1 <= k <= Iterations): the unit of what ranks that share
+  // the iterations send to rank 0.
+  const std::vector<float>& IterationValues(int32_t k) const;
+  std::vector<float>& IterationValues(int32_t k);
 
  protected:
   std::unique_ptr<TArray> Clone() const override { return std::make_unique<TBootReport>(*this); }

@@ -130,15 +130,19 @@ bool ParseBootstrapOption(const std::string& arg, const std::function<const std:
   return true;
 }
 
-TInterruptScope::TInterruptScope() {
+TInterruptScope::TInterruptScope(bool rank_of_job) : rank_of_job_(rank_of_job) {
   g_interrupted.store(false);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &previous_);
+  if (rank_of_job_) sigaction(SIGUSR1, &action, &previous_usr1_);
 }
 
-TInterruptScope::~TInterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
+TInterruptScope::~TInterruptScope() {
+  sigaction(SIGINT, &previous_, nullptr);
+  if (rank_of_job_) sigaction(SIGUSR1, &previous_usr1_, nullptr);
+}
 
 TProgressPort::TProgressPort(std::ostream& err, std::string program)
     : TCliPort(err, std::move(program)), terminal_(isatty(STDERR_FILENO) != 0) {}
@@ -152,3 +156,59 @@ void TProgressPort::ShowProgress(bool visible) {
 }
 
 bool TProgressPort::CancelRequested() { return g_interrupted.load(); }
+
+TRankPort::TRankPort(std::ostream& err, const std::string& program, int32_t rank)
+    : err_(err), name_(program + " (rank " + std::to_string(rank) + ")") {}
+
+void TRankPort::ShowFatal(const std::string& text) {
+  err_ << name_ << ": " << text << '\n' << std::flush;
+}
+
+bool TRankPort::CancelRequested() { return g_interrupted.load(); }
+
+void TRankPort::SayKept() {
+  std::string lines;
+  for (const std::string& text : kept_) lines += name_ + ": " + text + '\n';
+  err_ << lines << std::flush;
+}
+
+TJobCli::TJobCli(TBootCluster& cluster, std::ostream& out, std::ostream& err, std::string program)
+    : cluster_(cluster),
+      out_(out),
+      err_(err),
+      program_(std::move(program)),
+      progress_port_(err, program_),
+      rank_port_(err, program_, cluster.Rank()) {}
+
+TUserPort& TJobCli::Port() {
+  if (cluster_.Root()) return progress_port_;
+  return rank_port_;
+}
+
+int TJobCli::Agreed(int code) { return Job() ? cluster_.BroadcastNumber(code) : code; }
+
+void TJobCli::ChecksFailed(bool failed_here) {
+  if (!Job() || cluster_.BroadcastNumber(failed_here ? 1 : 0) != 0) return;
+  if (failed_here) rank_port_.SayKept();
+  Err() << program_
+        << ": the checks of the data passed here but failed on another rank of the job (its "
+           "messages are above)\n";
+}
+
+int TJobCli::RunError(int usage_code, int file_code) {
+  try {
+    throw;
+  } catch (const EClusterFailure& e) {
+    Err() << program_ << ": " << e.what() << '\n';
+    return file_code;
+  } catch (...) {
+  }
+  if (!Job()) return ReportRunError(err_, program_, usage_code, file_code);
+  // One write, so that the lines of the ranks do not interleave.
+  std::ostringstream message;
+  const int code = ReportRunError(message, cluster_.Root() ? program_ : rank_port_.Name(),
+                                  usage_code, file_code);
+  err_ << message.str() << std::flush;
+  cluster_.Abort(code);
+  return code;
+}

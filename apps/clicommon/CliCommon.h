@@ -6,10 +6,12 @@
 #include <csignal>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "BootCluster.h"
 #include "BootForm.h"
 #include "UserPort.h"
 
@@ -69,16 +71,19 @@ bool ParseBootstrapOption(const std::string& arg, const std::function<const std:
 
 // Catches Ctrl-C for the life of a run and restores the previous handler afterwards. The first
 // Ctrl-C asks the run to cancel (TProgressPort::CancelRequested); a second one ends the program
-// at once.
+// at once. A rank of an MPI job also takes SIGUSR1 as a cancel: Open MPI's mpirun forwards
+// SIGUSR1 to every rank, while on Ctrl-C it terminates the job.
 class TInterruptScope {
  public:
-  TInterruptScope();
+  explicit TInterruptScope(bool rank_of_job = false);
   ~TInterruptScope();
   TInterruptScope(const TInterruptScope&) = delete;
   TInterruptScope& operator=(const TInterruptScope&) = delete;
 
  private:
+  bool rank_of_job_;
   struct sigaction previous_ {};
+  struct sigaction previous_usr1_ {};
 };
 
 // Messages and status texts on stderr; progress as one rewritten line when stderr is a terminal;
@@ -92,4 +97,57 @@ class TProgressPort : public TCliPort {
 
  private:
   bool terminal_;
+};
+
+// The port of a rank other than 0 of a job: no status and no progress (rank 0 shows them); its
+// messages are kept, since rank 0 has the same ones, and said only when this rank alone has them.
+// Ctrl-C (or SIGUSR1) within a TInterruptScope cancels.
+class TRankPort : public TUserPort {
+ public:
+  TRankPort(std::ostream& err, const std::string& program, int32_t rank);
+  void ShowMessage(const std::string& text) override { kept_.push_back(text); }
+  void ShowFatal(const std::string& text) override;
+  bool CancelRequested() override;
+  // Says the kept messages, each prefixed with the program's name and the rank.
+  void SayKept();
+  // "effscope (rank 2)".
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::ostream& err_;
+  std::string name_;
+  std::vector<std::string> kept_;
+};
+
+// A command line that may run as one rank of a job whose ranks share a bootstrap's iterations
+// (a cluster of one rank is a run alone, which this leaves as it was). Rank 0 speaks for the job:
+// the other ranks write nothing to standard output and keep their messages, and every rank ends
+// with the same exit code.
+class TJobCli {
+ public:
+  TJobCli(TBootCluster& cluster, std::ostream& out, std::ostream& err, std::string program);
+  bool Job() const { return cluster_.Ranks() > 1; }
+  // Standard output and error of rank 0; the other ranks' go nowhere.
+  std::ostream& Out() { return cluster_.Root() ? out_ : unused_; }
+  std::ostream& Err() { return cluster_.Root() ? err_ : unused_; }
+  // The port to install: progress on rank 0, the rank port on the others.
+  TUserPort& Port();
+  // Rank 0's exit code, on every rank (collective in a job).
+  int Agreed(int code);
+  // After a run whose checks failed on some rank (collective in a job): a rank whose checks
+  // alone failed says its messages, and rank 0 says that they failed elsewhere.
+  void ChecksFailed(bool failed_here);
+  // Called inside a `catch (...)` block of a run, as ReportRunError. Every rank stopped together
+  // after a failed rank (EClusterFailure): rank 0 says why. Any other failure in a job may leave
+  // the other ranks waiting for this one: it is said and the whole job ends at once.
+  int RunError(int usage_code, int file_code);
+
+ private:
+  TBootCluster& cluster_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::string program_;
+  std::ostringstream unused_;
+  TProgressPort progress_port_;
+  TRankPort rank_port_;
 };

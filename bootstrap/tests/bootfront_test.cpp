@@ -244,3 +244,31 @@ TEST_F(BootFrontTest, SubsamplesDistinctAscendingAndComplete) {
 }
 
 }  // namespace
+
+// A generator restored from another's prepared state (what the other ranks of a job receive)
+// assembles the same set, names included, for every iteration, in both procedures and with a
+// fixed variable; bytes that end early are refused instead of read past.
+TEST_F(BootFrontTest, RestoredGeneratorAssemblesTheSameSets) {
+  const TDataset data = Units({{4, 3, 2}, {2, 2, 1}, {1, 1, 5}, {3, 1, 2}, {5, 4, 4}});
+  const TDoubleVector e = Vector({0.5, 0.8, 1.0, 0.4, 0.9});
+  for (const TBootParameters& params : {Smoothed(25), Subsample(25, 0.6)}) {
+    TRandomGenerator random;
+    random.Seed(5);
+    TBootFront prepared(params);
+    prepared.Prepare(e, data, 2, Flags({0, 1, 0}), vrs, inp, random);
+    const std::string bytes = prepared.SavePrepared();
+    TBootFront restored(params);
+    restored.RestorePrepared(bytes);
+    EXPECT_TRUE(restored.Prepared());
+    TDataset expected, got;
+    for (int32_t k = 1; k <= 25; ++k) {
+      prepared.GetFrontSet(k, expected);
+      restored.GetFrontSet(k, got);
+      ASSERT_EQ(Values(got), Values(expected)) << "iteration " << k;
+      ASSERT_EQ(got.CaseNames, expected.CaseNames) << "iteration " << k;
+      ASSERT_EQ(got.VarNames, expected.VarNames);
+    }
+    TBootFront cut(params);
+    EXPECT_THROW(cut.RestorePrepared(bytes.substr(0, bytes.size() - 1)), std::runtime_error);
+  }
+}

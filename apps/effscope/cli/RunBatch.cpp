@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "BootCluster.h"
 #include "CliCommon.h"
 #include "effsolve.h"
 #include "maindea.h"
@@ -271,8 +272,16 @@ void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choice
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  TProgressPort port(err, "effscope");
-  TScopedUserPort scope(&port);
+  return RunBatch(args, out, err, SingleProcess());
+}
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
+             std::ostream& err_stream, TBootCluster& cluster) {
+  // Rank 0 speaks for a job of several ranks.
+  TJobCli cli(cluster, out_stream, err_stream, "effscope");
+  TScopedUserPort scope(&cli.Port());
+  std::ostream& out = cli.Out();
+  std::ostream& err = cli.Err();
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitFinished;
@@ -290,6 +299,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
   }
   TDeaProgram program;
+  program.Cluster = &cluster;
   try {
     const std::string warning = program.MainModel.OpenDataFile(command.data_file);
     if (!warning.empty()) ShowWarning(warning);
@@ -306,21 +316,22 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     program.Threads = command.threads;
     BootParamInit(command.boot);
     program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);
-    TInterruptScope interrupt;
+    TInterruptScope interrupt(cli.Job());
     const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
     if (outcome == TRunOutcome::kFinished && !command.plots.empty())
       DrawPlots(TRunPlots::kEffscope, program.FilesWritten(), command.plots, out);
     switch (outcome) {
       case TRunOutcome::kFinished:
-        return program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished;
+        return cli.Agreed(program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished);
       case TRunOutcome::kCancelled:
         err << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
             << program.BootCompleted << " iterations\n";
-        return kExitCancelled;
+        return cli.Agreed(kExitCancelled);
       case TRunOutcome::kChecksFailed:
         break;
     }
+    cli.ChecksFailed(program.ChecksFailedHere);
     if (command.price_file.empty() &&
         std::any_of(
             command.settings.Include.begin(), command.settings.Include.end(), [](MeasureType MT) {
@@ -329,6 +340,6 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       err << "effscope: give the input prices with --prices FILE\n";
     return kExitChecksFailed;
   } catch (...) {
-    return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
+    return cli.RunError(kExitUsage, kExitFileError);
   }
 }

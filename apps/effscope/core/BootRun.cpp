@@ -87,6 +87,15 @@ bool TDeaProgram::CheckBootstrap() {
 }
 
 void TDeaProgram::PrepareFronts() {
+  // The other ranks of a job assemble their iterations from rank 0's fronts and draws.
+  TBootCluster& cluster = *Cluster;
+  if (!cluster.Root()) {
+    std::string prepared;
+    cluster.Broadcast(prepared);
+    BootFront->RestorePrepared(prepared);
+    return;
+  }
+
   // One seeding per bootstrap: every draw of every iteration follows from it.
   BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
   TRandomGenerator& random = ProgramRandom();
@@ -103,11 +112,16 @@ void TDeaProgram::PrepareFronts() {
   BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
                      dgp.SRadial, random);
   for (const std::string& file : BootFront->FilesWritten()) files_written_.push_back(file);
+  if (cluster.Ranks() > 1) {
+    std::string prepared = BootFront->SavePrepared();
+    cluster.Broadcast(prepared);
+  }
 }
 
-void TDeaProgram::RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker) {
+void TDeaProgram::RunIterations(int32_t iterations, const std::vector<TBootReport*>& reports,
+                                const std::function<TIterationWork()>& worker) {
   const TIterationsDone done =
-      RunBootIterations(BootStatus(), iterations, Threads, worker, SolverCode);
+      RunBootIterations(BootStatus(), iterations, Threads, worker, SolverCode, *Cluster, reports);
   SolverCode = done.LastCode;
   BootCancelled = done.Cancelled;
   BootCompleted = done.Completed;
@@ -121,7 +135,7 @@ void TDeaProgram::RunBootstrap() {
   PrepareFronts();
 
   const TModelFrame& frame = MainModel;
-  RunIterations(iterations, [this, &frame]() -> TIterationWork {
+  RunIterations(iterations, BootstrappedMeasures(), [this, &frame]() -> TIterationWork {
     auto models = std::make_shared<TSolveModels>();
     Measures->SetUpModelSet(*this, *models);
     // Every solve of a worker runs on the worker's own thread only, so that the workers do
@@ -149,6 +163,13 @@ void TDeaProgram::RunBootstrap() {
       Measures->Measure[static_cast<int>(MT)]->KeepIterations(
           Measures->GetInclude(MT) ? BootCompleted : 0, true);
   }
+}
+
+std::vector<TBootReport*> TDeaProgram::BootstrappedMeasures() const {
+  std::vector<TBootReport*> reports;
+  for (MeasureType MT : kAllMeasures)
+    if (Measures->GetInclude(MT)) reports.push_back(Measures->Measure[static_cast<int>(MT)].get());
+  return reports;
 }
 
 std::vector<std::string> TMeasures::WriteFullReports(const TDeaProgram& program) {

@@ -211,7 +211,8 @@ TRunOutcome TDeaProgram::TestBtnClick() {
       TMeasureSet{dgp.SRadial == outp ? MeasureType::E2 : MeasureType::E1}, dgp);
   BootIterations = BootParams.Iterations;
   BootFront = std::make_unique<TBootFront>(BootParams);
-  if (!PrepareDataSets() || !PrepareAlternateDataSets() || !CheckBootstrap()) {
+  ChecksFailedHere = !PrepareDataSets() || !PrepareAlternateDataSets() || !CheckBootstrap();
+  if (!Cluster->AllTrue(!ChecksFailedHere)) {
     Status("Finished running");
     return TRunOutcome::kChecksFailed;
   }
@@ -253,8 +254,9 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   for (int32_t j = 1; same_reference && j <= main_ref.n(); ++j)
     same_reference = variable_map[j] == j;
 
-  // Both models on the observed data.
-  {
+  // Both models on the observed data (rank 0 reports them; the other ranks of a job only run
+  // their share of the iterations).
+  if (Cluster->Root()) {
     TTestModel main = MakeTestModel(MainModel, 0);
     TTestModel alt = MakeTestModel(AlternateModel, 0);
     Status("Running the main and the alternate model");
@@ -279,7 +281,8 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   {
     const TBootProgressScope progress(BootStatus(), iterations);
     PrepareFronts();
-    RunIterations(iterations, [&, this]() -> TIterationWork {
+    const std::vector<TBootReport*> reports = {&main_report, &alt_report, &s2_report};
+    RunIterations(iterations, reports, [&, this]() -> TIterationWork {
       auto main = std::make_shared<TTestModel>(MakeTestModel(MainModel, 1));
       auto alt = std::make_shared<TTestModel>(MakeTestModel(AlternateModel, 1));
       auto front = std::make_shared<TDataset>();
@@ -328,6 +331,7 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   }
   if (BootCancelled)
     for (auto& report : test_reports_) report->KeepIterations(BootCompleted, true);
+  if (!Cluster->Root()) return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 
   // The reports (none when no iteration completed), the summary and the record.
   UserPort().ShowProgress(false);

@@ -106,6 +106,7 @@ std::string TDeaProgram::WriteRunRecord() const {
   }
   put("Average unit", OnOff(Settings.AverageUnit));
   put("threads", std::to_string(Threads));
+  if (Cluster->Ranks() > 1) put("MPI ranks", std::to_string(Cluster->Ranks()));
   if (!last_was_test_) put("Bootstrap Measures", OnOff(Settings.Bootstrap));
   if (Settings.Bootstrap || last_was_test_) {
     PutBootstrapRecord(record, BootParams, BootSeed, BootCompleted, BootCancelled);

@@ -730,11 +730,17 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     ~TFreeGlobals() { program.FreeGlobals(); }
   } free_globals{*this};
   InitialiseGlobals();
-  if (!PrepareDataSets() || (Settings.Bootstrap && !CheckBootstrap())) {
+  ChecksFailedHere = !PrepareDataSets() || (Settings.Bootstrap && !CheckBootstrap());
+  if (!Cluster->AllTrue(!ChecksFailedHere)) {
     Status("Finished running");
     return TRunOutcome::kChecksFailed;
   }
   Measures->SetUpModels(*this);
+  // The other ranks of a job only run their share of the bootstrap's iterations.
+  if (!Cluster->Root()) {
+    if (Settings.Bootstrap) RunBootstrap();
+    return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
+  }
   tidy_.Clear();
   tidy_.SetGroups(*MainModel.Obs);
   SolveAll();

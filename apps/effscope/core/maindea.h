@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "BootCluster.h"
 #include "BootForm.h"
 #include "BootIterations.h"
 #include "ModelFrameU.h"
@@ -231,6 +232,13 @@ class TDeaProgram {
   // The memory available for a bootstrap, in bytes (by default what the system reports as
   // available; 0 when unknown, which skips the memory check).
   std::function<uint64_t()> AvailableMemory;
+  // The processes a bootstrap's iterations are shared over: this one alone, or the ranks of an
+  // MPI job, where rank 0 shows progress and writes every file and the other ranks only run
+  // their share of the iterations.
+  TBootCluster* Cluster = &SingleProcess();
+  // The checks of the data failed in this process (with several ranks the run stops when they
+  // fail on any rank).
+  bool ChecksFailedHere = false;
   // Units of the last run left without an efficiency because the solver failed or their data
   // were unusable.
   int32_t UnitsWithoutValue = 0;
@@ -250,10 +258,15 @@ class TDeaProgram {
   // Seeds the generator and prepares the fronts from the reference data's efficiencies measured
   // against the reference data itself, under the main model.
   void PrepareFronts();
-  // Runs iterations 1..n side by side, one worker per core; `worker` is called once on each
-  // worker's thread to build its own models and returns the worker's iteration. Shows progress,
-  // stops the hand-out on a cancel and sets BootCompleted and BootCancelled.
-  void RunIterations(int32_t iterations, const std::function<TIterationWork()>& worker);
+  // Runs this rank's share of iterations 1..n side by side, one worker per core; `worker` is
+  // called once on each worker's thread to build its own models and returns the worker's
+  // iteration. Shows progress, stops the hand-out on a cancel and sets BootCompleted and
+  // BootCancelled. With several ranks, the iterations of `reports` completed on every rank are
+  // gathered to rank 0; a failure on any rank raises EClusterFailure on every rank.
+  void RunIterations(int32_t iterations, const std::vector<TBootReport*>& reports,
+                     const std::function<TIterationWork()>& worker);
+  // The measures' reports that hold bootstrap values.
+  std::vector<TBootReport*> BootstrappedMeasures() const;
   // The test's writers.
   std::string WriteTestSummary() const;
   void WarnUnitsWithoutValue(const TEfficiencyModel& x);

@@ -281,3 +281,61 @@ TEST_F(BootstrapCli, RunRecordRepeatsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rank 0 of a two-rank job whose other rank passes or fails the checks of the data, and then
+// completes its share of the iterations or fails in them.
+class TOtherRankCluster : public TBootCluster {
+ public:
+  TOtherRankCluster(bool checks_pass, bool fails) : checks_pass_(checks_pass), fails_(fails) {}
+  int32_t Ranks() const override { return 2; }
+  bool AllTrue(bool ok) override { return ok && checks_pass_; }
+
+ protected:
+  std::vector<TShareStatus> ExchangeStatus(const TShareStatus& mine) override {
+    TShareStatus other;
+    other.failed = fails_;
+    other.message = fails_ ? "not enough memory" : "";
+    return {mine, other};
+  }
+
+ private:
+  bool checks_pass_;
+  bool fails_;
+};
+
+}  // namespace
+
+// A job's rank 0 writes no report when another rank failed its checks or its iterations, and
+// says which; it ends with the code every rank ends with.
+TEST_F(BootstrapCli, AnotherRankThatFailsStopsTheJobWithoutReports) {
+  WriteFile("d.csv", "t\n,x1,x2,y\nu1,1,4,1\nu2,2,2,3\nu3,4,1,4\nu4,4,3.5,3\nu5,3,3,2\n");
+  struct TCase {
+    std::vector<std::string> args;
+    bool checks_pass;
+    int code;
+    std::string message;
+    std::string report;
+  };
+  const std::vector<std::string> run = {"run", "d.csv", "--bootstrap", "--iterations", "30"};
+  const std::vector<std::string> test = {"test",    "d.csv",        "--alt-dgp",
+                                         "crs:inp", "--iterations", "30"};
+  const std::vector<TCase> cases = {
+      {run, false, kExitChecksFailed, "failed on another rank",
+       "d Summary vrs inputsaving results.csv"},
+      {test, false, kExitChecksFailed, "failed on another rank", "S2 Boot Boot.csv"},
+      {run, true, kExitFileError,
+       "the bootstrap failed on rank 1 of 2: not enough memory; no reports were written",
+       "d Summary vrs inputsaving results.csv"},
+      {test, true, kExitFileError, "failed on rank 1 of 2: not enough memory", "S2 Boot Boot.csv"},
+  };
+  for (const TCase& c : cases) {
+    TOtherRankCluster cluster(c.checks_pass, true);
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(RunBatch(c.args, out_, err_, cluster), c.code) << c.message;
+    EXPECT_THAT(err_.str(), HasSubstr(c.message));
+    EXPECT_FALSE(FileExists(c.report)) << c.report;
+  }
+}

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "BootCluster.h"
 #include "CliCommon.h"
 #include "effsolve.h"
 #include "mainmalm.h"
@@ -290,8 +291,16 @@ void ApplyChoices(TMalmquistProgram& program, const std::vector<TVariableChoice>
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  TProgressPort port(err, "prodshift");
-  TScopedUserPort scope(&port);
+  return RunBatch(args, out, err, SingleProcess());
+}
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
+             std::ostream& err_stream, TBootCluster& cluster) {
+  // Rank 0 speaks for a job of several ranks.
+  TJobCli cli(cluster, out_stream, err_stream, "prodshift");
+  TScopedUserPort scope(&cli.Port());
+  std::ostream& out = cli.Out();
+  std::ostream& err = cli.Err();
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitFinished;
@@ -308,6 +317,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return ReportRunError(err, "prodshift", kExitUsage, kExitFileError);
   }
   TMalmquistProgram program;
+  program.Cluster = &cluster;
   try {
     if (!program.OpenDataFiles(command.period_files)) return kExitChecksFailed;
     if (!command.price_files.empty() && !program.OpenPriceFiles(command.price_files))
@@ -327,14 +337,15 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     effsolve_set_threads(command.threads);
     program.Threads = command.threads;
     BootParamInit(command.boot);
-    TInterruptScope interrupt;
+    TInterruptScope interrupt(cli.Job());
     const TRunOutcome outcome = program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';
     if (outcome == TRunOutcome::kCancelled) {
       err << "prodshift: bootstrap cancelled after " << program.BootCompleted << " iterations\n";
-      return kExitCancelled;
+      return cli.Agreed(kExitCancelled);
     }
     if (outcome != TRunOutcome::kFinished) {
+      cli.ChecksFailed(program.ChecksFailedHere);
       if (command.settings.ModelOrient == cost && command.price_files.empty())
         err << "prodshift: give the input prices with --prices FILE, once per period file\n";
       return kExitChecksFailed;
@@ -356,14 +367,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
              "outside that iteration's technology, or a solve failed); their statistics use the "
              "iterations with a value\n";
     const std::vector<std::string>& missing = program.MissingValues();
-    if (missing.empty()) return kExitFinished;
+    if (missing.empty()) return cli.Agreed(kExitFinished);
     const size_t shown = std::min<size_t>(missing.size(), 10);
     for (size_t k = 0; k < shown; ++k) err << "prodshift: " << missing[k] << '\n';
     if (missing.size() > shown)
       err << "prodshift: " << missing.size() - shown << " more efficiencies are missing\n";
     err << "prodshift: the indices that use a missing efficiency are empty cells\n";
-    return kExitMissing;
+    return cli.Agreed(kExitMissing);
   } catch (...) {
-    return ReportRunError(err, "prodshift", kExitUsage, kExitFileError);
+    return cli.RunError(kExitUsage, kExitFileError);
   }
 }

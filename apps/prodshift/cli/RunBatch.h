@@ -13,6 +13,13 @@ inline constexpr int kExitFileError = 3;     // a file could not be read or writ
 inline constexpr int kExitMissing = 4;       // files written, but some unit has no value
 inline constexpr int kExitCancelled = 130;   // the bootstrap was cancelled (Ctrl-C)
 
+class TBootCluster;
+
 // Runs `prodshift` with the arguments after the program name. The list of files written goes to
 // `out`; status texts, warnings and errors go to `err`.
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The same as one rank of a job whose ranks share a bootstrap's iterations: every rank returns
+// the same exit code; rank 0 writes the files and says what happened, the other ranks speak only
+// of a failure of their own.
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             TBootCluster& cluster);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <thread>
 
+#include "BootCluster.h"
 #include "BootProgress.h"
 #include "IndexFamilies.h"
 #include "Random.h"
@@ -593,9 +594,34 @@ TIterationsDone TMalmquistProgram::RunBootMalmIterations(
           return code;
         };
       },
-      SolverCode);
+      SolverCode, *Cluster, first == 1 ? BootReportList() : std::vector<TBootReport*>{});
   SolverCode = done.LastCode;
   return done;
+}
+
+std::vector<TBootReport*> TMalmquistProgram::BootReportList() const {
+  std::vector<TBootReport*> reports;
+  for (const TBootFamilyReports& block : BootReports)
+    for (const auto& report : block.reports)
+      if (report) reports.push_back(report.get());
+  return reports;
+}
+
+void TMalmquistProgram::ShareBootFronts(const TBootParameters& params) {
+  TBootCluster& cluster = *Cluster;
+  if (cluster.Ranks() == 1) return;
+  TByteWriter prepared;
+  if (cluster.Root())
+    for (int32_t s : BootGeneratorSets())
+      prepared.PutString(BootFronts[static_cast<size_t>(s) - 1]->SavePrepared());
+  cluster.Broadcast(prepared.Bytes());
+  if (cluster.Root()) return;
+  TByteReader in(prepared.Bytes());
+  for (int32_t s : BootGeneratorSets()) {
+    auto front = std::make_unique<TBootFront>(params);
+    front->RestorePrepared(in.GetString());
+    BootFronts[static_cast<size_t>(s) - 1] = std::move(front);
+  }
 }
 
 void TMalmquistProgram::RunBootMalm(TStype i) {
@@ -619,6 +645,7 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
     params.Iterations = BootIterations;
     const TStype own = OwnTechnology() ? i : crs;
     for (int32_t s : BootGeneratorSets()) {
+      if (!Cluster->Root()) break;  // the other ranks of a job take rank 0's generators
       const TSet& S = Set(s);
       // The generator smooths the set's efficiencies against its own front (average units
       // included) and resamples its own units.
@@ -635,15 +662,23 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
       BootFronts[static_cast<size_t>(s) - 1] = std::move(front);
     }
 
+    ShareBootFronts(params);
+
     PrepareBootReports();
-    if (Settings.Summaries) BootPanelSummarize(i, j, 0);
-    if (Settings.Pairwise) BootSampleSummarize(i, j, 0);
+    // The estimates from the actual data: rank 0 reports them.
+    if (Cluster->Root() && Settings.Summaries) BootPanelSummarize(i, j, 0);
+    if (Cluster->Root() && Settings.Pairwise) BootSampleSummarize(i, j, 0);
 
     const TIterationsDone done = RunBootMalmIterations(
         i, j, 1, BootIterations,
         [this](int32_t k, const std::vector<double>& v) { PutBootValues(k, v); });
     BootCompleted = done.Completed;
     BootCancelled = done.Cancelled;
+  }
+  // The other ranks of a job are done: rank 0 writes the reports.
+  if (!Cluster->Root()) {
+    BootFronts.clear();
+    return;
   }
   UserPort().ShowProgress(false);
   if (BootCompleted > 0) {

@@ -587,7 +587,8 @@ void TMalmquistProgram::MakePanel() {
     }
     if (Pooled) SampleIndex.SetE(u, NumberOfSets, u);
   }
-  // The index files.
+  // The index files (in a job, rank 0 writes them).
+  if (!Cluster->Root()) return;
   {
     TTextWriter out("SampleCases.csv");
     for (const std::string& name : SampleCases) out.WriteLine(CsvCell(name));
@@ -703,8 +704,9 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
   BootCompleted = 0;
   BootCancelled = false;
   BootRowsWithGaps = 0;
-  if (!ok || NumberOfFiles == 0 || !PrepareDataSets() ||
-      (Settings.Bootstrap && !CheckBootstrap())) {
+  ChecksFailedHere = !ok || NumberOfFiles == 0 || !PrepareDataSets() ||
+                     (Settings.Bootstrap && !CheckBootstrap());
+  if (!Cluster->AllTrue(!ChecksFailedHere)) {
     if (ok && NumberOfFiles == 0) {
       ShowWarning("No outputs");
       ShowWarning("No inputs");
@@ -714,6 +716,11 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
   }
   const TStype i = Settings.ModelScale;
   const TSorient j = Settings.ModelOrient;
+  // The other ranks of a job only run their share of the bootstrap's iterations.
+  if (!Cluster->Root()) {
+    if (Settings.Bootstrap) RunBootMalm(i);
+    return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
+  }
   if (!Settings.TidyFile.empty()) {
     // The group of every sample unit, for the tidy file's group column.
     TDataset units(SampleCases.Count(), 0);

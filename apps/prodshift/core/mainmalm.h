@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BootCluster.h"
 #include "BootForm.h"
 #include "BootIterations.h"
 #include "DeaLP.h"
@@ -180,10 +181,16 @@ class TMalmquistProgram {
   // (BootReports, then rows). `take` is called from the workers, once per iteration, for
   // different iterations side by side. Stops handing out iterations when the progress display
   // is cancelled. Needs the generators (BootFronts) and the reports prepared, as RunBootMalm
-  // prepares them before it calls this with PutBootValues.
+  // prepares them before it calls this with PutBootValues. In a job of several ranks (Cluster)
+  // each rank runs its share of iterations 1..last (first must be 1) and the reports' values
+  // are gathered to rank 0.
   TIterationsDone RunBootMalmIterations(
       TStype i, TSorient j, int32_t first, int32_t last,
       const std::function<void(int32_t k, const std::vector<double>& values)>& take);
+  // In a job of several ranks: rank 0's prepared generators (BootFronts) to the other ranks.
+  void ShareBootFronts(const TBootParameters& params);
+  // The reports kept, in BootReports order.
+  std::vector<TBootReport*> BootReportList() const;
   // Stores iteration k's values (as handed out by RunBootMalmIterations) into the reports.
   void PutBootValues(int32_t k, const std::vector<double>& values);
   // The memory the bootstrap of the prepared data needs (bytes), and its checks (sample share,
@@ -247,6 +254,13 @@ class TMalmquistProgram {
   TLongMatrix SampleIndex;
   TLongVector SampleGroupOf;
   int32_t SolverCode = -1;
+  // The processes a bootstrap's iterations are shared over: this one alone, or the ranks of an
+  // MPI job, where rank 0 writes every file and the other ranks only run their share of the
+  // iterations.
+  TBootCluster* Cluster = &SingleProcess();
+  // The checks of the data failed in this process (in a job the run stops when they fail on
+  // any rank).
+  bool ChecksFailedHere = false;
   // The threads the solver runs on and the bootstrap workers (0 = every core); results do not
   // depend on it.
   int32_t Threads = 0;

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -328,3 +329,52 @@ TEST_F(Cli, ExampleAsAProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rank 0 of a two-rank job whose other rank passes or fails the checks of the data, and fails in
+// its share of the iterations.
+class TFailingRankCluster : public TBootCluster {
+ public:
+  explicit TFailingRankCluster(bool checks_pass) : checks_pass_(checks_pass) {}
+  int32_t Ranks() const override { return 2; }
+  bool AllTrue(bool ok) override { return ok && checks_pass_; }
+
+ protected:
+  std::vector<TShareStatus> ExchangeStatus(const TShareStatus& mine) override {
+    TShareStatus other;
+    other.failed = true;
+    other.message = "not enough memory";
+    return {mine, other};
+  }
+
+ private:
+  bool checks_pass_;
+};
+
+}  // namespace
+
+// A job's rank 0 writes no bootstrap report when another rank failed its checks or its
+// iterations, and says which; the exit code is 1 or 3.
+TEST_F(Cli, AnotherRankThatFailsStopsTheJobWithoutReports) {
+  WritePanel();
+  const std::vector<std::string> args = {"run",          "prod1998.csv", "prod1999.csv",
+                                         "prod2000.csv", "--exclude",    "g",
+                                         "--bootstrap",  "--iterations", "20"};
+  for (const bool checks_pass : {false, true}) {
+    TFailingRankCluster cluster(checks_pass);
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(RunBatch(args, out_, err_, cluster),
+              checks_pass ? kExitFileError : kExitChecksFailed);
+    EXPECT_THAT(err_.str(), HasSubstr(checks_pass ? "failed on rank 1 of 2: not enough memory; no "
+                                                    "reports were written"
+                                                  : "failed on another rank"));
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      EXPECT_THAT(entry.path().filename().string(),
+                  ::testing::Not(::testing::EndsWith("Boot.csv")));
+  }
+  // The same run alone writes them.
+  ASSERT_EQ(Run(args), kExitFinished) << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr(" Boot.csv\n"));
+}
