@@ -1,14 +1,14 @@
 #include "ResultsPane.h"
 
-#include <QChart>
 #include <QAbstractAxis>
+#include <QChart>
 #include <QChartView>
-#include <QGraphicsLayout>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,11 +19,10 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "PlotCharts.h"
 #include "UserPort.h"
-
-#include <exception>
 
 TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   choose_save_ = [this](const QString& suggested) {
@@ -146,8 +145,8 @@ void TResultsPane::LoadPreview(const QString& path) {
 void TResultsPane::ShowFigure(int index) {
   if (index < 0 || index >= static_cast<int>(figures_.size())) return;
   std::unique_ptr<QChart> chart = MakeChart(figures_[index]);
-  // The pane's plot is smaller than an exported picture: a smaller title leaves the plot room.
-  // Smaller titles and margins and the legend at the side leave the plot room, and the axis titles are not cut short.
+  // The pane's plot is smaller than an exported picture: smaller titles and margins and the
+  // legend at the side leave the plot room, and the axis titles are not cut short.
   QFont title = chart->titleFont();
   title.setPointSize(10);
   chart->setTitleFont(title);
