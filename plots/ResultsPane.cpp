@@ -158,7 +158,9 @@ void TResultsPane::ShowFigure(int index) {
   chart->layout()->setContentsMargins(0, 0, 0, 0);
   chart->setMargins(QMargins(4, 4, 4, 4));
   chart->setBackgroundRoundness(0);
-  chart->legend()->setAlignment(Qt::AlignRight);
+  // The distribution functions' legend carries the test's distance and where it is reached:
+  // it stays below the plot, where it has the width to be read whole.
+  if (!figures_[index].ecdf) chart->legend()->setAlignment(Qt::AlignRight);
   ReplaceChart(chart.release());
 }
 
