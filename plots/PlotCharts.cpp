@@ -32,7 +32,8 @@ QValueAxis* AddAxis(QChart& chart, Qt::Alignment side, const QString& title, dou
                     double high, bool nice = true) {
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
-  axis->setLabelFormat("%.4g");
+  // Six significant digits: 10000 reads as such, not as 1e+04.
+  axis->setLabelFormat("%.6g");
   if (!(high > low)) high = low + 1;
   axis->setRange(low, high);
   if (nice) axis->applyNiceNumbers();
@@ -132,8 +133,17 @@ void IntervalChart(QChart& chart, const TIntervalFigure& f) {
     }
   }
   const double pad = 0.05 * (high - low);
-  AddAxis(chart, Qt::AlignBottom, "Units sorted by the estimate", 0,
-          static_cast<double>(f.rows.size()) + 1, false);
+  QValueAxis* ranks = AddAxis(chart, Qt::AlignBottom, "Units sorted by the estimate", 0,
+                              static_cast<double>(f.rows.size()) + 1, false);
+  // Whole ranks on the axis: a step of 1, 2 or 5 times a power of ten, about ten ticks at most.
+  const double units = static_cast<double>(f.rows.size());
+  double step = 1;
+  for (double scale = 1; units / step > 10; scale *= 10)
+    for (double multiple : {1.0, 2.0, 5.0})
+      if (units / step > 10) step = multiple * scale;
+  ranks->setTickType(QValueAxis::TicksDynamic);
+  ranks->setTickAnchor(0);
+  ranks->setTickInterval(step);
   AddAxis(chart, Qt::AlignLeft, Q(f.quantity), low - pad, high + pad);
   // Few units: one bar each; many: the band the bars would fill.
   if (f.rows.size() <= 300) {
@@ -231,7 +241,13 @@ void EcdfChart(QChart& chart, const TEcdfFigure& f) {
   }
   const double pad = 0.05 * (high - low) + 1e-3;
   AddAxis(chart, Qt::AlignBottom, "Score", low - pad, high + pad);
-  AddAxis(chart, Qt::AlignLeft, "Empirical distribution function", 0, 1.05);
+  // A distribution function ends at 1: the axis stops just above it with ticks every 0.2 (nice
+  // numbers would stretch it to 1.5).
+  QValueAxis* probability =
+      AddAxis(chart, Qt::AlignLeft, "Empirical distribution function", 0, 1.05, false);
+  probability->setTickType(QValueAxis::TicksDynamic);
+  probability->setTickAnchor(0);
+  probability->setTickInterval(0.2);
   auto steps = [&](const std::vector<double>& values, const QString& name, const QColor& color) {
     auto* series = Line(name, color, 2);
     double level = 0;

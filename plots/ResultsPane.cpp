@@ -1,5 +1,6 @@
 #include "ResultsPane.h"
 
+#include <QAbstractAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,14 +17,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <exception>
 
 #include "PlotCharts.h"
 #include "UserPort.h"
-
-#include <exception>
 
 TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   choose_save_ = [this](const QString& suggested) {
@@ -30,13 +31,15 @@ TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   };
   open_folder_ = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
 
+  // Files, table and plot side by side, so that a run's results are seen at a glance: the files
+  // above the table on the left, the plot on the right.
   files_ = new QListWidget;
   files_->setToolTip("The files the last run wrote");
   open_folder_button_ = new QPushButton("Open folder");
   open_folder_button_->setEnabled(false);
   connect(open_folder_button_, &QPushButton::clicked, this, &TResultsPane::OpenFolder);
-  auto* files_page = new QWidget;
-  auto* files_layout = new QVBoxLayout(files_page);
+  auto* files_box = new QGroupBox("Files written");
+  auto* files_layout = new QVBoxLayout(files_box);
   files_layout->addWidget(files_, 1);
   files_layout->addWidget(open_folder_button_, 0, Qt::AlignLeft);
 
@@ -44,8 +47,12 @@ TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   preview_ = new QTableWidget;
   preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   preview_->horizontalHeader()->setDefaultSectionSize(90);
-  auto* preview_page = new QWidget;
-  auto* preview_layout = new QVBoxLayout(preview_page);
+  // One line a cell: a number broken over lines reads as two numbers.
+  preview_->setWordWrap(false);
+  preview_->setTextElideMode(Qt::ElideRight);
+  preview_->verticalHeader()->setDefaultSectionSize(preview_->fontMetrics().height() + 6);
+  auto* preview_box = new QGroupBox("Table");
+  auto* preview_layout = new QVBoxLayout(preview_box);
   preview_layout->addWidget(preview_caption_);
   preview_layout->addWidget(preview_, 1);
 
@@ -55,11 +62,11 @@ TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   export_button_->setEnabled(false);
   chart_view_ = new QChartView;
   chart_view_->setRenderHint(QPainter::Antialiasing);
-  chart_view_->setMinimumSize(480, 320);
+  chart_view_->setMinimumSize(420, 280);
   connect(plot_choice_, &QComboBox::currentIndexChanged, this, &TResultsPane::ShowFigure);
   connect(export_button_, &QPushButton::clicked, this, &TResultsPane::ExportPlot);
-  auto* plots_page = new QWidget;
-  auto* plots_layout = new QVBoxLayout(plots_page);
+  auto* plots_box = new QGroupBox("Plots");
+  auto* plots_layout = new QVBoxLayout(plots_box);
   auto* plot_bar = new QHBoxLayout;
   plot_bar->addWidget(new QLabel("Plot"));
   plot_bar->addWidget(plot_choice_, 1);
@@ -67,14 +74,22 @@ TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   plots_layout->addLayout(plot_bar);
   plots_layout->addWidget(chart_view_, 1);
 
-  auto* tabs = new QTabWidget;
-  tabs->addTab(files_page, "Files written");
-  tabs->addTab(preview_page, "Table");
-  tabs->addTab(plots_page, "Plots");
-  tabs->setObjectName("resultsTabs");
+  auto* left = new QSplitter(Qt::Vertical);
+  left->addWidget(files_box);
+  left->addWidget(preview_box);
+  left->setStretchFactor(0, 1);
+  left->setStretchFactor(1, 2);
+  left->setChildrenCollapsible(false);
+  auto* sides = new QSplitter(Qt::Horizontal);
+  sides->setObjectName("resultsSplitter");
+  sides->addWidget(left);
+  sides->addWidget(plots_box);
+  sides->setStretchFactor(0, 1);
+  sides->setStretchFactor(1, 1);
+  sides->setChildrenCollapsible(false);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(tabs);
+  layout->addWidget(sides);
 }
 
 TResultsPane::~TResultsPane() = default;
@@ -129,7 +144,24 @@ void TResultsPane::LoadPreview(const QString& path) {
 
 void TResultsPane::ShowFigure(int index) {
   if (index < 0 || index >= static_cast<int>(figures_.size())) return;
-  ReplaceChart(MakeChart(figures_[index]).release());
+  std::unique_ptr<QChart> chart = MakeChart(figures_[index]);
+  // The pane's plot is smaller than an exported picture: smaller titles and margins and the
+  // legend at the side leave the plot room, and the axis titles are not cut short.
+  QFont title = chart->titleFont();
+  title.setPointSize(10);
+  chart->setTitleFont(title);
+  for (QAbstractAxis* axis : chart->axes()) {
+    QFont font = axis->titleFont();
+    font.setPointSize(8);
+    axis->setTitleFont(font);
+  }
+  chart->layout()->setContentsMargins(0, 0, 0, 0);
+  chart->setMargins(QMargins(4, 4, 4, 4));
+  chart->setBackgroundRoundness(0);
+  // The distribution functions' legend carries the test's distance and where it is reached:
+  // it stays below the plot, where it has the width to be read whole.
+  if (!figures_[index].ecdf) chart->legend()->setAlignment(Qt::AlignRight);
+  ReplaceChart(chart.release());
 }
 
 void TResultsPane::ReplaceChart(QChart* chart) {

@@ -2,6 +2,7 @@
 // content: pictures of the right size that are not blank, the axis titles in the SVG text, PDF
 // files, and the units' points where their data put them; and the windows' results pane.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QChart>
@@ -16,8 +17,7 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTableWidget>
-#include <unistd.h>
-
+#include <QValueAxis>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,20 +127,28 @@ class ExamplePlots : public ::testing::Test {
     folder_ = fs::temp_directory_path() / ("plots_examples_test_" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "farms");
+    fs::create_directories(folder_ / "farms without plots");
+    fs::create_directories(folder_ / "tmp");
     const std::string examples = EXAMPLES_DIR;
+    // As a batch job runs them: no runtime folder from a desktop session, and a temporary
+    // folder of the test's own to see what the drawing leaves behind.
+    const std::string batch = "env -u XDG_RUNTIME_DIR TMPDIR='" + (folder_ / "tmp").string() + "' ";
     // The hospitals with one input and one output, bootstrapped.
-    effscope_code_ = RunIn(folder_, "effscope", std::string("'") + EFFSCOPE_EXE + "' run '" + examples +
-                                        "/hospitals.csv' --input doctors- --output inpatients+ "
-                                        "--exclude nurses- --exclude beds- --exclude "
-                                        "outpatients+ --exclude region --measures E1,E3 "
-                                        "--bootstrap --iterations 100 --seed 2025 --plots plots");
-    prodshift_code_ = RunIn(
-        folder_ / "farms", "prodshift",
-        std::string("'") + PRODSHIFT_EXE + "' run '" + examples + "/farms/farms2019.csv' '" +
-            examples + "/farms/farms2020.csv' '" + examples +
-            "/farms/farms2021.csv' --exclude region --decomposition main,scale --plots plots");
-    effcompare_code_ = RunIn(folder_, "effcompare", std::string("'") + EFFCOMPARE_EXE + "' run '" + examples +
-                                          "/scores.csv' --plots plots");
+    effscope_code_ = RunIn(folder_, "effscope",
+                           batch + "'" + EFFSCOPE_EXE + "' run '" + examples +
+                               "/hospitals.csv' --input doctors- --output inpatients+ "
+                               "--exclude nurses- --exclude beds- --exclude "
+                               "outpatients+ --exclude region --measures E1,E3 "
+                               "--bootstrap --iterations 100 --seed 2025 --plots plots");
+    const std::string prodshift =
+        batch + "'" + PRODSHIFT_EXE + "' run '" + examples + "/farms/farms2019.csv' '" + examples +
+        "/farms/farms2020.csv' '" + examples +
+        "/farms/farms2021.csv' --exclude region --decomposition main,scale";
+    prodshift_code_ = RunIn(folder_ / "farms", "prodshift", prodshift + " --plots plots");
+    RunIn(folder_ / "farms without plots", "prodshift", prodshift);
+    effcompare_code_ =
+        RunIn(folder_, "effcompare",
+              batch + "'" + EFFCOMPARE_EXE + "' run '" + examples + "/scores.csv' --plots plots");
   }
   static void TearDownTestSuite() { fs::remove_all(folder_); }
 
@@ -205,6 +213,28 @@ TEST_F(ExamplePlots, EffcompareDistributionFunctions) {
   ASSERT_EQ(effcompare_code_, 0) << Text(folder_ / "effcompare.err");
   ExpectPictures(folder_ / "plots", "ecdf E1vrs E1crs",
                  {"Score", "Empirical distribution function", "KS distance D = 0.1818 at 0.8802"});
+  // The probability axis ends just above 1, not at the next nice number.
+  const std::vector<TFigure> figures = EffcompareFigures(EXAMPLES_DIR "/scores.csv");
+  ASSERT_FALSE(figures.empty());
+  std::unique_ptr<QChart> chart = MakeChart(figures[0]);
+  const auto* axis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(axis->min(), 0);
+  EXPECT_GE(axis->max(), 1);
+  EXPECT_LE(axis->max(), 1.1);
+}
+
+// Drawing the plots adds nothing to what a run says on stderr (no complaint of the window
+// toolkit about its runtime folder) and leaves nothing in the temporary folder.
+TEST_F(ExamplePlots, PlotsWriteNothingUnexpectedOnStderr) {
+  ASSERT_EQ(effcompare_code_, 0);
+  EXPECT_EQ(Text(folder_ / "effcompare.err"), "");
+  ASSERT_EQ(prodshift_code_, 0);
+  const std::string plain = Text(folder_ / "farms without plots" / "prodshift.err");
+  EXPECT_NE(plain, "");
+  EXPECT_EQ(Text(folder_ / "farms" / "prodshift.err"), plain);
+  EXPECT_EQ(Text(folder_ / "effscope.err").find("XDG_RUNTIME_DIR"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(folder_ / "tmp"));
 }
 
 // The results pane: the files listed, the summary previewed as a table, the folder opened, the

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   bool ok = true;
 
   TTestWindow window;
-  window.resize(640, 200);
+  window.resize(1000, 640);
   window.show();
   QString next = scores;
   window.SetFileChooser([&] { return next; });

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   bool ok = true;
 
   TMainWindow window;
-  window.resize(1200, 760);
+  window.resize(1280, 1000);
+  GiveResultsRoom(&window);
   window.show();
   window.SetFileChooser([&](const QString& caption) {
     return caption == "Input Prices" ? scratch.filePath("hospital_prices.csv") : data;

@@ -179,6 +179,9 @@ QWidget* TMainForm::BuildFilesPanel() {
   sets_->horizontalHeader()->setSectionResizeMode(kPathColumn, QHeaderView::Stretch);
   sets_->horizontalHeader()->setSectionResizeMode(kPricePathColumn, QHeaderView::Stretch);
   sets_->verticalHeader()->setVisible(false);
+  // A long path is shortened in the middle, keeping its file name, rather than broken over lines.
+  sets_->setWordWrap(false);
+  sets_->setTextElideMode(Qt::ElideMiddle);
   sets_->setToolTip(
       "Edit a label to change the period's name; the periods run in the text order of their "
       "labels");

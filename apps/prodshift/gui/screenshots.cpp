@@ -1,6 +1,6 @@
 // Saves a screenshot of the prodshift windows into a folder: the main window after a run of the
 // farm example, the message a wrong number of price files gives, and the progress window during
-// a bootstrap of the indices. Run it under an X server
+// a bootstrap of the indices, and the main window after a short bootstrap. Run it under an X server
 // (the `screenshots` target starts one with xvfb-run):
 //   prodshift_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER
 #include <QApplication>
@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   bool ok = true;
 
   TMainForm window;
-  window.resize(1240, 800);
+  window.resize(1280, 1000);
+  GiveResultsRoom(&window);
   window.show();
   QStringList next = data;
   window.SetFilesChooser([&](const QString&) { return next; });
@@ -82,6 +83,17 @@ int main(int argc, char** argv) {
   window.ProgressWindow()->CancelButton()->click();
   ok = WaitFor([&] { return !window.Running(); }, 120000) && ok;
   Settle();
+  if (QMessageBox* box = OpenMessageBox(&window)) box->accept();
+
+  // A short bootstrap run to its end: the plot of the pane carries the indices' intervals.
+  window.BootstrapForm()->open();
+  window.BootstrapForm()->IterationsField()->setValue(200);
+  window.BootstrapForm()->CloseButton()->click();
+  window.RunButton()->click();
+  ok = WaitFor([&] { return !window.Running(); }, 300000) && ok;
+  Settle();
+  if (QMessageBox* box = OpenMessageBox(&window)) box->accept();
+  ok = Save(&window, out, "prodshift-bootstrap.png") && ok;
   scratch.removeRecursively();
   return ok ? 0 : 1;
 }
