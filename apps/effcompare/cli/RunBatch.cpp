@@ -11,8 +11,8 @@ namespace {
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: effcompare run FILE [--plots DIR]\n"
-         "       effcompare --help\n"
-         "       effcompare --version\n"
+         "  or:  effcompare --help\n"
+         "  or:  effcompare --version\n"
          "\n"
          "Reads FILE, a data file whose columns are efficiency scores of the same units (a name\n"
          "ending in .csv in any case is read as comma-separated, any other as blank-separated\n"

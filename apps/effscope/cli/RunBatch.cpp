@@ -15,9 +15,9 @@
 namespace {
 
 const char* const kUsage = R"USAGE(Usage: effscope run DATAFILE [options]
-       effscope test DATAFILE [options]
-       effscope --help
-       effscope --version
+  or:  effscope test DATAFILE [options]
+  or:  effscope --help
+  or:  effscope --version
 
 Measures the efficiency of the units in DATAFILE (a .csv file, or a blank-separated .prn/.dat
 file) and writes the results files of every model, and the summary file, into the current folder.

@@ -16,8 +16,8 @@
 namespace {
 
 const char* const kUsage = R"USAGE(Usage: prodshift run PERIODFILE... [options]
-       prodshift --help
-       prodshift --version
+  or:  prodshift --help
+  or:  prodshift --version
 
 Measures productivity change between periods: every PERIODFILE (a .csv file, or a blank-separated
 .prn/.dat file) holds one period of the same units, one row per unit. Writes the Malmquist index
