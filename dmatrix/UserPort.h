@@ -48,6 +48,22 @@ class TRecordingPort : public TUserPort {
   std::vector<std::string> help_topics;
 };
 
+// A recording port that asks to cancel once the progress bar has reached `cancel_at`: a user who
+// presses Cancel after that many iterations, for tests of a cancelled run.
+class TCancelPort : public TRecordingPort {
+ public:
+  explicit TCancelPort(int cancel_at) : cancel_at_(cancel_at) {}
+  void SetProgressBar(int position, int maximum) override {
+    (void)maximum;
+    position_ = position;
+  }
+  bool CancelRequested() override { return position_ >= cancel_at_; }
+
+ private:
+  int cancel_at_;
+  int position_ = 0;
+};
+
 // The installed port. InstallUserPort(nullptr) restores the silent default. The caller keeps the
 // port alive while it is installed.
 TUserPort& UserPort();

@@ -12,21 +12,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// A port that asks to cancel once the progress bar has reached `cancel_at` iterations.
-class TCancelPort : public TRecordingPort {
- public:
-  explicit TCancelPort(int cancel_at) : cancel_at_(cancel_at) {}
-  void SetProgressBar(int position, int maximum) override {
-    (void)maximum;
-    position_ = position;
-  }
-  bool CancelRequested() override { return position_ >= cancel_at_; }
-
- private:
-  int cancel_at_;
-  int position_ = 0;
-};
-
 class Bootstrap : public EffscopeTest {
  protected:
   void SetUp() override {

@@ -21,21 +21,6 @@ constexpr const char* kAlt = "Alt Boot Boot.csv";
 constexpr const char* kS2 = "S2 Boot Boot.csv";
 constexpr const char* kSummary = "hospitals Test Summary.csv";
 
-// A port that asks to cancel once the progress bar has reached `cancel_at` iterations.
-class TCancelPort : public TRecordingPort {
- public:
-  explicit TCancelPort(int cancel_at) : cancel_at_(cancel_at) {}
-  void SetProgressBar(int position, int maximum) override {
-    (void)maximum;
-    position_ = position;
-  }
-  bool CancelRequested() override { return position_ >= cancel_at_; }
-
- private:
-  int cancel_at_;
-  int position_ = 0;
-};
-
 std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : SplitLines(text)) rows.push_back(SplitCsvItems(line));

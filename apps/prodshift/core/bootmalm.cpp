@@ -167,43 +167,45 @@ std::vector<double> TMalmquistProgram::BootValues(
   return values;
 }
 
-void TMalmquistProgram::PutBootValues(int32_t k, const std::vector<double>& values) {
+namespace {
+
+// Which flavour's reports take their values.
+enum class TFlavours { kBoth, kPanel, kSample };
+
+// Stores `values` (one per row of every kept report, the reports in order, as BootValues lays
+// them out) as iteration `k` of the reports of the flavours asked for.
+void StoreBootValues(std::vector<TBootFamilyReports>& families, const TNameList& panel_cases,
+                     const TNameList& sample_cases, int32_t k, const std::vector<double>& values,
+                     TFlavours flavours) {
   size_t next = 0;
-  for (TBootFamilyReports& block : BootReports) {
-    const int32_t rows = (block.panel ? PanelCases : SampleCases).Count();
+  for (TBootFamilyReports& block : families) {
+    const int32_t rows = (block.panel ? panel_cases : sample_cases).Count();
+    const bool take = flavours == TFlavours::kBoth ||
+                      block.panel == (flavours == TFlavours::kPanel);
     for (const auto& report : block.reports) {
       if (!report) continue;
-      for (int32_t u = 1; u <= rows; ++u) report->PutValue(k, u, values[next++]);
+      for (int32_t u = 1; u <= rows; ++u, ++next)
+        if (take) report->PutValue(k, u, values[next]);
     }
   }
 }
 
+}  // namespace
+
+void TMalmquistProgram::PutBootValues(int32_t k, const std::vector<double>& values) {
+  StoreBootValues(BootReports, PanelCases, SampleCases, k, values, TFlavours::kBoth);
+}
+
+// BootValues computes the panel's and the sample's values of the same tables together; each
+// flavour stores its own.
 void TMalmquistProgram::BootPanelSummarize(TStype, TSorient, int32_t b) {
-  // The panel's reports come first; the sample's values of the same tables are stored too but
-  // are the same as BootSampleSummarize stores.
-  const std::vector<double> values = BootValues(Tables(false), Tables(true));
-  size_t next = 0;
-  for (TBootFamilyReports& block : BootReports) {
-    const int32_t rows = (block.panel ? PanelCases : SampleCases).Count();
-    for (const auto& report : block.reports) {
-      if (!report) continue;
-      for (int32_t u = 1; u <= rows; ++u, ++next)
-        if (block.panel) report->PutValue(b, u, values[next]);
-    }
-  }
+  StoreBootValues(BootReports, PanelCases, SampleCases, b,
+                  BootValues(Tables(false), Tables(true)), TFlavours::kPanel);
 }
 
 void TMalmquistProgram::BootSampleSummarize(TStype, TSorient, int32_t b) {
-  const std::vector<double> values = BootValues(Tables(false), Tables(true));
-  size_t next = 0;
-  for (TBootFamilyReports& block : BootReports) {
-    const int32_t rows = (block.panel ? PanelCases : SampleCases).Count();
-    for (const auto& report : block.reports) {
-      if (!report) continue;
-      for (int32_t u = 1; u <= rows; ++u, ++next)
-        if (!block.panel) report->PutValue(b, u, values[next]);
-    }
-  }
+  StoreBootValues(BootReports, PanelCases, SampleCases, b,
+                  BootValues(Tables(false), Tables(true)), TFlavours::kSample);
 }
 
 void TMalmquistProgram::ReportBootResults() {

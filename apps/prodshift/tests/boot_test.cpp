@@ -31,21 +31,6 @@ void WriteThreePeriods() {
               {"A,2,1.5", "B,3,2.2", "C,4,3.5", "D,5,2.6", "E,6,4.5", "F,3,1.1", "G,2,1.7"});
 }
 
-// A port that asks to cancel once the progress bar has reached `cancel_at` iterations.
-class TCancelPort : public TRecordingPort {
- public:
-  explicit TCancelPort(int cancel_at) : cancel_at_(cancel_at) {}
-  void SetProgressBar(int position, int maximum) override {
-    (void)maximum;
-    position_ = position;
-  }
-  bool CancelRequested() override { return position_ >= cancel_at_; }
-
- private:
-  int cancel_at_;
-  int position_ = 0;
-};
-
 class ProdshiftBoot : public ScratchFolderTest {
  protected:
   void SetUp() override {
