@@ -180,8 +180,8 @@ void StoreBootValues(std::vector<TBootFamilyReports>& families, const TNameList&
   size_t next = 0;
   for (TBootFamilyReports& block : families) {
     const int32_t rows = (block.panel ? panel_cases : sample_cases).Count();
-    const bool take = flavours == TFlavours::kBoth ||
-                      block.panel == (flavours == TFlavours::kPanel);
+    const bool take =
+        flavours == TFlavours::kBoth || block.panel == (flavours == TFlavours::kPanel);
     for (const auto& report : block.reports) {
       if (!report) continue;
       for (int32_t u = 1; u <= rows; ++u, ++next)
@@ -199,13 +199,13 @@ void TMalmquistProgram::PutBootValues(int32_t k, const std::vector<double>& valu
 // BootValues computes the panel's and the sample's values of the same tables together; each
 // flavour stores its own.
 void TMalmquistProgram::BootPanelSummarize(TStype, TSorient, int32_t b) {
-  StoreBootValues(BootReports, PanelCases, SampleCases, b,
-                  BootValues(Tables(false), Tables(true)), TFlavours::kPanel);
+  StoreBootValues(BootReports, PanelCases, SampleCases, b, BootValues(Tables(false), Tables(true)),
+                  TFlavours::kPanel);
 }
 
 void TMalmquistProgram::BootSampleSummarize(TStype, TSorient, int32_t b) {
-  StoreBootValues(BootReports, PanelCases, SampleCases, b,
-                  BootValues(Tables(false), Tables(true)), TFlavours::kSample);
+  StoreBootValues(BootReports, PanelCases, SampleCases, b, BootValues(Tables(false), Tables(true)),
+                  TFlavours::kSample);
 }
 
 void TMalmquistProgram::ReportBootResults() {
@@ -536,22 +536,9 @@ TIterationsDone TMalmquistProgram::RunBootMalmIterations(
         ws->Ref1.resize(sets);
         for (int32_t o = 1; o <= NumberOfFiles; ++o) {
           const TSet& S = Set(o);
-          std::vector<int32_t> rows;
-          for (int32_t row = 1; row <= S.Obs->m(); ++row)
-            if (!S.NoData[static_cast<size_t>(row)]) rows.push_back(row);
-          const int32_t solved = static_cast<int32_t>(rows.size());
-          TDataset obs(solved, S.Obs->n());
-          obs.VarNames = S.Obs->VarNames;
-          std::unique_ptr<TDataset> own_prices;
-          if (S.Price) {
-            own_prices = std::make_unique<TDataset>(solved, S.Price->n());
-            own_prices->VarNames = S.Price->VarNames;
-          }
-          for (int32_t k = 1; k <= solved; ++k) {
-            obs.AssignRow(k, *S.Obs, rows[static_cast<size_t>(k) - 1]);
-            obs.CaseNames.Add(S.Obs->CaseNames[rows[static_cast<size_t>(k) - 1] - 1]);
-            if (own_prices) own_prices->AssignRow(k, *S.Price, rows[static_cast<size_t>(k) - 1]);
-          }
+          const TSolvedRows solved_rows(S);
+          const TDataset& obs = solved_rows.obs;
+          const std::unique_ptr<TDataset>& own_prices = solved_rows.prices;
           auto make = [&](TStype st) -> std::unique_ptr<TEfficiencyModel> {
             std::unique_ptr<TEfficiencyModel> x;
             if (j == cost)
@@ -567,13 +554,8 @@ TIterationsDone TMalmquistProgram::RunBootMalmIterations(
           ws->own_model.push_back(OwnTechnology() ? make(i) : nullptr);
           std::vector<TDoubleMatrix> cross;
           if (j == cost) {
-            for (const TDoubleMatrix& prices : S.CrossPrice) {
-              TDoubleMatrix subset;
-              subset.ReDim(solved, prices.n());
-              for (int32_t k = 1; k <= solved; ++k)
-                subset.AssignRow(k, prices, rows[static_cast<size_t>(k) - 1]);
-              cross.push_back(std::move(subset));
-            }
+            for (const TDoubleMatrix& prices : S.CrossPrice)
+              cross.push_back(solved_rows.Subset(prices));
           }
           ws->cross.push_back(std::move(cross));
           TDoubleMatrix table;
@@ -581,7 +563,7 @@ TIterationsDone TMalmquistProgram::RunBootMalmIterations(
           for (int64_t k = 1; k <= table.Length(); ++k) table.SetE1(k, kNaN);
           ws->E3.push_back(table);
           ws->E1.push_back(table);
-          ws->rows.push_back(std::move(rows));
+          ws->rows.push_back(solved_rows.rows);
         }
         return [&, this, ws, model](int32_t n, std::string& last_model) {
           const int32_t k = first + n - 1;

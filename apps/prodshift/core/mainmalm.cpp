@@ -704,8 +704,8 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
   BootCompleted = 0;
   BootCancelled = false;
   BootRowsWithGaps = 0;
-  ChecksFailedHere = !ok || NumberOfFiles == 0 || !PrepareDataSets() ||
-                     (Settings.Bootstrap && !CheckBootstrap());
+  ChecksFailedHere =
+      !ok || NumberOfFiles == 0 || !PrepareDataSets() || (Settings.Bootstrap && !CheckBootstrap());
   if (!Cluster->AllTrue(!ChecksFailedHere)) {
     if (ok && NumberOfFiles == 0) {
       ShowWarning("No outputs");
@@ -807,34 +807,42 @@ void TMalmquistProgram::SolveInto(TEfficiencyModel& model, const TSet& S,
   }
 }
 
+TSolvedRows::TSolvedRows(const TSet& S) {
+  for (int32_t row = 1; row <= S.Obs->m(); ++row)
+    if (!S.NoData[static_cast<size_t>(row)]) rows.push_back(row);
+  obs = TDataset(Count(), S.Obs->n());
+  obs.Name = S.Obs->Name;
+  obs.VarNames = S.Obs->VarNames;
+  if (S.Price) {
+    prices = std::make_unique<TDataset>(Count(), S.Price->n());
+    prices->VarNames = S.Price->VarNames;
+  }
+  for (int32_t k = 1; k <= Count(); ++k) {
+    const int32_t row = rows[static_cast<size_t>(k) - 1];
+    obs.AssignRow(k, *S.Obs, row);
+    obs.CaseNames.Add(S.Obs->CaseNames[row - 1]);
+    if (prices) prices->AssignRow(k, *S.Price, row);
+  }
+}
+
+TDoubleMatrix TSolvedRows::Subset(const TDoubleMatrix& matrix) const {
+  TDoubleMatrix subset;
+  subset.ReDim(Count(), matrix.n());
+  for (int32_t k = 1; k <= Count(); ++k)
+    subset.AssignRow(k, matrix, rows[static_cast<size_t>(k) - 1]);
+  return subset;
+}
+
 void TMalmquistProgram::RunEfficiencies(TStype i, TSorient j, int32_t o) {
   TSet& S = Set(o);
   const bool common = Settings.Profile == TProfile::Common;
   const int32_t first = common ? NumberOfSets : 1;
   // Rows without data (an average unit of no unit) are left out of the solves.
-  std::vector<int32_t> rows;
-  for (int32_t row = 1; row <= S.Obs->m(); ++row)
-    if (!S.NoData[row]) rows.push_back(row);
-  const int32_t solved = static_cast<int32_t>(rows.size());
-  TDataset obs(solved, S.Obs->n());
-  obs.Name = S.Obs->Name;
-  obs.VarNames = S.Obs->VarNames;
-  std::unique_ptr<TDataset> own_prices;
-  if (S.Price) {
-    own_prices = std::make_unique<TDataset>(solved, S.Price->n());
-    own_prices->VarNames = S.Price->VarNames;
-  }
-  for (int32_t k = 1; k <= solved; ++k) {
-    obs.AssignRow(k, *S.Obs, rows[k - 1]);
-    obs.CaseNames.Add(S.Obs->CaseNames[rows[k - 1] - 1]);
-    if (own_prices) own_prices->AssignRow(k, *S.Price, rows[k - 1]);
-  }
-  auto rows_of = [&](const TDoubleMatrix& prices) {
-    TDoubleMatrix subset;
-    subset.ReDim(solved, prices.n());
-    for (int32_t k = 1; k <= solved; ++k) subset.AssignRow(k, prices, rows[k - 1]);
-    return subset;
-  };
+  const TSolvedRows solved_rows(S);
+  const std::vector<int32_t>& rows = solved_rows.rows;
+  const TDataset& obs = solved_rows.obs;
+  const std::unique_ptr<TDataset>& own_prices = solved_rows.prices;
+  auto rows_of = [&](const TDoubleMatrix& prices) { return solved_rows.Subset(prices); };
   auto configure = [&](TEfficiencyModel& x, const TDataset& ref) {
     x.Ref_Data.Assign(ref);
     x.Original_Ref_Data.Assign(ref);

@@ -117,6 +117,19 @@ class TSet {
   bool pooled_ = false;
 };
 
+// The rows of a set's Obs that hold data (an average unit of no unit is left out), gathered for
+// the solves: their data, their own prices when the set has prices, and each one's row of Obs.
+struct TSolvedRows {
+  explicit TSolvedRows(const TSet& S);
+  int32_t Count() const { return static_cast<int32_t>(rows.size()); }
+  // The solved rows of a matrix with one row per row of Obs (cross prices).
+  TDoubleMatrix Subset(const TDoubleMatrix& matrix) const;
+
+  std::vector<int32_t> rows;  // the row of Obs of each solved row
+  TDataset obs;
+  std::unique_ptr<TDataset> prices;  // none without prices
+};
+
 // What a run ended with.
 enum class TRunOutcome {
   kFinished,      // the index files were written
