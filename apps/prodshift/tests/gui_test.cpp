@@ -294,12 +294,8 @@ void MainFormTest::bootstrapAndCancel() {
   Click(window_->RunButton());
   QVERIFY(!window_->BootstrapAction()->isEnabled());
   TBootStatusDlg* progress = window_->ProgressWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0, kRunTimeout);
-  QCOMPARE(progress->windowTitle(), QString("Bootstrapping"));
-  QCOMPARE(progress->Bar()->maximum(), 10000);
-  QCOMPARE(progress->ModelLine()->text(), QString("Running bootstrap iterations"));
-  QVERIFY(progress->IterationLine()->text().startsWith("Iteration: "));
-  Click(progress->CancelButton());
+  CancelRunningBootstrap(progress, 10000, kRunTimeout);
+  if (QTest::currentTestFailed()) return;
   QVERIFY(finished.count() > 0 || finished.wait(kRunTimeout));
   QCOMPARE(window_->LastOutcome(), TRunOutcome::kCancelled);
   const int completed = window_->Program().BootCompleted;

@@ -5,12 +5,17 @@
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QFile>
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+
+#include "BootStatusDlg.h"
 
 namespace guitest {
 
@@ -55,6 +60,18 @@ inline QStringList AnswerBoxes(QWidget* owner, int count) {
 inline void Click(QAbstractButton* button) {
   QVERIFY(button != nullptr);
   QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+}
+
+// Waits until the bootstrap's progress window of a run of `iterations` iterations shows progress,
+// checks its captions, and presses its Cancel. Callers return when QTest::currentTestFailed().
+inline void CancelRunningBootstrap(TBootStatusDlg* progress, int iterations, int timeout) {
+  QVERIFY(progress != nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0, timeout);
+  QCOMPARE(progress->windowTitle(), QString("Bootstrapping"));
+  QCOMPARE(progress->Bar()->maximum(), iterations);
+  QCOMPARE(progress->ModelLine()->text(), QString("Running bootstrap iterations"));
+  QVERIFY(progress->IterationLine()->text().startsWith("Iteration: "));
+  Click(progress->CancelButton());
 }
 
 }  // namespace guitest
