@@ -187,19 +187,7 @@ TEST_F(Bootstrap, MemoryNeedBeyondWhatIsAvailableIsRefused) {
   EXPECT_LT(small, uint64_t{200} << 20);
 }
 
-class BootstrapCli : public EffscopeTest {
- protected:
-  void TearDown() override {
-    BootParams = TBootParameters{};
-    EffscopeTest::TearDown();
-  }
-  int Run(const std::vector<std::string>& args) {
-    out_.str("");
-    err_.str("");
-    return RunBatch(args, out_, err_);
-  }
-  std::ostringstream out_, err_;
-};
+using BootstrapCli = EffscopeCliTest;
 
 TEST_F(BootstrapCli, OptionsOutOfRangeAreUsageErrors) {
   WriteFile("d.csv", "t\n,x-,y+\nu1,1,1\nu2,2,3\nu3,4,4\n");

@@ -11,15 +11,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class Cli : public EffscopeTest {
- protected:
-  int Run(const std::vector<std::string>& args) {
-    out_.str("");
-    err_.str("");
-    return RunBatch(args, out_, err_);
-  }
-  std::ostringstream out_, err_;
-};
+using Cli = EffscopeCliTest;
 
 TEST_F(Cli, UsageErrors) {
   WriteFile("d.csv", "t\n,x-,y+\nu1,1,1\n");

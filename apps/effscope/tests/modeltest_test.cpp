@@ -293,19 +293,7 @@ TEST_F(ModelTest, FailedPreparationWritesNothing) {
   }
 }
 
-class ModelTestCli : public EffscopeTest {
- protected:
-  void TearDown() override {
-    BootParams = TBootParameters{};
-    EffscopeTest::TearDown();
-  }
-  int Run(const std::vector<std::string>& args) {
-    out_.str("");
-    err_.str("");
-    return RunBatch(args, out_, err_);
-  }
-  std::ostringstream out_, err_;
-};
+using ModelTestCli = EffscopeCliTest;
 
 // `effscope test`: the alternate options, the files the same for any thread count, and the run
 // record's command line repeating the test.
