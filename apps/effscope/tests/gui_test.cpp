@@ -193,15 +193,7 @@ void MainWindowTest::openRunAndCompareWithCommandLine() {
   for (const QString& name : cli_files) {
     const QString in_window = QDir(scratch_->path()).filePath(name);
     QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
-    QByteArray window_bytes = Contents(in_window);
-    QByteArray cli_bytes = Contents(QDir(cli_folder.path()).filePath(name));
-    // The run record carries the date and time of its run; every other line must agree.
-    if (name.endsWith("Run record.csv")) {
-      const QRegularExpression date("\"date and time\",[^\r\n]*");
-      window_bytes = QString::fromUtf8(window_bytes).remove(date).toUtf8();
-      cli_bytes = QString::fromUtf8(cli_bytes).remove(date).toUtf8();
-    }
-    QVERIFY2(!window_bytes.isEmpty() && window_bytes == cli_bytes, qPrintable(name));
+    QVERIFY2(SameRunFile(in_window, QDir(cli_folder.path()).filePath(name)), qPrintable(name));
   }
   QVERIFY(cli_files.contains("hospitals Summary nirs outputincreasing results.csv"));
   QVERIFY(cli_files.contains("hospitals nirs additive_pareto results.csv"));
@@ -478,14 +470,9 @@ void MainWindowTest::testWindowAgainstCommandLine() {
   QVERIFY(cli_files.contains("S2 Boot Boot.csv"));
   QVERIFY(cli_files.contains("hospitals Test Summary.csv"));
   for (const QString& name : cli_files) {
-    QByteArray window_bytes = Contents(QDir(scratch_->path()).filePath(name));
-    QByteArray cli_bytes = Contents(QDir(cli_folder.path()).filePath(name));
-    if (name.endsWith("Run record.csv")) {
-      const QRegularExpression date("\"date and time\",[^\r\n]*");
-      window_bytes = QString::fromUtf8(window_bytes).remove(date).toUtf8();
-      cli_bytes = QString::fromUtf8(cli_bytes).remove(date).toUtf8();
-    }
-    QVERIFY2(!window_bytes.isEmpty() && window_bytes == cli_bytes, qPrintable(name));
+    QVERIFY2(
+        SameRunFile(QDir(scratch_->path()).filePath(name), QDir(cli_folder.path()).filePath(name)),
+        qPrintable(name));
   }
 }
 

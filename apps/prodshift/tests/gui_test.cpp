@@ -136,15 +136,9 @@ void MainFormTest::CompareWithCommandLine(const QStringList& data, const QString
   QCOMPARE(window_files.join("\n"), cli_files.join("\n"));
   QVERIFY(cli_files.size() >= 5);
   for (const QString& name : cli_files) {
-    QByteArray window_bytes = Contents(QDir(scratch_->path()).filePath(name));
-    QByteArray cli_bytes = Contents(QDir(cli_folder.path()).filePath(name));
-    // The run record carries the date and time of its run; every other line must agree.
-    if (name.endsWith("Run record.csv")) {
-      const QRegularExpression date("\"date and time\",[^\r\n]*");
-      window_bytes = QString::fromUtf8(window_bytes).remove(date).toUtf8();
-      cli_bytes = QString::fromUtf8(cli_bytes).remove(date).toUtf8();
-    }
-    QVERIFY2(!window_bytes.isEmpty() && window_bytes == cli_bytes, qPrintable(name));
+    QVERIFY2(
+        SameRunFile(QDir(scratch_->path()).filePath(name), QDir(cli_folder.path()).filePath(name)),
+        qPrintable(name));
   }
 }
 

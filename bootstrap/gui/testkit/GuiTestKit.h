@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -32,6 +33,19 @@ inline QList<QMessageBox*> OpenBoxes(QWidget* owner) {
   for (QMessageBox* box : owner->findChildren<QMessageBox*>())
     if (box->isVisible()) open << box;
   return open;
+}
+
+// True when the two files are the same and not empty, a run record's date and time aside (every
+// other line of it must agree): a file written by the window against the command line's.
+inline bool SameRunFile(const QString& window_path, const QString& cli_path) {
+  QByteArray window_bytes = Contents(window_path);
+  QByteArray cli_bytes = Contents(cli_path);
+  if (window_path.endsWith("Run record.csv")) {
+    const QRegularExpression date("\"date and time\",[^\r\n]*");
+    window_bytes = QString::fromUtf8(window_bytes).remove(date).toUtf8();
+    cli_bytes = QString::fromUtf8(cli_bytes).remove(date).toUtf8();
+  }
+  return !window_bytes.isEmpty() && window_bytes == cli_bytes;
 }
 
 // Answers `count` message boxes with OK, one at a time, and returns their texts; fails when a
