@@ -166,15 +166,33 @@ EFFSOLVE_API int32_t deacost(int32_t hWnd, int32_t mem, const char* Stype, int32
 
 /*
  * Options of one call of the _ex functions below. Set size to sizeof(EffsolveOptions): fields
- * added later keep their defaults for callers built against this version. A null options pointer
- * means every default.
- *   threads: threads this call may use; 0 = the process setting (effsolve_set_threads), 1 = the
- *            calling thread only. Callers that run calls side by side in their own threads pass 1,
- *            so that the calls do not oversubscribe the cores.
+ * added later keep their defaults for callers built against this version (a size that ends
+ * before a field leaves that field at its default). A null options pointer means every default.
+ *   threads:       threads this call may use; 0 = the process setting (effsolve_set_threads),
+ *                  1 = the calling thread only. Callers that run calls side by side in their own
+ *                  threads pass 1, so that the calls do not oversubscribe the cores.
+ *   basis_width:   entries per observed unit in start_units and optimum_units (default 0: neither
+ *                  is used). n_inp + n_outp + 1 holds every reference unit a basis can have.
+ *   start_units:   dea_ex and deacost_ex: n_obs x basis_width rows of Ref_Data (of Obs_Data when
+ *                  n_ref = 0), each row the reference units that unit's optimum is expected to
+ *                  use, -1 for none (null: no hints). The unit's programme is solved from a
+ *                  basis of these units as far as they serve: a series of similar programmes
+ *                  (bootstrap pseudo data) then needs few iterations each. A hint that is wrong
+ *                  or out of range costs time only: hints change the path to the optimum, never
+ *                  the optimal value (values taken from a non-unique optimum, such as weights or
+ *                  duals at a degenerate vertex, may differ).
+ *   optimum_units: dea_ex and deacost_ex: n_obs x basis_width, written on return: the reference
+ *                  units (rows as above) basic in each unit's certified optimum of the radial
+ *                  (or cost) programme, in basis order, then -1 up to the width; all -1 for a
+ *                  unit without one (null: not wanted). A call's optimum_units are the
+ *                  start_units of a later call on similar data.
  */
 typedef struct EffsolveOptions {
   int32_t size;
   int32_t threads;
+  int32_t basis_width;
+  const int32_t* start_units;
+  int32_t* optimum_units;
 } EffsolveOptions;
 
 /* What happened to one observed unit; written to the optional unit_status array (n_obs entries). */
@@ -189,8 +207,8 @@ enum EffsolveUnitStatus {
 /*
  * dea, deacost and pareto with per-call options and, for dea and deacost, an optional per-unit
  * status array (null: not wanted). Otherwise exactly as the functions above; an options record
- * whose size does not cover the threads field, or whose threads is negative, is an invalid
- * argument.
+ * whose size does not cover the threads field, whose threads or basis_width is negative, is an
+ * invalid argument. pareto_ex reads only threads.
  */
 EFFSOLVE_API int32_t dea_ex(int32_t hWnd, int32_t mem, const char* Stype, const char* Sorient,
                             int32_t n_inp, int32_t n_outp, int32_t n_obs, const double* Obs_Data,

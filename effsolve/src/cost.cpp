@@ -66,8 +66,15 @@ class CostLp {
     if (conv_row_ >= 0) lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
   }
 
-  CandidateSet& Candidates() { return candidates_; }
-  int Columns() const { return n_; }
+  using Seed = CandidateSet;
+  void StartBlock(const Seed* seed) {
+    if (seed == nullptr) {
+      candidates_.Reset(n_);
+    } else {
+      candidates_.Assign(*seed);
+    }
+  }
+  void TakeSeed(Seed& seed) const { seed.Assign(candidates_); }
 
   void Solve(int o, UnitResult& out) {
     const Problem& p = p_;
@@ -224,13 +231,13 @@ class CostLp {
 class CostFdh {
  public:
   explicit CostFdh(const Problem& p) : p_(p) {}
-  CandidateSet& Candidates() { return unused_; }
-  int Columns() const { return 0; }
+  struct Seed {};
+  void StartBlock(const Seed*) {}
+  void TakeSeed(Seed&) const {}
   void Solve(int o, UnitResult& unit);
 
  private:
   const Problem& p_;
-  CandidateSet unused_;  // enumeration prices nothing
 };
 
 void CostFdh::Solve(int o, UnitResult& unit) {

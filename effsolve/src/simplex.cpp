@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace effsolve {
@@ -27,7 +28,7 @@ constexpr int kPolishPivots = 50;
 constexpr double kRoundOff = 1e-12;
 // A full pricing pass over at most this many columns per row costs less than refactorising the
 // basis with its primal and dual values.
-constexpr int kCheapPassRows = 40;
+constexpr int kCheapPassRows = 150;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
 constexpr double kReplacePivot = 1e-9;
 
@@ -81,7 +82,7 @@ void Simplex::Bind(const LpModel& lp) {
     factor_.assign(m * 2 * m, 0.0);
     column_.assign(m, 0.0);
     reduced_.assign(static_cast<size_t>(n_), 0.0);
-    below_.assign(static_cast<size_t>(n_), 0);
+    below_.assign(static_cast<size_t>(n_ + 8), 0);
     group_rows_.assign(m, nullptr);
     group_weights_.assign(m, 0.0);
   }
@@ -251,53 +252,83 @@ double Simplex::UpperBound(int position) const {
 namespace {
 
 // s_j (+)= sum_k w[k] a[k][j] over K rows, added in row order; with kLast the result is written
-// as out_j = base_j - cs_j s_j (base null: 0). One pass over the columns for up to four rows.
-template <int K, bool kFirst, bool kLast>
-void AddRows(const double* const* rows, const double* w, size_t n, const double* base,
-             const double* cs, double* out) {
-  const double* __restrict a0 = rows[0];
-  const double* __restrict a1 = rows[K > 1 ? 1 : 0];
-  const double* __restrict a2 = rows[K > 2 ? 2 : 0];
-  const double* __restrict a3 = rows[K > 3 ? 3 : 0];
-  const double w0 = w[0], w1 = K > 1 ? w[1] : 0.0, w2 = K > 2 ? w[2] : 0.0,
-               w3 = K > 3 ? w[3] : 0.0;
+// as out_j = base_j - cs_j s_j (base null: 0), and with kCount the results below `threshold` are
+// counted into *below (a sum of ones and zeros, which vectorises). One pass over the columns for
+// up to eight rows.
+template <int K, bool kFirst, bool kLast, bool kCount>
+__attribute__((always_inline)) inline void AddRows(const double* const* rows, const double* w,
+                                                   size_t n, const double* base, const double* cs,
+                                                   double* out, double threshold, double* below,
+                                                   uint8_t* flags) {
+  const double* __restrict a[8];
+  double wk[8];
+  for (int k = 0; k < 8; ++k) {
+    a[k] = rows[k < K ? k : 0];
+    wk[k] = k < K ? w[k] : 0.0;
+  }
   const double* __restrict b = base;
   const double* __restrict c = cs;
   double* __restrict d = out;
+  (void)flags;
+  double count = 0.0;
   for (size_t j = 0; j < n; ++j) {
-    double t = kFirst ? w0 * a0[j] : d[j] + w0 * a0[j];
-    if constexpr (K > 1) t += w1 * a1[j];
-    if constexpr (K > 2) t += w2 * a2[j];
-    if constexpr (K > 3) t += w3 * a3[j];
+    double t = kFirst ? wk[0] * a[0][j] : d[j] + wk[0] * a[0][j];
+    if constexpr (K > 1) t += wk[1] * a[1][j];
+    if constexpr (K > 2) t += wk[2] * a[2][j];
+    if constexpr (K > 3) t += wk[3] * a[3][j];
+    if constexpr (K > 4) t += wk[4] * a[4][j];
+    if constexpr (K > 5) t += wk[5] * a[5][j];
+    if constexpr (K > 6) t += wk[6] * a[6][j];
+    if constexpr (K > 7) t += wk[7] * a[7][j];
     if constexpr (kLast) {
-      d[j] = b != nullptr ? b[j] - c[j] * t : -(c[j] * t);
+      const double v = b != nullptr ? b[j] - c[j] * t : -(c[j] * t);
+      d[j] = v;
+      if constexpr (kCount) count += v < threshold ? 1.0 : 0.0;
     } else {
       d[j] = t;
     }
   }
+  if constexpr (kCount) *below = count;
 }
 
-template <bool kFirst, bool kLast>
-void AddRowGroup(int k, const double* const* rows, const double* w, size_t n, const double* base,
-                 const double* cs, double* out) {
+template <bool kFirst, bool kLast, bool kCount>
+__attribute__((always_inline)) inline void AddRowGroup(int k, const double* const* rows,
+                                                       const double* w, size_t n,
+                                                       const double* base, const double* cs,
+                                                       double* out, double threshold, double* below,
+                                                       uint8_t* flags) {
   switch (k) {
     case 1:
-      return AddRows<1, kFirst, kLast>(rows, w, n, base, cs, out);
+      return AddRows<1, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
     case 2:
-      return AddRows<2, kFirst, kLast>(rows, w, n, base, cs, out);
+      return AddRows<2, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
     case 3:
-      return AddRows<3, kFirst, kLast>(rows, w, n, base, cs, out);
+      return AddRows<3, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
+    case 4:
+      return AddRows<4, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
+    case 5:
+      return AddRows<5, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
+    case 6:
+      return AddRows<6, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
+    case 7:
+      return AddRows<7, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
     default:
-      return AddRows<4, kFirst, kLast>(rows, w, n, base, cs, out);
+      return AddRows<8, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
   }
 }
 
+// Rows combined in one pass over the columns.
+constexpr int kRowGroup = 8;
+
 }  // namespace
 
-// out_j = base_j - sum_i w_i a_ij for every structural column (base null: 0), four rows of the
-// matrix at a time: contiguous loops that the compiler vectorises. The sum is formed row by row
-// in row order, as one row at a time would form it, so the values do not depend on the grouping.
-void Simplex::CombineRows(const double* w, const double* base, double* out) const {
+// out_j = base_j - sum_i w_i a_ij for every structural column (base null: 0), up to eight rows of
+// the matrix at a time: contiguous loops that the compiler vectorises. The sum is formed row by
+// row in row order, as one row at a time would form it, so the values do not depend on the
+// grouping. Returns the number of out_j below `threshold`, and with `flags` marks them there
+// (flags[j] = 1).
+__attribute__((target_clones("avx2", "default"))) int Simplex::CombineRows(
+    const double* w, const double* base, double* out, double threshold, uint8_t* flags) const {
   const size_t n = static_cast<size_t>(n_);
   const double* cs = lp_->col_scale.data();
   int k = 0;
@@ -309,25 +340,50 @@ void Simplex::CombineRows(const double* w, const double* base, double* out) cons
     ++k;
   }
   if (k == 0) {
-    for (size_t j = 0; j < n; ++j) out[j] = base != nullptr ? base[j] : 0.0;
-    return;
+    int below = 0;
+    for (size_t j = 0; j < n; ++j) {
+      out[j] = base != nullptr ? base[j] : 0.0;
+      below += out[j] < threshold ? 1 : 0;
+      if (flags != nullptr) flags[j] = out[j] < threshold;
+    }
+    return below;
   }
-  for (int g = 0; g < k; g += 4) {
-    const int size = std::min(4, k - g);
+  const bool count = flags != nullptr;
+  double below = 0.0;
+  for (int g = 0; g < k; g += kRowGroup) {
+    const int size = std::min(kRowGroup, k - g);
     const bool first = g == 0;
     const bool last = g + size == k;
     const double* const* rows = group_rows_.data() + g;
     const double* weights = group_weights_.data() + g;
     if (first && last) {
-      AddRowGroup<true, true>(size, rows, weights, n, base, cs, out);
+      if (count)
+        AddRowGroup<true, true, true>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                      flags);
+      else
+        AddRowGroup<true, true, false>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                       flags);
     } else if (first) {
-      AddRowGroup<true, false>(size, rows, weights, n, base, cs, out);
+      AddRowGroup<true, false, false>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                      flags);
     } else if (last) {
-      AddRowGroup<false, true>(size, rows, weights, n, base, cs, out);
+      if (count)
+        AddRowGroup<false, true, true>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                       flags);
+      else
+        AddRowGroup<false, true, false>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                        flags);
     } else {
-      AddRowGroup<false, false>(size, rows, weights, n, base, cs, out);
+      AddRowGroup<false, false, false>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                       flags);
     }
   }
+  if (count && below > 0.0) {
+    uint8_t* __restrict f = flags;
+    const double* __restrict d = out;
+    for (size_t j = 0; j < n; ++j) f[j] = d[j] < threshold;
+  }
+  return static_cast<int>(below);
 }
 
 // |y_i a_ij| summed over the rows: the size of the terms whose difference is d_j, against which
@@ -370,24 +426,25 @@ double Simplex::StructuralReducedCost(int j) const {
 template <typename Visit>
 void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
   double* reduced = reduced_.data();
-  CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced);
-  // The columns below the threshold, listed without a branch per column (whether a column
-  // qualifies is unpredictable).
-  int* below = below_.data();
-  int count = 0;
-  for (int j = 0; j < n_; ++j) {
-    below[count] = j;
-    count += reduced[j] < threshold ? 1 : 0;
-  }
+  const int count = CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr,
+                                reduced, threshold, below_.data());
+  // The pass counted and flagged the columns below the threshold (often none); the flags are
+  // read eight at a time, so that a column costs no branch of its own.
   const int* where = where_.data();
   const uint8_t* barred = lp_->barred.data();
   if (count > 0) {
+    const uint8_t* flags = below_.data();
     const double size_bound = DualSizeBound();
-    for (int k = 0; k < count; ++k) {
-      const int j = below[k];
-      if (where[j] >= 0 || barred[j]) continue;
-      if (!Attractive(j, reduced[j], threshold, size_bound)) continue;
-      if (!visit(j, reduced[j])) return;
+    for (int start = 0; start < n_; start += 8) {
+      uint64_t word;
+      std::memcpy(&word, flags + start, sizeof word);
+      while (word != 0) {
+        const int j = start + __builtin_ctzll(word) / 8;
+        word &= word - 1;
+        if (where[j] >= 0 || barred[j]) continue;
+        if (!Attractive(j, reduced[j], threshold, size_bound)) continue;
+        if (!visit(j, reduced[j])) return;
+      }
     }
   }
   const bool phase_two = phase_ == Phase::kTwo;
@@ -497,7 +554,7 @@ int Simplex::Price() {
   // refactorisation is left for the pass that finds nothing there.
   if (updates_ > 0 && n_ <= kCheapPassRows * m_) {
     const int chosen = FullPrice();
-    if (chosen >= 0) return chosen;
+    if (chosen >= 0 || FastEnd()) return chosen;
   }
   if (updates_ > 0) {
     if (!Refactorise()) return FullPrice();
@@ -610,6 +667,12 @@ LpStatus Simplex::RunPhase(Phase phase) {
   phase_ = phase;
   bland_active_ = settings_.bland;
   candidates_.clear();
+  if (phase == Phase::kTwo && !preferred_.empty()) {
+    for (int j : preferred_) {
+      if (j >= 0 && j < n_) candidates_.push_back(j);
+    }
+    preferred_.clear();
+  }
   proved_by_full_pass_ = false;
   const long limit = 1000 + 20L * (n_ + m_);
   int stall = 0;
@@ -802,7 +865,7 @@ Simplex::Check Simplex::CheckOptimal() {
 LpStatus Simplex::SolvePhaseTwo() {
   for (int round = 0; round < 3; ++round) {
     const LpStatus status = RunPhase(Phase::kTwo);
-    if (status != LpStatus::kOptimal) return status;
+    if (status != LpStatus::kOptimal || FastEnd()) return status;
     switch (CheckOptimal()) {
       case Check::kOptimal:
         return LpStatus::kOptimal;
@@ -844,6 +907,11 @@ LpStatus Simplex::TwoPhases() {
 }
 
 LpStatus Simplex::Attempts(bool from_current_basis) {
+  // The preferred columns serve this solve only, whether or not it reached phase two.
+  struct ForgetPreferred {
+    std::vector<int>& columns;
+    ~ForgetPreferred() { columns.clear(); }
+  } forget{preferred_};
   static const Settings kLadder[] = {
       {false, true, 1e-9, true},   // fast: candidate pricing, two-pass ratio test
       {false, true, 1e-7, false},  // refactorised current basis, full Dantzig pricing
@@ -896,6 +964,36 @@ LpStatus Simplex::SolveFrom(const LpModel& lp, const std::vector<int>& start) {
     where_[j] = p;
   }
   fresh_factor_ = false;
+  phase_ = Phase::kTwo;
+  return Attempts(true);
+}
+
+bool Simplex::SetStart(const LpModel& lp, const std::vector<int>& start) {
+  Bind(lp);
+  start_set_ = false;
+  if (m_ == 0 || static_cast<int>(start.size()) != m_) return false;
+  std::fill(where_.begin(), where_.end(), -1);
+  for (int p = 0; p < m_; ++p) {
+    const int j = start[p];
+    const bool valid = j >= 0 && j < n_ + m_ && where_[j] < 0 && !lp.barred[j] &&
+                       (j < n_ || lp.slack_sign[j - n_] != 0);
+    if (!valid) return false;
+    basis_[p] = j;
+    where_[j] = p;
+  }
+  phase_ = Phase::kTwo;
+  if (!Refactorise()) return false;
+  ComputePrimal();
+  for (int p = 0; p < m_; ++p) {
+    if (!(xb_[p] >= -tol_.primal_check * b_norm_)) return false;
+  }
+  start_set_ = true;
+  return true;
+}
+
+LpStatus Simplex::SolveFromStart() {
+  if (!start_set_ || lp_ == nullptr) return LpStatus::kFailed;
+  start_set_ = false;
   phase_ = Phase::kTwo;
   return Attempts(true);
 }

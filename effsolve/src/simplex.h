@@ -96,6 +96,12 @@ class Simplex {
   // primal feasible (a warm start), else as Solve.
   LpStatus SolveFrom(const LpModel& lp, const std::vector<int>& start);
 
+  // Makes the `rows` variables in `start` the basis when they form a nonsingular, primal feasible
+  // one (true; SolveFromStart then solves from it), else false: a cheap test of a guessed basis
+  // before the caller falls back to another start.
+  bool SetStart(const LpModel& lp, const std::vector<int>& start);
+  LpStatus SolveFromStart();
+
   // Re-solves after the costs changed, from the current basis, which must be primal feasible for
   // `lp` (as after an optimal Solve followed by FixVariable). Falls back to a full Solve.
   LpStatus Reoptimise(const LpModel& lp);
@@ -134,6 +140,19 @@ class Simplex {
   // above and must outlive those solves.
   void UseCandidates(CandidateSet* set) { candidate_set_ = set; }
 
+  // Structural columns that the next solve prices first, before the short list and the
+  // candidate set, while any of them is attractive: a caller's guess at the optimal basis (for
+  // instance the optimum of a similar programme). Used by the next solve's first phase two.
+  void PreferColumns(const std::vector<int>& columns) { preferred_ = columns; }
+
+  // With `on`, the caller certifies every optimum it takes (Certify), so the first, fast attempt
+  // of a solve ends phase two at the first basis that a pricing pass finds optimal, without the
+  // double-precision checks on a fresh factorisation: Certify repeats them in extended precision
+  // (and finishes the basis with a few extended-precision pivots where the pass erred). The
+  // stricter attempts of the ladder keep their checks. A caller whose Certify fails solves again
+  // with this off.
+  void SetCertifiedByCaller(bool on) { certified_by_caller_ = on; }
+
   // For tests of the recovery path: the first `count` attempts of each later solve give up at
   // once, as a numerical failure would make them, so the stricter attempts must find the answer.
   void FailFirstAttemptsForTesting(int count) { fail_attempts_ = count; }
@@ -156,7 +175,9 @@ class Simplex {
   double ReducedCost(int j) const;
   void ColumnTimesInverse(int j, double* out) const;
   double RowTimesColumn(const double* row, int j) const;
-  void CombineRows(const double* w, const double* base, double* out) const;
+  int CombineRows(const double* w, const double* base, double* out,
+                  double threshold = -std::numeric_limits<double>::infinity(),
+                  uint8_t* flags = nullptr) const;
   double StructuralReducedCost(int j) const;
   double DualTermSize(int j) const;
   double DualSizeBound() const;
@@ -180,6 +201,9 @@ class Simplex {
   template <typename Visit>
   void ScanReducedCosts(double threshold, Visit visit) const;
   bool Eligible(int j) const;
+  // Phase two may end without the final double-precision checks (SetCertifiedByCaller, first
+  // attempt only).
+  bool FastEnd() const { return certified_by_caller_ && settings_.candidates && !bland_active_; }
   double UpperBound(int position) const;
 
   const LpModel* lp_ = nullptr;
@@ -202,11 +226,12 @@ class Simplex {
   mutable std::vector<double> column_;  // one structural column gathered from the row-wise matrix
   std::vector<double> factor_;
   mutable std::vector<double> reduced_;  // d_j of the structural columns after a full pass
-  mutable std::vector<int> below_;  // columns below the pricing threshold in a pass
+  mutable std::vector<uint8_t> below_;   // flags of the columns below the pricing threshold, n_ + 8
   mutable std::vector<const double*> group_rows_;  // CombineRows: the rows with non-zero weight
   mutable std::vector<double> group_weights_;      // and their weights
   std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
-  std::vector<int> candidates_;          // short list of the last wider pass, most attractive first
+  std::vector<int> candidates_;  // short list of the last wider pass, most attractive first
+  std::vector<int> preferred_;   // PreferColumns: the next phase two's first short list
   std::pair<double, int> best_[4];
   int best_count_ = 0;
   CandidateSet* candidate_set_ = nullptr;
@@ -214,7 +239,9 @@ class Simplex {
   bool fresh_factor_ = false;  // B^-1 was computed from scratch for the current basis  // a full
                                // pass on fresh duals found nothing attractive
   int fail_attempts_ = 0;
-  int updates_ = 0;  // pivots since the last refactorisation
+  bool certified_by_caller_ = false;
+  bool start_set_ = false;  // SetStart found its basis usable
+  int updates_ = 0;         // pivots since the last refactorisation
   bool bland_active_ = false;
   double objective_ = 0.0;
   double objective_limit_ = -std::numeric_limits<double>::infinity();
