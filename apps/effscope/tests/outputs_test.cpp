@@ -4,6 +4,7 @@
 // tells a whole run from a mixed one.
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,25 +191,42 @@ TEST_F(Outputs, ARunOwnsItsFiles) {
   EXPECT_TRUE(FileExists("d Run record.sha256"));
 }
 
-// The built program, as a user starts it: a full disk (here a file size limit of 0) stops the
-// run with the file named, and the previous run's files stay as they were.
+// A full disk (here a file size limit of 0 in a process of its own, SIGXFSZ ignored so that a
+// write beyond it fails as on a full disk) stops the run with the file named, and the previous
+// run's files stay as they were.
 TEST_F(Outputs, AFullDiskLeavesThePreviousFiles) {
   WriteFile("d.csv", kData);
-  const std::string program =
-      std::string("'") + EFFSCOPE_EXE + "' run d.csv --measures E1,E2 --report slacks";
-  ASSERT_EQ(std::system((program + " >/dev/null 2>&1").c_str()), 0);
+  const std::vector<std::string> args = {"run",   "d.csv",    "--measures",
+                                         "E1,E2", "--report", "slacks"};
+  ASSERT_EQ(Run(args), kExitFinished);
   std::map<std::string, std::string> before;
   for (const std::string& name : VisibleFiles()) before[name] = ReadFile(name);
-  // SIGXFSZ ignored, a write beyond the limit fails as on a full disk; the messages go through a
-  // pipe, which the limit does not touch.
-  WriteFile("full.sh", "trap '' XFSZ\n(ulimit -f 0; exec " + program +
-                           ") 2>&1 >/dev/null | cat >err.txt\nexit ${PIPESTATUS[0]}\n");
-  const int status = std::system("bash full.sh");
+  int messages[2];
+  ASSERT_EQ(pipe(messages), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(messages[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{0, 0};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int code = Run(args);
+    const std::string text = err_.str();
+    if (write(messages[1], text.data(), text.size()) < 0) _exit(100);
+    _exit(code);
+  }
+  close(messages[1]);
+  std::string err;
+  char buffer[4096];
+  for (ssize_t got; (got = read(messages[0], buffer, sizeof buffer)) > 0;)
+    err.append(buffer, static_cast<size_t>(got));
+  close(messages[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kExitFileError);
-  EXPECT_THAT(ReadFile("err.txt"),
-              HasSubstr("effscope: Cannot write file \"d vrs inputsaving results.csv\": File too "
-                        "large; the file is left as it was"));
+  EXPECT_THAT(err, HasSubstr("effscope: Cannot write file \"d vrs inputsaving results.csv\": File "
+                             "too large; the file is left as it was"));
   for (const auto& [name, text] : before) EXPECT_EQ(ReadFile(name), text) << name;
   EXPECT_EQ(HiddenFiles(), std::set<std::string>{});
 }
