@@ -148,9 +148,10 @@ void RefuseExtraValues(const std::vector<std::string>& items, long long expected
                        const std::string& file, long long line, const std::string& how = {}) {
   for (size_t k = static_cast<size_t>(expected); k < items.size(); ++k) {
     if (!items[k].empty())
-      throw EInOutError("Line " + std::to_string(line) + " of file \"" + file + "\" holds a value ('" +
-                        items[k] + "', column " + std::to_string(k + 1) + ") beyond the " +
-                        std::to_string(expected - 1) + " variables the file names" + how);
+      throw EInOutError("Line " + std::to_string(line) + " of file \"" + file +
+                        "\" holds a value ('" + items[k] + "', column " + std::to_string(k + 1) +
+                        ") beyond the " + std::to_string(expected - 1) +
+                        " variables the file names" + how);
   }
 }
 
@@ -357,10 +358,12 @@ void TDataset::ReadPRNText(std::string_view text, const std::string& filen) {
   // A missing value reads as 0, but a file must write a fair share of the values it announces,
   // so that what it takes in memory follows its size.
   if (n * m > kImpliedPerValue * present + kFreeImplied)
-    throw EInOutError("File \"" + filen + "\" announces " + std::to_string(n) +
-                      " variables and " + std::to_string(m) + " cases on line 2, but its case "
-                      "lines write only " + std::to_string(present) + " of those " +
-                      std::to_string(n * m) + " values (a missing value reads as 0, but not "
+    throw EInOutError("File \"" + filen + "\" announces " + std::to_string(n) + " variables and " +
+                      std::to_string(m) +
+                      " cases on line 2, but its case "
+                      "lines write only " +
+                      std::to_string(present) + " of those " + std::to_string(n * m) +
+                      " values (a missing value reads as 0, but not "
                       "more than seven of every eight)");
   try {
     read.Init(static_cast<int32_t>(m), static_cast<int32_t>(n));
@@ -415,8 +418,8 @@ void TDataset::ReadCSVText(std::string_view contents, const std::string& filen) 
                         std::to_string(n) + " values are expected" + how);
     RefuseExtraValues(items, n + 1, filen, line, how);
     for (long long j = 1; j <= n; ++j)
-      values.push_back(ReadValue(items[j], dialect.decimal_mark, filen, line, j + 1,
-                                 var_names[j - 1], how));
+      values.push_back(
+          ReadValue(items[j], dialect.decimal_mark, filen, line, j + 1, var_names[j - 1], how));
     case_names.Add(std::move(items[0]));
   }
   const long long m = case_names.Count();
@@ -511,7 +514,8 @@ void TDataset::WriteCSV(const std::string& filen) const {
 }
 
 std::vector<std::string> BigCsvFileNames(const std::string& filen, int32_t columns) {
-  const int32_t chunks = columns <= kMaxCsvColumns ? 1 : (columns + kMaxCsvColumns - 1) / kMaxCsvColumns;
+  const int32_t chunks =
+      columns <= kMaxCsvColumns ? 1 : (columns + kMaxCsvColumns - 1) / kMaxCsvColumns;
   if (chunks == 1) return {filen};
   // The name without its extension: everything before the last point of the file name part.
   size_t slash = filen.find_last_of("/\\");

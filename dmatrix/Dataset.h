@@ -119,9 +119,10 @@ std::string FileBaseName(std::string_view FileName);
 // does not exist, cannot be opened, or is only being read.
 bool FileInUse(const std::string& FileName);
 
-// Splits a CSV line into items in the dialect of older files: commas separate items; outside double quotes, runs of blanks and
-// control characters separate items too and are dropped at the start and around commas; a quoted
-// item may hold commas and blanks and writes a quote as two; a comma at the end adds an empty item.
+// Splits a CSV line into items in the dialect of older files: commas separate items; outside double
+// quotes, runs of blanks and control characters separate items too and are dropped at the start and
+// around commas; a quoted item may hold commas and blanks and writes a quote as two; a comma at the
+// end adds an empty item.
 std::vector<std::string> SplitCsvItems(std::string_view line);
 // Splits a text into lines ending in CR LF, LF or CR; a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);

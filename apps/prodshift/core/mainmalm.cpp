@@ -715,10 +715,10 @@ std::vector<std::string> TMalmquistProgram::PlannedOutputs() const {
     const TSet& S = Set(o);
     for (int32_t r = common ? NumberOfSets : 1; r <= NumberOfSets; ++r)
       plan(TSolveModel::ResultsFileName(FilePrefix + " " + S.Name + " referred by " + Set(r).Name,
-                                       crs, j));
+                                        crs, j));
     if (OwnTechnology())
       plan(TSolveModel::ResultsFileName(FilePrefix + " " + S.Name + " " + StypeString(i) + " own",
-                                       i, j));
+                                        i, j));
   }
   for (bool panel : {true, false}) {
     if (panel ? !Settings.Summaries : !Settings.Pairwise) continue;

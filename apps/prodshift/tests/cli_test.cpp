@@ -320,13 +320,13 @@ TEST_F(Cli, AnOutputThatIsAnInputIsRefused) {
     WriteFile(std::string("price") + year + ".csv", "t\n,x-\nA,1\nB,1\nC,1\n");
   std::filesystem::create_symlink("price1999.csv", "soft.csv");
   const std::string before = ReadFile("prod1999.csv");
-  for (const std::string& tidy : {std::string("prod1999.csv"), std::string("./prod2000.csv"),
-                                  std::string("soft.csv"), std::string("PanelIndex.csv"),
-                                  std::string("prod Run record.sha256")}) {
-    EXPECT_EQ(Run({"run", "prod1998.csv", "prod1999.csv", "prod2000.csv", "--prices",
-                   "price1998.csv", "--prices", "price1999.csv", "--prices", "price2000.csv",
-                   "--tidy", tidy}),
-              kExitUsage)
+  for (const std::string& tidy :
+       {std::string("prod1999.csv"), std::string("./prod2000.csv"), std::string("soft.csv"),
+        std::string("PanelIndex.csv"), std::string("prod Run record.sha256")}) {
+    EXPECT_EQ(
+        Run({"run", "prod1998.csv", "prod1999.csv", "prod2000.csv", "--prices", "price1998.csv",
+             "--prices", "price1999.csv", "--prices", "price2000.csv", "--tidy", tidy}),
+        kExitUsage)
         << tidy;
     EXPECT_THAT(err_.str(), HasSubstr("nothing was written")) << tidy;
     EXPECT_FALSE(FileExists("PanelIndex.csv"));

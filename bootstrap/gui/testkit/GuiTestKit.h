@@ -42,8 +42,7 @@ inline bool SameRunFile(const QString& window_path, const QString& cli_path) {
   QByteArray window_bytes = Contents(window_path);
   QByteArray cli_bytes = Contents(cli_path);
   QRegularExpression dated;
-  if (window_path.endsWith("Run record.csv"))
-    dated.setPattern("\"date and time\",[^\r\n]*");
+  if (window_path.endsWith("Run record.csv")) dated.setPattern("\"date and time\",[^\r\n]*");
   if (window_path.endsWith("Run record.sha256"))
     dated.setPattern("[0-9a-f]{64}  [^\n]*Run record\\.csv\n");
   if (!dated.pattern().isEmpty()) {
