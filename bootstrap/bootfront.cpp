@@ -58,6 +58,12 @@ std::string TBootFront::SampleShareProblem(int32_t n, double share) {
   return {};
 }
 
+std::vector<std::string> TBootFront::FileNames(const std::string& label) const {
+  if (!Par.Homogenous) return {};
+  const std::string suffix = label.empty() ? ".csv" : " " + label + ".csv";
+  return {"RadialSet" + suffix, "RandomTheta" + suffix};
+}
+
 void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int32_t n_inpVar,
                          const TLongVector& fixedVar, TStype stype, TSorient sOrient,
                          TRandomGenerator& random, const std::string& label) {
@@ -91,9 +97,9 @@ void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
   if (Par.Homogenous) {
     fKDE.emplace(Eff, Par.Smoothing, true, Par.KernelCore, Par.KernelArraySize);
     fRadialSet = RadialMappedSet();
-    const std::string suffix = label.empty() ? ".csv" : " " + label + ".csv";
-    fRadialSet.WriteCSV("RadialSet" + suffix);
-    files_written_.push_back("RadialSet" + suffix);
+    const std::vector<std::string> names = FileNames(label);
+    fRadialSet.WriteCSV(names[0]);
+    files_written_.push_back(names[0]);
     fRandomMatrix = TDataset(iterations, n);
     fRandomMatrix.Name = Original.Name + " RandomTheta draws units in columns iterations in rows.";
     fRandomMatrix.VarNames = fOriginal.CaseNames;
@@ -103,8 +109,8 @@ void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
       fRandomMatrix.CaseNames.Add("It" + std::to_string(k));
       for (int32_t j = 1; j <= n; ++j) fRandomMatrix.SetE(k, j, theta.E1(j));
     }
-    fRandomMatrix.WriteCSV("RandomTheta" + suffix);
-    files_written_.push_back("RandomTheta" + suffix);
+    fRandomMatrix.WriteCSV(names[1]);
+    files_written_.push_back(names[1]);
   } else if (Par.SubSample && !Par.Heterogenous) {
     fSampleSize = SubSampleSize(n, Par.SampleShare);
     if (fSampleSize < 1 || fSampleSize >= n)

@@ -67,8 +67,9 @@ class TBootFront {
   std::string SavePrepared() const;
   void RestorePrepared(const std::string& bytes);
 
-  // The files Prepare wrote.
+  // The files Prepare wrote, and the files it writes with these settings and `label`.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
+  std::vector<std::string> FileNames(const std::string& label = {}) const;
   int32_t SampleSize() const { return fSampleSize; }
   const TDataset& RadialSet() const { return fRadialSet; }
   const TDataset& Original_Ref_Data() const { return fOriginal; }

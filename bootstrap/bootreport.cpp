@@ -184,7 +184,18 @@ std::string TBootReport::WriteCalculated() {
   return file_name;
 }
 
-std::string TBootReport::WriteFull() const {
+std::vector<std::string> TBootReport::FullFileNames() const {
+  return BigCsvFileNames(SafeFileName(FileName + " FullBootest.csv"), m());
+}
+
+std::vector<std::string> TBootReport::FileNames() const {
+  std::vector<std::string> names = {SafeFileName(FileName + " Boot.csv")};
+  if (FullBootReport)
+    for (const std::string& name : FullFileNames()) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> TBootReport::WriteFull() const {
   const int32_t iterations = fIterations > 0 ? fIterations : 0;
   TDataset full(iterations, m());
   full.VarNames = CaseNames;
@@ -192,9 +203,7 @@ std::string TBootReport::WriteFull() const {
     full.CaseNames.Add("iter" + std::to_string(k));
     for (int32_t i = 1; i <= m(); ++i) full.SetE(k, i, fBootEst[k - 1][i - 1]);
   }
-  const std::string file_name = SafeFileName(FileName + " FullBootest.csv");
-  full.WriteBigCSV(file_name);
-  return file_name;
+  return full.WriteBigCSV(SafeFileName(FileName + " FullBootest.csv"));
 }
 
 void TBootReport::Append(TTextWriter& F) {

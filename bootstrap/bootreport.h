@@ -79,8 +79,12 @@ class TBootReport : public TDataset {
   // The per-iteration file FileName + " FullBootest.csv" (split into numbered files beyond 16383
   // columns): one row "iter1", "iter2", ... per iteration, one column per report row, an empty
   // title and the descriptive rows. Call it after CalcBootDescriptives so that the summary
-  // columns are filled. Returns the file name.
-  std::string WriteFull() const;
+  // columns are filled. Returns the names of the files written (FullFileNames).
+  std::vector<std::string> WriteFull() const;
+  // The files Write writes (the table, then with FullBootReport the per-iteration files), and
+  // the per-iteration files alone.
+  std::vector<std::string> FileNames() const;
+  std::vector<std::string> FullFileNames() const;
   // Writes an empty line to F, runs CalcBootDescriptives and appends the table to F.
   void Append(TTextWriter& F);
 

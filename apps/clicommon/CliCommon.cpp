@@ -33,6 +33,12 @@ int ReportRunError(std::ostream& err, const std::string& program, int usage_code
   } catch (const TUsageError& e) {
     err << program << ": " << e.message << "\nTry '" << program << " --help'.\n";
     return usage_code;
+  } catch (const EOutputClash& e) {
+    err << program << ": " << e.what() << '\n';
+    return usage_code;
+  } catch (const EOutputWaitCancelled& e) {
+    err << program << ": " << e.what() << '\n';
+    return kCancelledExitCode;
   } catch (const EPlatformError& e) {
     err << program << ": " << e.what() << '\n';
     return file_code;

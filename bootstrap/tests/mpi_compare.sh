@@ -2,7 +2,7 @@
 # Runs `PROGRAM ARGS...` (a command line of an EFF_MPI build) alone and under mpirun with NP
 # ranks, each in a fresh folder, and fails unless both end with the same exit code, the same
 # standard output and standard error, and the same files, byte for byte (the run record, which
-# holds the date, aside).
+# holds the date, and the checksums, which cover the record, aside).
 # Usage: mpi_compare.sh PROGRAM NP ARGS...
 set -u
 program=$1
@@ -32,7 +32,7 @@ if [ "$alone_files" != "$job_files" ]; then
 fi
 compared=0
 while IFS= read -r file; do
-  case "$file" in *"Run record.csv") continue ;; esac
+  case "$file" in *"Run record.csv" | *"Run record.sha256") continue ;; esac
   [ -f "$work/job/$file" ] || continue
   if ! cmp -s "$work/alone/$file" "$work/job/$file"; then
     echo "differs with $np ranks: $file"

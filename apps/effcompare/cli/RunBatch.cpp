@@ -1,16 +1,18 @@
 #include "RunBatch.h"
 
+#include <algorithm>
 #include <iostream>
 #include <ostream>
 #include <stdexcept>
 
 #include "CliCommon.h"
+#include "FloatFaults.h"
 #include "TestU.h"
 
 namespace {
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: effcompare run FILE [--plots DIR]\n"
+  out << "Usage: effcompare run FILE [--plots DIR] [--no-wait]\n"
          "  or:  effcompare --help\n"
          "  or:  effcompare --version\n"
          "\n"
@@ -25,7 +27,9 @@ void PrintUsage(std::ostream& out) {
          "failed a check (each problem is printed); 2 a wrong command line; 3 the file could\n"
          "not be read or written, or the computation met a floating-point fault.\n"
          "--plots DIR also draws, for every pair, the two empirical distribution functions\n"
-         "with the Kolmogorov-Smirnov distance marked into folder DIR (PNG, SVG and PDF).\n";
+         "with the Kolmogorov-Smirnov distance marked into folder DIR (PNG, SVG and PDF).\n"
+         "--no-wait stops the run (exit 3) when another run is writing its table, instead of\n"
+         "waiting for it to finish.\n";
 }
 
 }  // namespace
@@ -52,7 +56,12 @@ void TStreamPort::ShowMessage(const std::string& text) {
   out_.flush();
 }
 
-int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  // --no-wait may stand anywhere after run.
+  std::vector<std::string> args = arguments;
+  const auto no_wait = std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), kNoWaitOption);
+  const bool wait = no_wait == args.end();
+  if (!wait) args.erase(no_wait);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     PrintUsage(out);
     return kExitOk;
@@ -85,10 +94,13 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kExitFileError;
   }
   try {
-    if (!tool.Go()) return kExitChecksFailed;
-  } catch (const std::exception& error) {
+    if (!tool.Go({"effcompare run", wait})) return kExitChecksFailed;
+  } catch (const EMathError& error) {
     port.ShowMessage(std::string("the tests could not be computed: ") + error.what());
     return kExitFileError;
+  } catch (const std::exception&) {
+    // The table could not be written, or would replace the score file.
+    return ReportRunError(err, "effcompare", kExitUsage, kExitFileError);
   }
   out << TestFileName(tool.BaseName()) << '\n';
   if (plots) {

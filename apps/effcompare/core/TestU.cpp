@@ -178,10 +178,11 @@ void TTestTool::OpenFile(const std::string& path) {
   caption_ = std::string(kTestTitle) + " - " + base_name_ + " -  N = " + std::to_string(data_->m());
 }
 
-bool TTestTool::Go() {
+bool TTestTool::Go(const TOutputOptions& options) {
   if (!data_ || !CheckScores(*data_, file_name_text_)) return false;
   // The whole table is computed before the file is opened, so that a fault leaves no file.
   const std::vector<TTableFields> table = BuildTestTable(*data_, caption_);
+  const TOutputSession outputs({file_name_text_}, OutputFiles(), options);
   TTextWriter file(TestFileName(base_name_));
   for (const TTableFields& fields : table) file.WriteLine(TableLine(fields));
   file.Close();

@@ -59,7 +59,12 @@ class TTestTool {
   // false, doing nothing, when no data set is loaded or CheckScores refuses it (each problem
   // shown as a warning). A floating-point fault raises EMathError
   // and a failed write EInOutError; the caption keeps its text then, and a fault writes no file.
-  bool Go();
+  // Before the first write the outputs (OutputFiles) are checked against the score file and
+  // locked (TOutputSession): EOutputClash when one would replace it, EOutputBusy when another
+  // run writes one and `options` do not wait.
+  bool Go(const TOutputOptions& options = {"effcompare", false});
+  // The files Go writes.
+  std::vector<std::string> OutputFiles() const { return {TestFileName(base_name_)}; }
 
   const std::string& Caption() const { return caption_; }
   const std::string& FileNameText() const { return file_name_text_; }

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "FloatFaults.h"
 #include "HelpWindow.h"
 #include "PlotData.h"
 #include "QtUserPort.h"
@@ -159,9 +160,13 @@ void TTestWindow::Go() {
     const std::string scores = tool_.FileNameText();
     ShowRunResults(results_, folder, {last_written_},
                    [&](const std::string&) { return EffcompareFigures(scores); });
-  } catch (const std::exception& e) {
+  } catch (const EMathError& e) {
     ShowWarning(std::string("The tests could not be computed: ") + e.what());
     statusBar()->showMessage("The tests stopped on an error; no table was written");
+  } catch (const std::exception& e) {
+    // The table could not be written, would replace the score file, or another run writes it.
+    ShowWarning(e.what());
+    statusBar()->showMessage("No table was written");
   }
   UpdateCaption();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -102,6 +103,44 @@ TEST_F(BatchTest, FailuresExitNonZero) {
     const std::string base = std::string(c.name).substr(0, std::string(c.name).find('.'));
     EXPECT_FALSE(FileExists("Test " + base + ".csv")) << c.name;
   }
+}
+
+// The table never replaces the score file, however it is linked, and waits for (or with
+// --no-wait refuses) another run writing it; a table that cannot be written is named as such,
+// not as a failed computation, and the previous table stays whole.
+TEST_F(BatchTest, TheScoreFileAndThePreviousTableAreSafe) {
+  WriteFile("farms.csv", kScores);
+  ASSERT_EQ(symlink("farms.csv", "Test farms.csv"), 0);
+  EXPECT_EQ(Run({"run", "farms.csv"}), kExitUsage);
+  EXPECT_EQ(err_.str(),
+            "effcompare: The output file \"Test farms.csv\" is the input file \"farms.csv\" (the "
+            "same file under another name): the run would replace it; nothing was written\n");
+  EXPECT_EQ(ReadFile("farms.csv"), kScores);
+  ASSERT_EQ(unlink("Test farms.csv"), 0);
+
+  ASSERT_EQ(Run({"run", "farms.csv"}), kExitOk);
+  const std::string table = ReadFile("Test farms.csv");
+  {
+    TOutputSession other({}, {"Test farms.csv"}, {"effcompare run", false});
+    EXPECT_EQ(Run({"run", "--no-wait", "farms.csv"}), kExitFileError);
+    EXPECT_EQ(err_.str().rfind("effcompare: Another run is writing \"Test farms.csv\": effcompare "
+                               "run (process ",
+                               0),
+              0u)
+        << err_.str();
+  }
+  // A full disk, as the built program meets it (a file size limit with SIGXFSZ ignored; the
+  // messages go through a pipe, which the limit does not touch).
+  WriteFile("full.sh", std::string("trap '' XFSZ\n(ulimit -f 0; exec '") + EFFCOMPARE_EXECUTABLE +
+                           "' run farms.csv) 2>&1 >/dev/null | cat >err.txt\n"
+                           "exit ${PIPESTATUS[0]}\n");
+  const int status = std::system("bash full.sh");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitFileError);
+  EXPECT_EQ(ReadFile("err.txt"),
+            "effcompare: Cannot write file \"Test farms.csv\": File too large; the file is left "
+            "as it was\n");
+  EXPECT_EQ(ReadFile("Test farms.csv"), table);
 }
 
 // A message of several lines (routine and problem) becomes one line on the error stream; a

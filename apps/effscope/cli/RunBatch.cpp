@@ -62,6 +62,8 @@ Options (window caption and default in brackets):
   --plots DIR          also draw the plots of the run into folder DIR as PNG, SVG and PDF:
                        each measure's distribution, the frontiers of a model with one input
                        and one output, and the bootstrap intervals by unit [none]
+  --no-wait            when another run is writing one of this run's files, stop (exit 3)
+                       instead of waiting for it to finish
 
 Bootstrap of the measures (window "Bootstrap"):
   --bootstrap          bootstrap every chosen measure ["Bootstrap Measures"; off]
@@ -98,8 +100,10 @@ columns are plain percentiles of S2 under H0.
 
 Variable names are matched without regard to letter case. Names of the files written go to
 standard output; status texts and warnings to standard error.
-Every run also writes "<data file name> Run record.csv" with its settings, the seed used and the
-command line that repeats it.
+Every run also writes "<data file name> Run record.csv" with its settings, the seed used, the
+files written and the command line that repeats it, and last "<data file name> Run record.sha256"
+with the SHA-256 of every file of the run (check them with sha256sum -c). No run replaces one of
+its input files: an output named like one (or through a link) is a usage error.
 Exit codes: 0 the summary (of a test: its reports) was written; 1 a check of the data failed;
 2 a usage error; 3 a file could not be read or written, or a fatal error; 4 the files were written
 but some unit has no efficiency because the solver failed or its data were unusable (the units are
@@ -189,6 +193,7 @@ struct TCommand {
   int threads = 0;
   TBootstrapSettings boot;
   std::string plots;
+  bool wait = true;
 };
 
 TCommand ParseRun(const std::vector<std::string>& args) {
@@ -231,6 +236,8 @@ TCommand ParseRun(const std::vector<std::string>& args) {
     } else if (arg == "--plots") {
       command.plots = value();
       RequirePlots();
+    } else if (arg == kNoWaitOption) {
+      command.wait = false;
     } else if (arg == "--average-unit") {
       command.settings.AverageUnit = true;
     } else if (arg == "--threads") {
@@ -270,6 +277,12 @@ void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choice
 }
 
 }  // namespace
+
+void CheckCommandLine(const std::vector<std::string>& args) {
+  if (args.empty() || (args[0] != "run" && args[0] != "test"))
+    throw TUsageError{"a command line starts with run or test"};
+  ParseRun(args);
+}
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return RunBatch(args, out, err, SingleProcess());
@@ -313,6 +326,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
       if (command.alt_dgp_given) program.AlternateModel.SetDGP(command.alt_dgp);
     }
     program.Settings = command.settings;
+    program.WaitForOutputs = command.wait;
     program.Threads = command.threads;
     BootParamInit(command.boot);
     program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);

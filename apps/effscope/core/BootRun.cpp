@@ -177,7 +177,9 @@ std::vector<std::string> TMeasures::WriteFullReports(const TDeaProgram& program)
   if (!program.Settings.Bootstrap || program.BootCompleted == 0 || !BootParams.FullReport)
     return files;
   for (MeasureType MT : kAllMeasures) {
-    if (GetInclude(MT)) files.push_back(Measure[static_cast<int>(MT)]->WriteFull());
+    if (GetInclude(MT))
+      for (const std::string& file : Measure[static_cast<int>(MT)]->WriteFull())
+        files.push_back(file);
   }
   return files;
 }

@@ -231,6 +231,10 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   test_reports_[0] = make_report(MainModel, " Main Bootstrapped", "Main Boot", true);
   test_reports_[1] = make_report(AlternateModel, " Alternate Bootstrapped", "Alt Boot", true);
   test_reports_[2] = make_report(MainModel, " S2 statistic Bootstrapped", "S2 Boot", false);
+  // Every file of the test is named, checked and locked before the first is written (by rank 0,
+  // which writes them all).
+  std::unique_ptr<TOutputSession> outputs;
+  if (Cluster->Root()) outputs = OwnOutputs(PlannedTestOutputs(), "test");
   TBootReport& main_report = *test_reports_[0];
   TBootReport& alt_report = *test_reports_[1];
   TBootReport& s2_report = *test_reports_[2];
@@ -337,19 +341,29 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   UserPort().ShowProgress(false);
   if (BootCompleted > 0) {
     for (auto& report : test_reports_) {
-      files_written_.push_back(report->Write());
-      if (report->FullBootReport)
-        files_written_.push_back(SafeFileName(report->FileName + " FullBootest.csv"));
+      report->Write();
+      for (const std::string& file : report->FileNames()) files_written_.push_back(file);
     }
   }
   files_written_.push_back(WriteTestSummary());
   files_written_.push_back(WriteRunRecord());
+  files_written_.push_back(outputs->WriteChecksums(ChecksumFileName()));
   Status("Finished running");
   return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 }
 
+std::vector<std::string> TDeaProgram::PlannedTestOutputs() const {
+  std::vector<std::string> files = BootFront->FileNames();
+  for (const auto& report : test_reports_)
+    for (const std::string& file : report->FileNames()) files.push_back(file);
+  files.push_back(TestSummaryFileName());
+  files.push_back(RunRecordFileName());
+  files.push_back(ChecksumFileName());
+  return files;
+}
+
 std::string TDeaProgram::WriteTestSummary() const {
-  const std::string file_name = MainModel.ModelName + " Test Summary.csv";
+  const std::string file_name = TestSummaryFileName();
   TTextWriter out(file_name);
   out.WriteLine(MainModel.ModelName + " Test Summary");
   out.WriteLine();

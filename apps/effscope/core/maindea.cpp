@@ -399,11 +399,15 @@ std::vector<std::pair<std::string, TDataset>> TMeasures::BootTables(
   return tables;
 }
 
+std::string TMeasures::SummaryFileName(const TModelFrame& frame) const {
+  return frame.ModelName + " Summary " + StypeString(dgp_.SType) + " " +
+         SorientString(dgp_.SRadial) + " results.csv";
+}
+
 std::string TMeasures::WriteReports(const TDeaProgram& program) {
   const TModelFrame& frame = program.MainModel;
   const TDataset& obs = *frame.Obs;
-  const std::string file_name = frame.ModelName + " Summary " + StypeString(dgp_.SType) + " " +
-                                SorientString(dgp_.SRadial) + " results.csv";
+  const std::string file_name = SummaryFileName(frame);
   TDataset summary(obs.m(), kMeasureCount);
   summary.Name.clear();
   for (MeasureType MT : kAllMeasures) summary.VarNames.Add(MeasureLabel(MT));
@@ -416,23 +420,18 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
     for (int32_t i = 1; i <= obs.m(); ++i)
       summary.SetE(i, Index(MT) + 1, Measure[Index(MT)]->GetValue(0, i));
   }
-  try {
-    TTextWriter out(file_name);
-    out.WriteLine(file_name);
-    frame.WriteDGP(out);
-    summary.AppendCSV(out);
-    out.WriteLine();
-    // After a bootstrap cancelled before any iteration completed there is nothing to report.
-    if (program.Settings.Bootstrap && program.BootCompleted > 0) {
-      for (MeasureType MT : kAllMeasures)
-        if (GetInclude(MT)) Measure[Index(MT)]->Append(out);
-    }
-    out.Close();
-  } catch (...) {
-    // No partial summary is left behind.
-    std::remove(file_name.c_str());
-    throw;
+  // The writer leaves no partial summary behind: the file appears whole or not at all.
+  TTextWriter out(file_name);
+  out.WriteLine(file_name);
+  frame.WriteDGP(out);
+  summary.AppendCSV(out);
+  out.WriteLine();
+  // After a bootstrap cancelled before any iteration completed there is nothing to report.
+  if (program.Settings.Bootstrap && program.BootCompleted > 0) {
+    for (MeasureType MT : kAllMeasures)
+      if (GetInclude(MT)) Measure[Index(MT)]->Append(out);
   }
+  out.Close();
   return file_name;
 }
 
@@ -440,6 +439,41 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
 // TDeaProgram: files and preparation
 
 void TDeaProgram::Status(const std::string& text) const { UserPort().ShowStatus(text); }
+
+std::vector<std::string> TDeaProgram::InputFiles() const {
+  return {MainModel.DataFileName(), obs_file_, price_file_};
+}
+
+std::vector<std::string> TDeaProgram::PlannedOutputs() const {
+  std::vector<std::string> files;
+  const std::string& model = MainModel.ModelName;
+  for (TStype s : kScaleOrder) {
+    if (!SolveModels->AnyOfType(s)) continue;
+    if (Settings.ReportReference) files.push_back(TSolveModel::ResultsFileName(model, s, add));
+    for (TSorient o : kSolveOrder)
+      if (SolveModels->fInclude(s, o)) files.push_back(TSolveModel::ResultsFileName(model, s, o));
+  }
+  if (Settings.Bootstrap)
+    for (const std::string& file : BootFront->FileNames()) files.push_back(file);
+  files.push_back(Measures->SummaryFileName(MainModel));
+  if (Settings.Bootstrap && BootParams.FullReport) {
+    for (MeasureType MT : kAllMeasures)
+      if (Measures->GetInclude(MT))
+        for (const std::string& file : Measures->Measure[Index(MT)]->FullFileNames())
+          files.push_back(file);
+  }
+  if (!Settings.TidyFile.empty()) files.push_back(Settings.TidyFile);
+  files.push_back(RunRecordFileName());
+  files.push_back(ChecksumFileName());
+  return files;
+}
+
+std::unique_ptr<TOutputSession> TDeaProgram::OwnOutputs(const std::vector<std::string>& outputs,
+                                                        const std::string& action) const {
+  Status("Checking the files to write.");
+  return std::make_unique<TOutputSession>(InputFiles(), outputs,
+                                          TOutputOptions{"effscope " + action, WaitForOutputs});
+}
 
 void TDeaProgram::OpenObservationFile(const std::string& path) {
   ObsFileSet.reset();
@@ -741,6 +775,8 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     if (Settings.Bootstrap) RunBootstrap();
     return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
   }
+  // Every file of the run is named, checked and locked before the first is written.
+  const std::unique_ptr<TOutputSession> outputs = OwnOutputs(PlannedOutputs(), "run");
   tidy_.Clear();
   tidy_.SetGroups(*MainModel.Obs);
   SolveAll();
@@ -757,7 +793,10 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     }
     files_written_.push_back(tidy_.Write(Settings.TidyFile));
   }
+  // The record last, then the digests of every file: a folder holding the files of one whole run
+  // passes `sha256sum -c`.
   files_written_.push_back(WriteRunRecord());
+  files_written_.push_back(outputs->WriteChecksums(ChecksumFileName()));
   Status("Finished running");
   return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 }

@@ -110,6 +110,8 @@ class TMeasures {
   void Calculate(int32_t iter, const TDeaProgram& program, const TSolveModels& models);
   // Writes the summary file; returns its name.
   std::string WriteReports(const TDeaProgram& program);
+  // The summary file's name: ModelName + " Summary " + the DGP's texts + " results.csv".
+  std::string SummaryFileName(const TModelFrame& frame) const;
   // The included measures' values for the observed data, one column each, one row per row of
   // the observations.
   TDataset MeasureTable(const TDeaProgram& program) const;
@@ -190,6 +192,18 @@ class TDeaProgram {
 
   // The files the last run wrote, in order.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
+  // The files a run reads: the data file and the observation and price files opened.
+  std::vector<std::string> InputFiles() const;
+  // Every file the run (or the test) will write with the current settings, known after the data
+  // are prepared and the models set up and before anything is written.
+  std::vector<std::string> PlannedOutputs() const;
+  std::vector<std::string> PlannedTestOutputs() const;
+  // The run record and, beside it, the SHA-256 digests of every file of the run.
+  std::string RunRecordFileName() const { return MainModel.ModelName + " Run record.csv"; }
+  std::string ChecksumFileName() const { return MainModel.ModelName + " Run record.sha256"; }
+  // A run that finds another run writing one of its files waits until it is done (as the command
+  // line does) or, when false (the window), stops at once with EOutputBusy.
+  bool WaitForOutputs = false;
 
   // The run record beside the results, ModelName + " Run record.csv": program and version, date
   // and time, input files, every setting, the seed used and the equivalent command line. Returns
@@ -269,6 +283,10 @@ class TDeaProgram {
   std::vector<TBootReport*> BootstrappedMeasures() const;
   // The test's writers.
   std::string WriteTestSummary() const;
+  std::string TestSummaryFileName() const { return MainModel.ModelName + " Test Summary.csv"; }
+  // The checks and locks of the run's outputs before its first write (see TOutputSession).
+  std::unique_ptr<TOutputSession> OwnOutputs(const std::vector<std::string>& outputs,
+                                             const std::string& action) const;
   void WarnUnitsWithoutValue(const TEfficiencyModel& x);
 
   std::string obs_file_;

@@ -67,7 +67,8 @@ TEST_F(Cli, SameFilesAsTheCore) {
   const std::string listed = out_.str();
   EXPECT_EQ(listed,
             "d nirs outputincreasing results.csv\nd crs outputincreasing results.csv\n"
-            "d Summary nirs outputincreasing results.csv\nd Run record.csv\n");
+            "d Summary nirs outputincreasing results.csv\nd Run record.csv\n"
+            "d Run record.sha256\n");
   const std::string cli_summary = ReadFile("d Summary nirs outputincreasing results.csv");
   const std::string cli_model = ReadFile("d nirs outputincreasing results.csv");
 
@@ -109,7 +110,8 @@ TEST_F(Cli, ExampleWithAllMeasuresAndReports) {
             "hospitals crs inputsaving results.csv\n"
             "hospitals crs cost results.csv\n"
             "hospitals Summary vrs inputsaving results.csv\n"
-            "hospitals Run record.csv\n");
+            "hospitals Run record.csv\n"
+            "hospitals Run record.sha256\n");
   for (const char* block : {"Efficiency", "Lambda", "Shadows", "Slacks",
                             "Input saving potential referencing shares (Torgersen's rho)",
                             "SuperEfficiency", "Slack adjusted efficiency"})

@@ -74,6 +74,8 @@ Options (window caption and default in brackets):
                        "Bootstrap Sample ...") [none]
   --plots DIR          also draw the Malmquist components per pair of periods (geometric
                        means over the units) into folder DIR as PNG, SVG and PDF [none]
+  --no-wait            when another run is writing one of this run's files, stop (exit 3)
+                       instead of waiting for it to finish
 
 Bootstrap of the indices (window "Bootstrap"):
   --bootstrap          bootstrap every index of the summaries ["Bootstrap measures"; off]; each
@@ -99,8 +101,10 @@ Exit codes: 0 the index files were written; 1 a check of the data failed; 2 a us
 unit has no value because the solver failed or its data were unusable (each is named on
 standard error; a unit outside another period's technology is a normal outcome and only counted);
 130 the bootstrap was cancelled (Ctrl-C).
-Every run also writes "<prefix> Run record.csv" with its settings, the seed used and the command
-line that repeats it.
+Every run also writes "<prefix> Run record.csv" with its settings, the seed used, the files
+written and the command line that repeats it, and last "<prefix> Run record.sha256" with the
+SHA-256 of every file of the run (check them with sha256sum -c). No run replaces one of its
+input files: an output named like one (or through a link) is a usage error.
 )USAGE";
 
 std::vector<std::string> SplitList(const std::string& list) {
@@ -170,6 +174,7 @@ struct TCommand {
   int threads = 0;
   std::string plots;
   TBootstrapSettings boot;
+  bool wait = true;
 };
 
 TCommand ParseRun(const std::vector<std::string>& args) {
@@ -246,6 +251,8 @@ TCommand ParseRun(const std::vector<std::string>& args) {
     } else if (arg == "--plots") {
       command.plots = value();
       RequirePlots();
+    } else if (arg == kNoWaitOption) {
+      command.wait = false;
     } else if (arg == "--threads") {
       command.threads = ParseThreads(value());
     } else if (arg == "--bootstrap") {
@@ -334,6 +341,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
     }
     ApplyChoices(program, command.choices);
     program.Settings = command.settings;
+    program.WaitForOutputs = command.wait;
     effsolve_set_threads(command.threads);
     program.Threads = command.threads;
     BootParamInit(command.boot);

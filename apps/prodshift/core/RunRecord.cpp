@@ -114,7 +114,7 @@ std::string TMalmquistProgram::EquivalentCommandLine() const {
 }
 
 std::string TMalmquistProgram::WriteRunRecord() const {
-  TRunRecord record(FilePrefix + " Run record.csv", "prodshift");
+  TRunRecord record(RunRecordFileName(), "prodshift");
   for (const TSet* set : path_order_) {
     record.Put("period file " + set->IndexEB, set->NameL);
     if (set->PriceSet) record.Put("input price file " + set->IndexEB, set->PNameL);
@@ -139,6 +139,7 @@ std::string TMalmquistProgram::WriteRunRecord() const {
   if (Settings.Bootstrap)
     PutBootstrapRecord(record, BootParams, BootSeed, BootCompleted, BootCancelled);
   record.Put("threads", std::to_string(Threads));
+  record.PutFiles(files_written_);
   record.Put("command line", EquivalentCommandLine());
   return record.Close();
 }

@@ -62,9 +62,14 @@ bool IsMainPair(const TIndexFamily& family) {
 // Reports
 
 void TMalmquistProgram::PrepareBootReports() {
-  BootReports.clear();
+  BootReports = MakeBootReports(BootIterations);
+  FindBootCells();
+}
+
+std::vector<TBootFamilyReports> TMalmquistProgram::MakeBootReports(int32_t iterations) const {
+  std::vector<TBootFamilyReports> blocks;
   TBootParameters params = BootParams;
-  params.Iterations = BootIterations;
+  params.Iterations = iterations;
   for (bool panel : {true, false}) {
     if (panel ? !Settings.Summaries : !Settings.Pairwise) continue;
     const TNameList& cases = panel ? PanelCases : SampleCases;
@@ -103,10 +108,10 @@ void TMalmquistProgram::PrepareBootReports() {
           block.reports.push_back(std::move(report));
         }
       }
-      BootReports.push_back(std::move(block));
+      blocks.push_back(std::move(block));
     }
   }
-  FindBootCells();
+  return blocks;
 }
 
 void TMalmquistProgram::FindBootCells() {
@@ -247,8 +252,8 @@ void TMalmquistProgram::ReportBootResults() {
   for (TBootFamilyReports& block : BootReports) {
     for (const auto& report : block.reports) {
       if (!report) continue;
-      files_written_.push_back(report->WriteCalculated());
-      if (report->FullBootReport) files_written_.push_back(report->FileName + " FullBootest.csv");
+      report->WriteCalculated();
+      for (const std::string& file : report->FileNames()) files_written_.push_back(file);
     }
   }
 }
@@ -496,6 +501,11 @@ void TMalmquistProgram::BootEfficiencies(TStype, TSorient j, int32_t o, TBootWor
   }
 }
 
+std::string TMalmquistProgram::BootFrontCopyName() const {
+  return SafeFileName("DEBUG " + FilePrefix + " bootstrap front " + Set(NumberOfSets).Name +
+                      " iteration 1.csv");
+}
+
 int32_t TMalmquistProgram::BootIteration(TStype i, TSorient j, int32_t k,
                                          TBootWorkspace& ws) const {
   // The bootstrap reference data.
@@ -512,8 +522,7 @@ int32_t TMalmquistProgram::BootIteration(TStype i, TSorient j, int32_t k,
   // copy only, so the workers never write it side by side.
   if (k == 1) {
     TDataset copy = ws.Ref3[static_cast<size_t>(NumberOfSets) - 1];
-    copy.FileName = FilePrefix + " bootstrap front " + Set(NumberOfSets).Name + " iteration 1";
-    copy.DebugWrite();
+    copy.WriteCSV(BootFrontCopyName());
   }
   for (int32_t o = 1; o <= NumberOfFiles; ++o) BootEfficiencies(i, j, o, ws);
   const TEfficiencyModel& last = *ws.crs_model[static_cast<size_t>(NumberOfFiles) - 1];
@@ -666,8 +675,7 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
   }
   UserPort().ShowProgress(false);
   if (BootCompleted > 0) {
-    files_written_.push_back(SafeFileName("DEBUG " + FilePrefix + " bootstrap front " +
-                                          Set(NumberOfSets).Name + " iteration 1.csv"));
+    files_written_.push_back(BootFrontCopyName());
   }
   if (BootCancelled)
     for (TBootFamilyReports& block : BootReports)

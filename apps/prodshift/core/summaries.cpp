@@ -173,6 +173,12 @@ std::vector<const TIndexFamily*> BootFamilies(const TMalmquistSettings& settings
   return families;
 }
 
+std::string TMalmquistProgram::SummaryFileName(bool panel, const TIndexFamily& family, TStype i,
+                                               TSorient j) const {
+  return FilePrefix + " " + family.code + " " + (panel ? "Panel" : "Sample") + " " +
+         StrAssumptions(i, j) + ".csv";
+}
+
 void TMalmquistProgram::PanelSummarize(TStype i, TSorient j) { Summarize(true, i, j); }
 
 void TMalmquistProgram::SampleSummarize(TStype i, TSorient j) { Summarize(false, i, j); }
@@ -210,8 +216,7 @@ void TMalmquistProgram::Summarize(bool panel, TStype i, TSorient j) {
           summary.SetE(u, column, family->value(units[static_cast<size_t>(u - 1)], BaseSet, a, c));
       }
     }
-    const std::string file_name =
-        FilePrefix + " " + family->code + " " + word + " " + assumptions + ".csv";
+    const std::string file_name = SummaryFileName(panel, *family, i, j);
     summary.WriteCSV(file_name);
     files_written_.push_back(file_name);
     if (!Settings.TidyFile.empty()) tidy_.Add(word + " " + assumptions, family->code, summary);
