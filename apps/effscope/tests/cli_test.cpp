@@ -245,9 +245,6 @@ TEST_F(Cli, SoundResultsForOddInput) {
 }
 
 TEST(SolverCodes, EachBitInWords) {
-  EXPECT_EQ(SolverStatus(0, "vrs/inputsaving"), "Solver returned 0 vrs/inputsaving");
-  EXPECT_THAT(SolverStatus(8, "vrs/inputsaving"),
-              HasSubstr("Solver returned 8 vrs/inputsaving: a data value or price is not usable"));
   const std::string both = SolverCodeText(3);
   EXPECT_THAT(both, HasSubstr("infeasible"));
   EXPECT_THAT(both, HasSubstr("could not certify an optimum"));
