@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <cstdlib>
@@ -188,6 +190,18 @@ TEST_F(ExamplePlots, EffscopeDistributionsFrontiersAndIntervals) {
   });
   ASSERT_NE(intervals, figures.end());
   EXPECT_EQ(intervals->intervals->rows.size(), 22u);
+  // Each bar is named on the unit axis, in the figure's order (by the estimate).
+  std::unique_ptr<QChart> chart = MakeChart(*intervals);
+  auto* units = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(units, nullptr);
+  const QStringList labels = units->categoriesLabels();
+  ASSERT_EQ(labels.size(), 22);
+  for (int k = 0; k < 22; ++k) {
+    EXPECT_EQ(labels[k].toStdString(), intervals->intervals->rows[k].unit);
+    EXPECT_EQ(units->endValue(labels[k]), k + 1);
+  }
+  const std::string svg = Text(plots / "intervals E1.svg");
+  EXPECT_NE(svg.find(">" + intervals->intervals->rows[0].unit + "<"), std::string::npos);
 }
 
 TEST_F(ExamplePlots, ProdshiftMalmquistComponents) {
@@ -253,9 +267,16 @@ TEST_F(ExamplePlots, ResultsPaneShowsFilesTablePlotsAndExports) {
   ShowRunResults(&pane, folder, written,
                  [&](const std::string& f) { return EffscopeFigures(f, listed); });
   EXPECT_EQ(pane.FilesList()->count(), written.size());
-  EXPECT_TRUE(pane.PreviewCaption()->text().startsWith("hospitals Summary vrs inputsaving"));
+  EXPECT_TRUE(pane.PreviewCaption()->text().startsWith(
+      "hospitals Summary vrs inputsaving results.csv: 22 units by 2 measures"));
+  // The summary's measures table: units by the measures chosen, then its descriptive rows.
   ASSERT_GT(pane.Preview()->rowCount(), 22);
-  EXPECT_EQ(pane.Preview()->item(0, 0)->text(), "hospitals Summary vrs inputsaving results.csv");
+  ASSERT_EQ(pane.Preview()->columnCount(), 2);
+  EXPECT_EQ(pane.Preview()->horizontalHeaderItem(0)->text(), "E1");
+  EXPECT_EQ(pane.Preview()->horizontalHeaderItem(1)->text(), "E3");
+  EXPECT_EQ(pane.Preview()->verticalHeaderItem(0)->text(), "St Anne");
+  EXPECT_EQ(pane.Preview()->verticalHeaderItem(22)->text(), "Mean");
+  EXPECT_EQ(pane.TableAndFiles()->currentIndex(), TResultsPane::kTableTab);
   EXPECT_EQ(pane.PlotChoice()->count(), static_cast<int>(pane.Figures().size()));
   EXPECT_GE(pane.PlotChoice()->count(), 5);
   ASSERT_NE(pane.ChartView()->chart(), nullptr);
