@@ -39,10 +39,10 @@ const char* const kAboutTest = R"USAGE(
 Tests the main model (H0) on DATAFILE against an alternate model (window "Test of"): both are
 estimated on the data and on bootstrapped reference sets generated under the main model, and the
 ratio S2 = main efficiency / alternate efficiency is bootstrapped with them. The main model takes
-the options of run below (but --measures, --report, --tidy and --bootstrap: a test always
-bootstraps); the alternate model starts as a copy of the main one (Group by aside) and is changed
-with the --alt- options. Each option gives the window setting it stands for and its default in
-brackets.
+the options of run but --measures, --report, --tidy and --bootstrap (a test always bootstraps);
+the alternate model starts as a copy of the main one (Group by aside) and is changed with the
+options of the alternate model. Each option gives the window setting it stands for and its
+default in brackets.
 )USAGE";
 
 // The options of the main model, which run and test share.
