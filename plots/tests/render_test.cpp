@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -119,6 +120,39 @@ void ExpectMarkersAt(const TFigure& figure, const QString& series_name,
                            << at.y();
   }
   scene.removeItem(chart.get());
+}
+
+// The unit axis of an interval plot: a repeated name told apart by its place, and beyond 60
+// units one name in k, each drawn under its bar.
+TEST(IntervalPlot, NamesOnTheUnitAxis) {
+  App();
+  auto names_of = [](size_t units, const std::vector<std::string>& names) {
+    TFigure figure;
+    figure.intervals.emplace();
+    for (size_t k = 0; k < units; ++k) {
+      const double v = 0.5 + 0.001 * static_cast<double>(k);
+      figure.intervals->rows.push_back(
+          {k < names.size() ? names[k] : "u" + std::to_string(k + 1), v, v, v - 0.1, v + 0.1});
+    }
+    std::unique_ptr<QChart> chart = MakeChart(figure);
+    auto* axis = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+    EXPECT_NE(axis, nullptr);
+    int drawn = 0;
+    for (QGraphicsItem* item : chart->childItems())
+      if (dynamic_cast<QGraphicsSimpleTextItem*>(item) != nullptr) ++drawn;
+    EXPECT_EQ(drawn, axis ? axis->categoriesLabels().size() : -1);
+    return std::make_pair(axis ? axis->categoriesLabels() : QStringList(),
+                          axis ? axis->titleText() : QString());
+  };
+  const auto [repeated, title] = names_of(3, {"a", "b", "a"});
+  EXPECT_EQ(repeated, (QStringList{"a", "b", "a (3)"}));
+  EXPECT_EQ(title, "Units sorted by the estimate");
+  const auto [sixty, sixty_title] = names_of(60, {});
+  EXPECT_EQ(sixty.size(), 60);
+  const auto [many, many_title] = names_of(150, {});
+  ASSERT_EQ(many.size(), 50);
+  EXPECT_EQ(many[1], "u4");
+  EXPECT_EQ(many_title, "Units sorted by the estimate (one name in 3 shown)");
 }
 
 class ExamplePlots : public ::testing::Test {
