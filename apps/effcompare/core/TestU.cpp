@@ -11,9 +11,11 @@ namespace {
 
 struct TLevel {
   double p;
-  const char* label;
+  const char* label;       // in the table
+  const char* tidy_label;  // in the tidy table
 };
-constexpr TLevel kLevels[] = {{0.9, "0.90"}, {0.95, "0.950"}, {0.99, "0.990"}};
+constexpr TLevel kLevels[] = {
+    {0.9, "0.90", "0.90"}, {0.95, "0.950", "0.95"}, {0.99, "0.990", "0.99"}};
 
 constexpr const char* kHeader[] = {"H0", "HAlt", "DiffE", "FH",    "P(FH)", "FE",  "P(FE)",
                                    "D",  "P(D)", "D+",    "P(D+)", "T",     "P(T)"};
@@ -58,10 +60,16 @@ TScoreColumn ScoreColumn(const TDataset& data, int32_t j, const TFloatFaultScope
 
 }  // namespace
 
-std::vector<TTableFields> BuildTestTable(const TDataset& data, const std::string& caption) {
+std::vector<TTableFields> BuildTestTable(const TDataset& data, const std::string& caption,
+                                         std::vector<TTidyRow>* tidy) {
   TFloatFaultScope faults;
   auto number = [&faults](long double value) {
     return FloatText(faults.Check(static_cast<double>(value)));
+  };
+  // A line of the tidy table, when one is asked for.
+  auto put = [tidy](const std::string& h0, const std::string& alt, const char* statistic,
+                    double value) {
+    if (tidy) tidy->push_back({h0, alt, statistic, value});
   };
   const int32_t n = data.m();
   const int32_t k = data.n();
@@ -81,11 +89,23 @@ std::vector<TTableFields> BuildTestTable(const TDataset& data, const std::string
       const double d = KSCRIT(s, level.p);
       const double d_plus = KSPLUSCRIT(s, level.p);
       const double t = TCRIT(t_df, level.p);
-      table.push_back({"Critical", level.label, " ", number(fh), number(1.0 - FDIST(en, en, fh)),
-                       number(fe), number(1.0 - FDIST(2 * en, 2 * en, fe)), number(d),
-                       number(1.0 - KSDIST(d, s)), number(d_plus),
-                       number(1.0 - KSPLUSDIST(d_plus, s)), number(t),
-                       number(1.0 - TDIST(t_df, t))});
+      const double p_fh = 1.0 - FDIST(en, en, fh), p_fe = 1.0 - FDIST(2 * en, 2 * en, fe),
+                   p_d = 1.0 - KSDIST(d, s), p_d_plus = 1.0 - KSPLUSDIST(d_plus, s),
+                   p_t = 1.0 - TDIST(t_df, t);
+      table.push_back({"Critical", level.label, " ", number(fh), number(p_fh), number(fe),
+                       number(p_fe), number(d), number(p_d), number(d_plus), number(p_d_plus),
+                       number(t), number(p_t)});
+      const std::string crit = "Critical";
+      put(crit, level.tidy_label, "FH", fh);
+      put(crit, level.tidy_label, "P(FH)", p_fh);
+      put(crit, level.tidy_label, "FE", fe);
+      put(crit, level.tidy_label, "P(FE)", p_fe);
+      put(crit, level.tidy_label, "D", d);
+      put(crit, level.tidy_label, "P(D)", p_d);
+      put(crit, level.tidy_label, "D+", d_plus);
+      put(crit, level.tidy_label, "P(D+)", p_d_plus);
+      put(crit, level.tidy_label, "T", t);
+      put(crit, level.tidy_label, "P(T)", p_t);
     });
   }
 
@@ -115,11 +135,30 @@ std::vector<TTableFields> BuildTestTable(const TDataset& data, const std::string
         // variance that rounding left a hair below zero for a constant column.
         const double t = faults.Check(
             static_cast<double>(diff / std::sqrt((x.variance_p + y.variance_p) / (en - 1.0))));
-        table.push_back({h0, alt, number(diff), number(fh), number(1.0 - FDIST(en, en, fh)),
-                         number(fe), number(1.0 - FDIST(2 * en, 2 * en, fe)), number(d),
-                         number(1.0 - KSDIST(d, s)), number(d_plus),
-                         number(1.0 - KSPLUSDIST(d_plus, s)), number(t),
-                         number(1.0 - TDIST(t_df, t))});
+        const double p_fh = 1.0 - FDIST(en, en, fh), p_fe = 1.0 - FDIST(2 * en, 2 * en, fe),
+                     p_d = 1.0 - KSDIST(d, s), p_d_plus = 1.0 - KSPLUSDIST(d_plus, s),
+                     p_t = 1.0 - TDIST(t_df, t);
+        table.push_back({h0, alt, number(diff), number(fh), number(p_fh), number(fe), number(p_fe),
+                         number(d), number(p_d), number(d_plus), number(p_d_plus), number(t),
+                         number(p_t)});
+        put(h0, alt, "DiffE", static_cast<double>(diff));
+        put(h0, alt, "FH", fh);
+        put(h0, alt, "df1(FH)", en);
+        put(h0, alt, "df2(FH)", en);
+        put(h0, alt, "P(FH)", p_fh);
+        put(h0, alt, "FE", fe);
+        put(h0, alt, "df1(FE)", 2 * en);
+        put(h0, alt, "df2(FE)", 2 * en);
+        put(h0, alt, "P(FE)", p_fe);
+        put(h0, alt, "D", d);
+        put(h0, alt, "adj(D)", s);
+        put(h0, alt, "P(D)", p_d);
+        put(h0, alt, "D+", d_plus);
+        put(h0, alt, "adj(D+)", s);
+        put(h0, alt, "P(D+)", p_d_plus);
+        put(h0, alt, "T", t);
+        put(h0, alt, "df(T)", t_df);
+        put(h0, alt, "P(T)", p_t);
       });
     }
   }
@@ -168,6 +207,19 @@ std::string TestFileName(const std::string& base_name) {
   return "Test " + SafeFileName(base_name) + ".csv";
 }
 
+std::string TidyFileName(const std::string& base_name) {
+  return "Test " + SafeFileName(base_name) + " tidy.csv";
+}
+
+std::string TidyLine(const TTidyRow& row) {
+  std::string value;
+  if (std::isinf(row.value))
+    value = row.value > 0 ? "Inf" : "-Inf";
+  else
+    value = FloatText(row.value, '.');
+  return CsvCell(row.h0) + "," + CsvCell(row.alt) + "," + CsvCell(row.statistic) + "," + value;
+}
+
 void TTestTool::OpenFile(const std::string& path) {
   data_.reset();
   file_name_text_ = path;
@@ -179,13 +231,24 @@ void TTestTool::OpenFile(const std::string& path) {
 }
 
 bool TTestTool::Go(const TOutputOptions& options) {
+  files_written_.clear();
   if (!data_ || !CheckScores(*data_, file_name_text_)) return false;
-  // The whole table is computed before the file is opened, so that a fault leaves no file.
-  const std::vector<TTableFields> table = BuildTestTable(*data_, caption_);
+  // The whole table is computed before a file is opened, so that a fault leaves no file.
+  std::vector<TTidyRow> tidy;
+  const std::vector<TTableFields> table =
+      BuildTestTable(*data_, caption_, TidyFile.empty() ? nullptr : &tidy);
   const TOutputSession outputs({file_name_text_}, OutputFiles(), options);
   TTextWriter file(TestFileName(base_name_));
   for (const TTableFields& fields : table) file.WriteLine(TableLine(fields));
   file.Close();
+  files_written_.push_back(file.FileName());
+  if (!TidyFile.empty()) {
+    TTextWriter tidy_file(TidyFile);
+    tidy_file.WriteLine(TableLine(TTableFields(std::begin(kTidyHeader), std::end(kTidyHeader))));
+    for (const TTidyRow& row : tidy) tidy_file.WriteLine(TidyLine(row));
+    tidy_file.Close();
+    files_written_.push_back(tidy_file.FileName());
+  }
   caption_ = std::string(kTestTitle) + " - " + base_name_ + " Finished";
   return true;
 }

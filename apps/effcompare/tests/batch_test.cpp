@@ -32,15 +32,27 @@ class BatchTest : public ScratchFolderTest {
   std::ostringstream err_;
 };
 
+// The help, also asked of run (where it reads no file), goes to stdout with exit 0.
 TEST_F(BatchTest, HelpPrintsUsage) {
-  EXPECT_EQ(Run({"--help"}), kExitOk);
-  EXPECT_NE(out_.str().find("Usage: effcompare run FILE"), std::string::npos);
-  EXPECT_EQ(err_.str(), "");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"}, {"run", "--help"}, {"run", "scores.csv", "-h"}};
+  for (const auto& args : cases) {
+    EXPECT_EQ(Run(args), kExitOk);
+    EXPECT_NE(out_.str().find("Usage: effcompare run FILE"), std::string::npos);
+    EXPECT_NE(out_.str().find("--tidy TIDYFILE"), std::string::npos);
+    EXPECT_EQ(err_.str(), "");
+  }
 }
 
 TEST_F(BatchTest, WrongCommandLinesPrintUsageToStderr) {
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {"run"}, {"go", "scores.csv"}, {"run", "a.csv", "b.csv"}, {"--help", "x"}};
+  const std::vector<std::vector<std::string>> cases = {{},
+                                                       {"run"},
+                                                       {"go", "scores.csv"},
+                                                       {"run", "a.csv", "b.csv"},
+                                                       {"--help", "x"},
+                                                       {"run", "a.csv", "--tidy"},
+                                                       {"run", "a.csv", "--tidy", ""},
+                                                       {"run", "a.csv", "--bogus"}};
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), kExitUsage) << args.size() << " arguments";
     EXPECT_NE(err_.str().find("Usage: effcompare run FILE"), std::string::npos);
@@ -62,6 +74,16 @@ TEST_F(BatchTest, RunWritesTheCoresTable) {
   ASSERT_TRUE(tool.Go());
   EXPECT_EQ(ReadFile("Test farms.csv"), from_batch);
   EXPECT_EQ(CrLfLines(from_batch).size(), 9u);
+
+  // --tidy, before or after the file, writes the core's tidy table and lists it second.
+  ASSERT_EQ(Run({"run", "--tidy", "farms tidy.csv", "farms.csv"}), kExitOk) << err_.str();
+  EXPECT_EQ(out_.str(), "Test farms.csv\nfarms tidy.csv\n");
+  EXPECT_EQ(ReadFile("Test farms.csv"), from_batch);
+  const std::string tidy = ReadFile("farms tidy.csv");
+  tool.TidyFile = "core tidy.csv";
+  ASSERT_TRUE(tool.Go());
+  EXPECT_EQ(ReadFile("core tidy.csv"), tidy);
+  EXPECT_EQ(CrLfLines(tidy).size(), 1u + 30 + 3 * 18);
 }
 
 // Failures: a message naming the problem on stderr, the exit code of its kind (1 a check of the

@@ -267,15 +267,16 @@ TRunOutcome TDeaProgram::TestBtnClick() {
     int32_t main_code = 0;
     const int32_t alt_code = SolveBoth(main, main_ref, alt, alt_ref, same_reference, main_code);
     SolverCode = main_code;
-    Status(SolverStatus(SolverCode,
-                        "Main model " + StypeString(dgp.SType) + "/" + SorientString(dgp.SRadial)));
+    Status(SolveStatusText("Main model " + StypeString(dgp.SType) + " " + OrientWords(dgp.SRadial),
+                           *main.model));
     // As in a run: the units without a value on the data are named (and make the command line
     // exit with 4).
     WarnUnitsWithoutValue(*main.model);
     const TDGP alt_dgp = AlternateModel.DGP();
     SolverCode = alt_code;
-    Status(SolverStatus(SolverCode, "Alternate model " + StypeString(alt_dgp.SType) + "/" +
-                                        SorientString(alt_dgp.SRadial)));
+    Status(SolveStatusText(
+        "Alternate model " + StypeString(alt_dgp.SType) + " " + OrientWords(alt_dgp.SRadial),
+        *alt.model));
     WarnUnitsWithoutValue(*alt.model);
     put(0, main, alt);
   }

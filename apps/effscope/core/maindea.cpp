@@ -129,44 +129,6 @@ double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, 
   return std::max(threads, 1) * per_thread + 6.0 * units * n_var * 8;
 }
 
-std::string SolverCodeText(int32_t code) {
-  if (code == EFFSOLVE_OK) return "done";
-  switch (code) {
-    case EFFSOLVE_INVALID_ARGUMENT:
-      return "the solver was called with an invalid argument (a programming error)";
-    case EFFSOLVE_OUT_OF_MEMORY:
-      return "the solver ran out of memory; no unit was solved";
-    case EFFSOLVE_INTERNAL_ERROR:
-      return "the solver met an internal error; no unit was solved";
-    default:
-      break;
-  }
-  if (code < 0) return "unknown solver failure";
-  static const std::array<std::pair<int32_t, const char*>, 5> kBits = {{
-      {EFFSOLVE_INFEASIBLE_UNITS, "some unit's programme is infeasible (its value is missing)"},
-      {EFFSOLVE_FAILED_UNITS,
-       "the solver could not certify an optimum for some unit (its value "
-       "is missing)"},
-      {EFFSOLVE_LAMBDA_TRUNCATED, "the reference weights were cut short"},
-      {EFFSOLVE_INVALID_DATA,
-       "a data value or price is not usable (not finite, or a negative "
-       "price): its unit has no value, or is left out of the reference set"},
-      {EFFSOLVE_SECOND_STAGE_FAILED,
-       "the slacks of some unit could not be maximised (its slacks "
-       "and weights are missing)"},
-  }};
-  std::string text;
-  int32_t known = 0;
-  for (const auto& [bit, meaning] : kBits) {
-    known |= bit;
-    if ((code & bit) == 0) continue;
-    if (!text.empty()) text += "; ";
-    text += meaning;
-  }
-  if ((code & ~known) != 0) text += std::string(text.empty() ? "" : "; ") + "unknown outcome bits";
-  return text;
-}
-
 std::string MeasureLabel(MeasureType MT) {
   static const std::array<const char*, kMeasureCount> kLabels = {
       "E1",
@@ -838,7 +800,7 @@ void TDeaProgram::SolveAll() {
     R = pareto.ParetoSet();
     if (Settings.ReportReference)
       files_written_.push_back(pareto.WriteResults(frame.ModelName, true));
-    Status(SolverStatus(SolverCode, s_text + "/" + SorientString(add)));
+    Status(ScreeningStatusText(pareto));
     for (TSorient o : kSolveOrder) {
       if (!SolveModels->fInclude(s, o)) continue;
       auto& x = static_cast<TEfficiencyModel&>(*SolveModels->Model(s, o));
@@ -859,7 +821,7 @@ void TDeaProgram::SolveAll() {
       // Zero observed cost: the cost efficiency is undefined, whatever the solver made of it.
       if (o == cost)
         for (int32_t i : zero_cost_units_) x.E.SetE1(i, kNaN);
-      Status(SolverStatus(SolverCode, s_text + "/" + SorientString(o)));
+      Status(SolveStatusText(s_text + " " + OrientWords(o), x));
       WarnUnitsWithoutValue(x);
       files_written_.push_back(x.WriteResults(frame.ModelName, true));
       if (!Settings.TidyFile.empty()) tidy_.AddModel(x);

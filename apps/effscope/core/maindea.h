@@ -17,6 +17,7 @@
 #include "BootForm.h"
 #include "BootIterations.h"
 #include "ModelFrameU.h"
+#include "SolveStatus.h"
 #include "TidyResults.h"
 #include "bootfront.h"
 #include "bootreport.h"
@@ -37,15 +38,6 @@ std::string MeasureCaption(MeasureType MT);
 std::string MeasureOptionName(MeasureType MT);
 
 using TMeasureSet = std::set<MeasureType>;
-
-// What a solver result code means, in words: "done", or one phrase per outcome bit set.
-std::string SolverCodeText(int32_t code);
-// The status text after a solve: "Solver returned 8 vrs/inputsaving: " + the code's meaning
-// (nothing added for 0).
-inline std::string SolverStatus(int32_t code, const std::string& model) {
-  const std::string text = "Solver returned " + std::to_string(code) + " " + model;
-  return code == 0 ? text : text + ": " + SolverCodeText(code);
-}
 
 // The choices of the main window that a run uses, with the window's defaults.
 struct TRunSettings {

@@ -160,10 +160,13 @@ TEST_F(Run, SolvedMeasuresOnTheSmallFarmData) {
   EXPECT_EQ(lines[13].rfind("Mean,", 0), 0u);
   EXPECT_THAT(port_.statuses,
               ElementsAre("Checking data sets.", "Checking the files to write.",
-                          "Running additive model  vrs", "Solver returned 0 vrs/additive_pareto",
-                          "Solver returned 0 vrs/inputsaving", "Solver returned 0 vrs/cost",
-                          "Running additive model  crs", "Solver returned 0 crs/additive_pareto",
-                          "Solver returned 0 crs/inputsaving", "Finished running"));
+                          "Running additive model  vrs",
+                          "vrs Pareto screening: 3 of 4 units Pareto-efficient",
+                          "vrs input-saving: 4 units solved", "vrs cost: 4 units solved",
+                          "Running additive model  crs",
+                          // The constant-returns screening starts from the vrs-efficient units.
+                          "crs Pareto screening: 1 of 3 units Pareto-efficient",
+                          "crs input-saving: 4 units solved", "Finished running"));
 }
 
 TEST_F(Run, ReferenceSetsAndNoMeasures) {

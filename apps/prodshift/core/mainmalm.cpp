@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "IndexFamilies.h"
+#include "SolveStatus.h"
 #include "effsolve.h"
 
 namespace {
@@ -852,8 +853,7 @@ void TMalmquistProgram::RunParetos(TStype i, int32_t r) {
       if (std::find(files_written_.begin(), files_written_.end(), name) == files_written_.end())
         files_written_.push_back(name);
     }
-    Status("DEA returned " + std::to_string(SolverCode) + " " + pareto->Stype() + "/" +
-           pareto->Sorient() + " File: " + target.Name);
+    Status(ScreeningStatusText(*pareto) + " (front of " + target.Name + ")");
     return set;
   };
   target.Ref3 = front(crs);
@@ -943,8 +943,8 @@ void TMalmquistProgram::RunEfficiencies(TStype i, TSorient j, int32_t o) {
     auto x = make(crs, j == cost ? &S.CrossPrice[r - 1] : nullptr);
     configure(*x, *R.Ref3);
     SolveInto(*x, S, rows, S.E3, r, "constant-returns front of " + R.Name);
-    Status("DEA returned " + std::to_string(SolverCode) + " " + x->Stype() + "/" + x->Sorient() +
-           " File: " + S.Name + " referred by " + R.Name);
+    Status(SolveStatusText(
+        x->Stype() + " " + OrientWords(j) + ", " + S.Name + " against the front of " + R.Name, *x));
     if (Settings.Efficiencies)
       files_written_.push_back(
           x->WriteResults(FilePrefix + " " + S.Name + " referred by " + R.Name, true));
@@ -953,8 +953,9 @@ void TMalmquistProgram::RunEfficiencies(TStype i, TSorient j, int32_t o) {
       const TSet& own_ref = common ? Set(NumberOfSets) : R;
       configure(*own, own_ref.Ref1());
       SolveInto(*own, S, rows, S.E1, r, StypeString(i) + " front of " + R.Name);
-      Status("DEA returned " + std::to_string(SolverCode) + " " + own->Stype() + "/" +
-             own->Sorient() + " File: " + S.Name);
+      Status(SolveStatusText(own->Stype() + " " + OrientWords(j) + ", " + S.Name +
+                                 " against the front of " + own_ref.Name,
+                             *own));
       if (Settings.Efficiencies) {
         const std::string name =
             own->WriteResults(FilePrefix + " " + S.Name + " " + StypeString(i) + " own", true);

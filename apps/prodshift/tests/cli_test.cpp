@@ -95,7 +95,7 @@ TEST_F(Cli, UsageErrors) {
                            "--full-report",
                            "--seed",
                            "\"Bootstrap measures\"",
-                           "130 the bootstrap was cancelled",
+                           "130  the bootstrap was cancelled",
                            "\"Contemporaneous (annual)\"",
                            "\"Sequential (accumulated)\"",
                            "\"Intertemporal (common)\"",
@@ -105,6 +105,15 @@ TEST_F(Cli, UsageErrors) {
                            "\"Pairwise Sample",
                            "vrs:inp]"})
     EXPECT_THAT(out_.str(), HasSubstr(text));
+  // `run --help`, also after period files that are not there, gives the same help and reads
+  // nothing.
+  const std::string help = out_.str();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", "--help"}, {"run", "missing.csv", "-h"}}) {
+    EXPECT_EQ(Run(args), kExitFinished);
+    EXPECT_EQ(out_.str(), help);
+    EXPECT_EQ(err_.str(), "");
+  }
 }
 
 TEST_F(Cli, ExitCodesForFilesChecksAndMissingValues) {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -27,6 +28,7 @@
 #include "GuiTestKit.h"
 #include "MainForm.h"
 #include "QtUserPort.h"
+#include "ResultsPane.h"
 #include "RunBatch.h"
 
 using namespace guitest;
@@ -47,6 +49,7 @@ class MainFormTest : public QObject {
   void openRunAndCompareWithCommandLine();
   void wrongNumberOfPriceFiles();
   void bootstrapAndCancel();
+  void fitsSmallScreenAndTableOfIndices();
 
  private:
   QString Copy(const QString& name);
@@ -302,6 +305,36 @@ void MainFormTest::bootstrapAndCancel() {
               .contains(QString(" iterations (cancelled)\r\n").toUtf8()));
   QVERIFY(window_->BootstrapAction()->isEnabled());
   BootParamInit(TBootstrapSettings{});
+}
+
+// At the size the window opens at on a 1366 x 768 screen nothing is held larger than it after a
+// run; the results table shows the panel's Malmquist indices, units by pairs of periods, and
+// goes when other period files are opened.
+void MainFormTest::fitsSmallScreenAndTableOfIndices() {
+  const QSize screen = window_->screen()->availableGeometry().size();
+  QVERIFY(window_->width() <= screen.width() && window_->height() <= screen.height());
+  const QSize small(1350, 720);
+  window_->resize(small);
+  const QStringList data = CopyYears("farms", 3);
+  OpenData(data);
+  Click(window_->RoleButton(window_->VariableRow("region"), TRole::Excluded));
+  QVERIFY(RunAndWait());
+  QVERIFY(window_->LastRunFinished());
+  const QSize needed = window_->minimumSizeHint();
+  QVERIFY2(needed.width() <= small.width() && needed.height() <= small.height(),
+           qPrintable(QString("%1 x %2").arg(needed.width()).arg(needed.height())));
+  QCOMPARE(window_->size(), small);
+
+  QTableWidget* table = window_->Results()->Preview();
+  QVERIFY(window_->Results()->PreviewCaption()->text().startsWith(
+      "farms M Panel vrs inputsaving Annual Pooled.csv"));
+  QCOMPARE(table->horizontalHeaderItem(1)->text(), QString("M_Pool_19_20"));
+  QCOMPARE(table->verticalHeaderItem(0)->text(), QString("F01"));
+  QCOMPARE(table->item(0, 0)->text(), QString("1"));
+
+  OpenData(data.mid(0, 2));
+  QCOMPARE(table->rowCount(), 0);
+  QCOMPARE(window_->FilesWritten()->count(), 0);
 }
 
 QTEST_MAIN(MainFormTest)
