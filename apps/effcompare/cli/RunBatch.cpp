@@ -23,7 +23,10 @@ void PrintUsage(std::ostream& out) {
          "The file needs at least two score columns and two rows; every score must be above 0.\n"
          "Messages go to standard error. Exit codes: 0 the table was written; 1 the scores\n"
          "failed a check (each problem is printed); 2 a wrong command line; 3 the file could\n"
-         "not be read or written, or the computation met a floating-point fault.\n"
+         "not be read or written, or the computation met a floating-point fault; 4 the table\n"
+         "was written, but the scores leave some statistics undefined: the F tests against a\n"
+         "column whose scores are all 1, the t test of two constant columns (their cells are\n"
+         "empty; a warning names the columns, and the other tests are computed).\n"
          "--plots DIR also draws, for every pair, the two empirical distribution functions\n"
          "with the Kolmogorov-Smirnov distance marked into folder DIR (PNG, SVG and PDF).\n";
 }
@@ -91,6 +94,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kExitFileError;
   }
   out << TestFileName(tool.BaseName()) << '\n';
+  const int written = tool.UndefinedStatistics() > 0 ? kExitUndefined : kExitOk;
   if (plots) {
     try {
       DrawPlots(TRunPlots::kEffcompare, {args[1]}, args[3], out);
@@ -99,7 +103,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       return kExitFileError;
     }
   }
-  return kExitOk;
+  return written;
 }
 
 int RunBatch(int argc, char** argv) {

@@ -26,9 +26,14 @@ using TTableFields = std::vector<std::string>;
 //   the caption; the header; three critical-value lines (levels 0.90, 0.95, 0.99); the
 //   degrees-of-freedom line; one line per pair of columns (i, j), i < j, in the order
 //   (1,2), (1,3), ..., (2,3), ... with column i as the null hypothesis.
-// A floating-point fault (a score of 0, a single row, ...) raises EMathError naming the fault
-// and the line it arose in; messages of the distribution functions go to the user port.
-std::vector<TTableFields> BuildTestTable(const TDataset& data, const std::string& caption);
+// A statistic the scores leave undefined is an empty cell with its probability: the F tests of a
+// pair whose alternative (HAlt) has every score 1 (no inefficiency to divide by), the t test of
+// two constant columns (no spread); a warning names the columns, and `undefined` (when given)
+// takes the number of columns and pairs named. Any other floating-point fault raises EMathError
+// naming the fault and the line it arose in; messages of the distribution functions go to the
+// user port.
+std::vector<TTableFields> BuildTestTable(const TDataset& data, const std::string& caption,
+                                         int* undefined = nullptr);
 
 // One text line of the table: each field as a CSV cell (quoted when it holds a comma, a quote or
 // a character from code 1 to the blank), joined by commas; a line of a single empty field is
@@ -61,6 +66,8 @@ class TTestTool {
   // and a failed write EInOutError; the caption keeps its text then, and a fault writes no file.
   bool Go();
 
+  // The columns and pairs of the last table whose statistics are left empty (see BuildTestTable).
+  int UndefinedStatistics() const { return undefined_; }
   const std::string& Caption() const { return caption_; }
   const std::string& FileNameText() const { return file_name_text_; }
   const std::string& BaseName() const { return base_name_; }
@@ -72,4 +79,5 @@ class TTestTool {
   std::string file_name_text_;
   std::string base_name_;
   std::string caption_ = kTestTitle;
+  int undefined_ = 0;
 };
