@@ -171,7 +171,9 @@ bool TDeaProgram::PrepareAlternateDataSets() {
       ref_columns.push_back(at);
     }
   }
-  // Magnitudes the solver takes (the main preparation checked only the main model's columns).
+  // Quantities and magnitudes the solver takes (the main preparation checked only the main
+  // model's columns).
+  if (ok) ok = CheckRunQuantities(frame, inputs, outputs);
   if (ok)
     ok = CheckMagnitudes(observations, prepared,
                          ObservationFileName().empty() ? "data file" : "observation file");
@@ -341,6 +343,9 @@ TRunOutcome TDeaProgram::TestBtnClick() {
       if (report->FullBootReport)
         files_written_.push_back(SafeFileName(report->FileName + " FullBootest.csv"));
     }
+    WarnBootGaps({{"Main", test_reports_[0].get()},
+                  {"Alt", test_reports_[1].get()},
+                  {"S2", test_reports_[2].get()}});
   }
   files_written_.push_back(WriteTestSummary());
   files_written_.push_back(WriteRunRecord());
