@@ -1,5 +1,6 @@
 #include "bootfront.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -148,9 +149,28 @@ bool TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
 bool TBootFront::WriteDraws(const std::string& file_name, const TPrepareProgress& go_on) const {
   // The layout of the dataset writers (title, header, a line per iteration, an empty line and
   // the descriptive rows of each unit over the iterations), written line by line so that a long
-  // write reports its progress and stops on a cancel.
-  const TDataset descriptives = fRandomMatrix.DescriptivesSet();
+  // write reports its progress and stops on a cancel. The descriptive rows come first, a block of
+  // units at a time for the same reason (their medians sort every unit's draws).
   const int32_t iterations = fRandomMatrix.m();
+  const int32_t units = fRandomMatrix.n();
+  constexpr int32_t kBlock = 50;
+  TDataset descriptives;
+  for (int32_t first = 1; first <= units; first += kBlock) {
+    const int32_t last = std::min(units, first + kBlock - 1);
+    TDataset block(iterations, last - first + 1);
+    block.VarNames.assign(fRandomMatrix.VarNames.begin() + (first - 1),
+                          fRandomMatrix.VarNames.begin() + last);
+    for (int32_t k = 1; k <= iterations; ++k)
+      for (int32_t j = first; j <= last; ++j) block.SetE(k, j - first + 1, fRandomMatrix.E(k, j));
+    const TDataset rows = block.DescriptivesSet();
+    if (first == 1) {
+      descriptives = TDataset(rows.m(), units);
+      descriptives.CaseNames = rows.CaseNames;
+    }
+    for (int32_t i = 1; i <= rows.m(); ++i)
+      for (int32_t j = first; j <= last; ++j) descriptives.SetE(i, j, rows.E(i, j - first + 1));
+    if (!go_on("Summarising the draws", last, units)) return false;
+  }
   bool complete = true;
   {
     TTextWriter out(file_name);

@@ -191,35 +191,39 @@ TEST_F(BootFrontTest, DrawFilesOnlyWhenAsked) {
   }
 }
 
-// A preparation told to stop (a cancel) stops at once: while drawing, or while writing the
-// draws, whose half-written file is removed.
+// A preparation told to stop (a cancel) stops at once: while drawing, while summarising the
+// draws (per unit) or while writing them, whose half-written file is removed.
 TEST_F(BootFrontTest, PreparationStopsWhenTold) {
   const TDataset data = Units({{4, 3}, {2, 2}, {1, 1}, {3, 1}});
   const TDoubleVector e = Vector({0.5, 0.8, 1.0, 0.4});
   struct Case {
     TBootParameters params;
     std::string stop_at;  // the step being done when the stop comes
+    int64_t total;        // its steps
+    int64_t stop_after;   // the step told to stop
   };
   TBootParameters draws = Smoothed(50);
   draws.DrawFiles = true;
-  const std::vector<Case> cases = {{draws, "Drawing pseudo-efficiencies"},
-                                   {draws, "Writing RandomTheta.csv"},
-                                   {Subsample(50, 0.5), "Drawing subsamples"}};
+  const std::vector<Case> cases = {{draws, "Drawing pseudo-efficiencies", 50, 10},
+                                   {draws, "Summarising the draws", 4, 4},
+                                   {draws, "Writing RandomTheta.csv", 50, 10},
+                                   {Subsample(50, 0.5), "Drawing subsamples", 50, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stop_at);
     TBootFront front(c.params);
     TRandomGenerator random;
     random.Seed(4);
-    std::vector<int64_t> heard;
+    int64_t last = 0;
     const bool complete = front.Prepare(e, data, 1, Flags({0, 0}), vrs, inp, random, {},
                                         [&](const std::string& what, int64_t done, int64_t total) {
-                                          EXPECT_EQ(total, 50);
                                           if (what != c.stop_at) return true;
-                                          heard.push_back(done);
-                                          return done < 10;
+                                          EXPECT_EQ(total, c.total);
+                                          EXPECT_GT(done, last);
+                                          last = done;
+                                          return done < c.stop_after;
                                         });
     EXPECT_FALSE(complete);
-    EXPECT_EQ(heard.size(), 10u);
+    EXPECT_EQ(last, c.stop_after);
     EXPECT_FALSE(FileExists("RandomTheta.csv"));
   }
 }

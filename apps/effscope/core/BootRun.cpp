@@ -116,6 +116,7 @@ void TDeaProgram::PrepareFronts() {
   auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
                                                   nullptr, false);
   model->fixed = frame.FixedVarsOrdered;
+  BootStatus().SetIterationLine("Measuring the reference units against themselves");
   SolverCode = model->Solve();
   // A cancel stops the preparation; the iterations then see the cancel and run none.
   const bool complete =
