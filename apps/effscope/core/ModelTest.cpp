@@ -173,7 +173,7 @@ bool TDeaProgram::PrepareAlternateDataSets() {
   }
   // Quantities and magnitudes the solver takes (the main preparation checked only the main
   // model's columns).
-  if (ok) ok = CheckRunQuantities(frame, inputs, outputs);
+  ok = CheckRunQuantities(frame, inputs, outputs) && ok;
   if (ok)
     ok = CheckMagnitudes(observations, prepared,
                          ObservationFileName().empty() ? "data file" : "observation file");

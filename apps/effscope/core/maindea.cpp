@@ -661,8 +661,9 @@ bool TDeaProgram::PrepareDataSets() {
     }
   }
   // Quantities: none negative, and none zero for every unit of the data the frontier is
-  // formed from.
-  if (ok) ok = CheckRunQuantities(frame, inputs, outputs);
+  // formed from (checked whatever else failed, so that every problem of the data is named at
+  // once; a column the data file lacks is left out here).
+  ok = CheckRunQuantities(frame, inputs, outputs) && ok;
   // Magnitudes the solver's scaled programmes take without overflow.
   if (ok)
     ok = CheckMagnitudes(observations, prepared,
