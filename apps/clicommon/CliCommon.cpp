@@ -128,6 +128,8 @@ bool ParseBootstrapOption(const std::string& arg, const std::function<const std:
         static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
   } else if (arg == "--full-report") {
     boot.FullIterationResults = true;
+  } else if (arg == "--draw-files") {
+    boot.DrawFiles = true;
   } else if (arg == "--seed") {
     boot.Seed = static_cast<uint32_t>(RangedNumber(arg, value(), 0, UINT32_MAX));
   } else {

@@ -47,6 +47,9 @@ Exit codes:
   1    the scores failed a check (each problem is printed)
   2    a wrong command line
   3    the file could not be read or written, or the computation met a floating-point fault
+  4    the table was written, but the scores leave some statistics undefined: the F tests
+       against a column whose scores are all 1, the t test of two constant columns (their cells
+       are empty; a warning names the columns, and the other tests are computed)
 )USAGE";
 }
 
@@ -151,6 +154,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return ReportRunError(err, "effcompare", kExitUsage, kExitFileError);
   }
   for (const std::string& file : tool.FilesWritten()) out << file << '\n';
+  const int written = tool.UndefinedStatistics() > 0 ? kExitUndefined : kExitOk;
   if (!command.plots.empty()) {
     try {
       DrawPlots(TRunPlots::kEffcompare, {command.file}, command.plots, out);
@@ -159,7 +163,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       return kExitFileError;
     }
   }
-  return kExitOk;
+  return written;
 }
 
 int RunBatch(int argc, char** argv) {

@@ -37,12 +37,17 @@ inline constexpr const char* kTidyHeader[] = {"H0", "HAlt", "statistic", "value"
 //   (1,2), (1,3), ..., (2,3), ... with column i as the null hypothesis.
 // A floating-point fault (a score of 0, a single row, ...) raises EMathError naming the fault
 // and the line it arose in; messages of the distribution functions go to the user port.
+// A statistic the scores leave undefined is an empty cell with its probability: the F tests of a
+// pair whose alternative (HAlt) has every score 1 (no inefficiency to divide by), the t test of
+// two constant columns (no spread); a warning names the columns, and `undefined` (when given)
+// takes the number of columns and pairs named.
 // With `tidy`, the same numbers also go there as one row per statistic: the critical values
 // with their probabilities, then per pair DiffE, FH with its two degrees of freedom df1(FH) and
 // df2(FH), P(FH), FE with df1(FE) and df2(FE), P(FE), D with the scale adj(D) its probability
-// is taken at, P(D), D+ with adj(D+), P(D+), T with df(T), P(T).
+// is taken at, P(D), D+ with adj(D+), P(D+), T with df(T), P(T) (an undefined one empty).
 std::vector<TTableFields> BuildTestTable(const TDataset& data, const std::string& caption,
-                                         std::vector<TTidyRow>* tidy = nullptr);
+                                         std::vector<TTidyRow>* tidy = nullptr,
+                                         int* undefined = nullptr);
 
 // One text line of the tidy table: the names as CSV cells, the value with a point as decimal
 // mark whatever the locale (a missing value empty, infinities "Inf" and "-Inf"), so that R's
@@ -96,6 +101,8 @@ class TTestTool {
   // The files the last Go wrote: the table, then the tidy table when one was asked for.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
 
+  // The columns and pairs of the last table whose statistics are left empty (see BuildTestTable).
+  int UndefinedStatistics() const { return undefined_; }
   const std::string& Caption() const { return caption_; }
   const std::string& FileNameText() const { return file_name_text_; }
   const std::string& BaseName() const { return base_name_; }
@@ -108,4 +115,5 @@ class TTestTool {
   std::string base_name_;
   std::string caption_ = kTestTitle;
   std::vector<std::string> files_written_;
+  int undefined_ = 0;
 };

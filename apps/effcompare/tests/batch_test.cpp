@@ -165,6 +165,17 @@ TEST_F(BatchTest, TheScoreFileAndThePreviousTableAreSafe) {
   EXPECT_EQ(ReadFile("Test farms.csv"), table);
 }
 
+// Scores that leave a statistic undefined still give the table, with exit code 4 and the cause.
+TEST_F(BatchTest, UndefinedStatisticsExitWithFour) {
+  WriteFile("ones.csv", "t\r\nunit,a,b\r\nu1,0.5,1\r\nu2,0.8,1\r\nu3,0.7,1\r\n");
+  EXPECT_EQ(Run({"run", "ones.csv"}), kExitUndefined);
+  EXPECT_EQ(out_.str(), "Test ones.csv\n");
+  EXPECT_NE(err_.str().find("effcompare: Every score of b is 1 (no inefficiency)"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_TRUE(FileExists("Test ones.csv"));
+}
+
 // A message of several lines (routine and problem) becomes one line on the error stream; a
 // numerical routine's note reads as a warning.
 TEST(StreamPortTest, OneLinePerMessage) {

@@ -264,15 +264,17 @@ TEST_F(TestToolTest, RefusalsAndFaultsEndGoWithoutAFile) {
     bool fault;
   };
   const Case cases[] = {
-      {"zero score", {{0.5, 0.0, 0.9}, {0.6, 0.7, 0.8}}, "The score 0 of unit u2 (row 2) in column a",
+      {"zero score",
+       {{0.5, 0.0, 0.9}, {0.6, 0.7, 0.8}},
+       "The score 0 of unit u2 (row 2) in column a",
        false},
       {"negative in the alternative",
        {{0.5, 0.4, 0.9}, {0.6, 0.7, -0.1}},
-       "The score -0.1 of unit u3 (row 3) in column b", false},
+       "The score -0.1 of unit u3 (row 3) in column b",
+       false},
       {"single row", {{0.5}, {0.6}}, "has scores of one unit", false},
-      // Every score 1 in the alternative: no inefficiency to divide by.
-      {"efficient alternative", {{0.5, 0.4, 0.9}, {1, 1, 1}}, "Floating point division by zero",
-       true},
+      // A tiny score's inefficiency squared overflows.
+      {"tiny score", {{0.5, 1e-200, 0.9}, {0.6, 0.7, 0.8}}, "Floating point overflow", true},
   };
   for (const Case& c : cases) {
     WriteScores("bad.csv", {"a", "b"}, c.columns);
@@ -291,6 +293,35 @@ TEST_F(TestToolTest, RefusalsAndFaultsEndGoWithoutAFile) {
     EXPECT_FALSE(FileExists("Test bad.csv")) << c.name;
     EXPECT_EQ(tool_.Caption(), caption) << c.name;
   }
+}
+
+// Statistics the scores leave undefined are empty cells, named in a warning, and the rest is
+// computed: a column of all 1 has no inefficiency, so the F tests with it as HAlt divide by zero
+// (as H0 it gives F = 0); two constant columns have no spread for the t test.
+TEST_F(TestToolTest, UndefinedStatisticsAreEmptyCells) {
+  WriteScores("ones.csv", {"a", "ones", "c"}, {{0.5, 0.4, 0.9}, {1, 1, 1}, {0.8, 0.8, 0.8}});
+  const std::vector<std::string> lines = RunGo("ones.csv", "Test ones.csv");
+  ASSERT_EQ(lines.size(), 9u);
+  const std::vector<std::string> a_ones = SplitCsvItems(lines[6]);
+  const std::vector<std::string> a_c = SplitCsvItems(lines[7]);
+  const std::vector<std::string> ones_c = SplitCsvItems(lines[8]);
+  ASSERT_EQ(a_ones.size(), 13u);
+  for (int f : {3, 4, 5, 6}) EXPECT_EQ(a_ones[f], "") << f;
+  for (int f : {2, 7, 8, 9, 10, 11, 12}) EXPECT_NE(a_ones[f], "") << f;
+  for (int f = 2; f < 13; ++f) EXPECT_NE(a_c[f], "") << f;
+  EXPECT_EQ(ones_c[3], "0");  // FH: no inefficiency over some
+  EXPECT_EQ(ones_c[5], "0");  // FE
+  EXPECT_EQ(ones_c[11], "");
+  EXPECT_EQ(ones_c[12], "");
+  EXPECT_EQ(tool_.UndefinedStatistics(), 2);
+  ASSERT_EQ(port_.messages.size(), 2u);
+  EXPECT_EQ(port_.messages[0],
+            "Every score of ones is 1 (no inefficiency): the F tests divide by the inefficiency "
+            "of the alternative, so FH, P(FH), FE and P(FE) of the pairs with that column as HAlt "
+            "are left empty; the other tests are computed");
+  EXPECT_EQ(port_.messages[1],
+            "Both columns of ones and c are constant (no spread): the t test divides by their "
+            "spread, so T and P(T) of that pair are left empty; the other tests are computed");
 }
 
 // A score above 1 gives a negative inefficiency, which is used as it comes.

@@ -118,14 +118,21 @@ const char* const kBootOptions =
                        smoothed]
   --iterations N       bootstrap iterations, 20 to 10000 ["Iterations"; 2000]
   --sample-share PCT   subsample size in % of the reference units, 1 to 1000; the subsample
-                       must hold at least one unit and leave out at least one
-                       ["Sample share in %"; 90]
+                       must hold at least max(10, inputs + outputs + 1) units and leave out at
+                       least one ["Sample share in %"; 90]
   --smoothing PCT      smoothing factor in %, 1 to 1000 ["Smoothing in %"; 100]
-  --full-report        also write each measure's per-iteration file
-                       ["Full Iteration Results"; off]
+  --full-report        also write each measure's per-iteration file, and the draw files
+                       below ["Full Iteration Results"; off]
+  --draw-files         write the smoothed bootstrap's "RadialSet.csv" (the reference units
+                       projected onto the frontier) and "RandomTheta.csv" (every
+                       pseudo-efficiency drawn) ["Draw Files"; off]
   --seed N             seed of the random draws, 0 to 4294967295; 0 takes one from the clock
                        ["Seed"; 0]. The same seed gives the same files for any --threads.
-  Ctrl-C stops the bootstrap between iterations; the files then cover the iterations completed.
+  Ctrl-C stops the bootstrap between iterations; the summary then covers the iterations
+  completed.
+  Each bootstrap table ends with column N, the iterations that gave the row a value (a unit
+  outside an iteration's pseudo technology has none there); its statistics use those, and a
+  row with a value in fewer than half keeps only Estimate and N. A warning names such rows.
 )USAGE";
 
 const char* const kTestOptions = R"USAGE(

@@ -71,7 +71,11 @@ bool TDeaProgram::CheckBootstrap() {
   bool ok = true;
   const TDataset& ref = MainModel.Ref ? *MainModel.Ref : *MainModel.Obs;
   if (BootParams.SubSample && !BootParams.Homogenous) {
-    const std::string problem = TBootFront::SampleShareProblem(ref.m(), BootParams.SampleShare);
+    // The test solves the alternate model against the subsamples too.
+    int32_t n_var = MainModel.Obs->n();
+    if (last_was_test_ && AlternateModel.Obs) n_var = std::max(n_var, AlternateModel.Obs->n());
+    const std::string problem =
+        TBootFront::SampleShareProblem(ref.m(), BootParams.SampleShare, n_var);
     if (!problem.empty()) ok = ShowWarning(problem);
   }
   const uint64_t available = AvailableMemory ? AvailableMemory() : SystemAvailableMemory();
@@ -92,7 +96,11 @@ void TDeaProgram::PrepareFronts() {
   if (!cluster.Root()) {
     std::string prepared;
     cluster.Broadcast(prepared);
-    BootFront->RestorePrepared(prepared);
+    // Nothing comes when the preparation was cancelled on rank 0: so is the bootstrap here.
+    if (prepared.empty())
+      BootStatus().Cancel();
+    else
+      BootFront->RestorePrepared(prepared);
     return;
   }
 
@@ -108,12 +116,15 @@ void TDeaProgram::PrepareFronts() {
   auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
                                                   nullptr, false);
   model->fixed = frame.FixedVarsOrdered;
+  BootStatus().SetIterationLine("Measuring the reference units against themselves");
   SolverCode = model->Solve();
-  BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
-                     dgp.SRadial, random);
+  // A cancel stops the preparation; the iterations then see the cancel and run none.
+  const bool complete =
+      BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
+                         dgp.SRadial, random, {}, PreparationProgress(BootStatus()));
   for (const std::string& file : BootFront->FilesWritten()) files_written_.push_back(file);
   if (cluster.Ranks() > 1) {
-    std::string prepared = BootFront->SavePrepared();
+    std::string prepared = complete ? BootFront->SavePrepared() : std::string();
     cluster.Broadcast(prepared);
   }
 }

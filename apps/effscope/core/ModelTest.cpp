@@ -171,7 +171,9 @@ bool TDeaProgram::PrepareAlternateDataSets() {
       ref_columns.push_back(at);
     }
   }
-  // Magnitudes the solver takes (the main preparation checked only the main model's columns).
+  // Quantities and magnitudes the solver takes (the main preparation checked only the main
+  // model's columns).
+  ok = CheckRunQuantities(frame, inputs, outputs) && ok;
   if (ok)
     ok = CheckMagnitudes(observations, prepared,
                          ObservationFileName().empty() ? "data file" : "observation file");
@@ -345,6 +347,9 @@ TRunOutcome TDeaProgram::TestBtnClick() {
       report->Write();
       for (const std::string& file : report->FileNames()) files_written_.push_back(file);
     }
+    WarnBootGaps({{"Main", test_reports_[0].get()},
+                  {"Alt", test_reports_[1].get()},
+                  {"S2", test_reports_[2].get()}});
   }
   files_written_.push_back(WriteTestSummary());
   files_written_.push_back(WriteRunRecord());

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 
 #include "effsolve.h"
 
@@ -115,6 +117,34 @@ bool CheckPrices(const TDataset& prices, const TDataset& observations,
   if (negative > kMaxReported)
     ShowWarning(std::to_string(negative - kMaxReported) + " more negative prices");
   return CheckMagnitudes(prices, columns, "input price file") && ok && negative == 0;
+}
+
+// Each unit of a data or observation file needs a name of its own (names are matched without
+// regard to case): results, the tidy file and the unit maps of the model test name units; with
+// average units no unit may be named like one of them ("AU", "GAU_...").
+bool CheckUnitNames(const TDataset& set, const std::string& what, bool average_units) {
+  bool ok = true;
+  std::unordered_map<std::string, int32_t> first_row;
+  std::set<std::string> reported;
+  int found = 0;
+  for (int32_t i = 1; i <= set.CaseNames.Count(); ++i) {
+    const std::string& name = set.CaseNames[i - 1];
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [at, added] = first_row.emplace(key, i);
+    if (!added && reported.insert(key).second && ++found <= kMaxReported)
+      ok = ShowWarning("The " + what + " names the unit " + name + " more than once (rows " +
+                       std::to_string(at->second) + " and " + std::to_string(i) +
+                       "); each unit needs a name of its own");
+    if (average_units && (key == "au" || key.rfind("gau_", 0) == 0))
+      ok = ShowWarning("The " + what + " has a unit named " + name +
+                       ", a name of the average units (AU, GAU_...); rename it or turn the "
+                       "average unit off");
+  }
+  if (found > kMaxReported)
+    ShowWarning(std::to_string(found - kMaxReported) + " more unit names in the " + what +
+                " are used more than once");
+  return ok && found == 0;
 }
 
 }  // namespace
@@ -504,6 +534,30 @@ std::unique_ptr<TDataset> TDeaProgram::MakeObservationSet(const TDataset& observ
   return obs;
 }
 
+bool TDeaProgram::CheckRunQuantities(const TModelFrame& frame, const std::vector<int32_t>& inputs,
+                                     const std::vector<int32_t>& outputs) const {
+  const TDataset& observations = *ObsFileSet;
+  // Without an observation file (or without a data file) the observations are the data the
+  // frontier is formed from.
+  const bool observations_are_data = obs_file_.empty() || !frame.HasDataFile();
+  bool ok = CheckQuantities(
+      observations, inputs, outputs,
+      obs_file_.empty() ? "data file " + frame.DataFileName() : "observation file " + obs_file_,
+      observations_are_data);
+  if (!observations_are_data) {
+    auto in_data = [&](const std::vector<int32_t>& columns) {
+      std::vector<int32_t> mapped;
+      for (int32_t column : columns)
+        mapped.push_back(frame.RefSet->VarNames.IndexOf(observations.VarNames[column - 1]) + 1);
+      return mapped;
+    };
+    ok = CheckQuantities(*frame.RefSet, in_data(inputs), in_data(outputs),
+                         "data file " + frame.DataFileName(), true) &&
+         ok;
+  }
+  return ok;
+}
+
 bool TDeaProgram::PrepareDataSets() {
   using M = MeasureType;
   bool ok = true;
@@ -518,6 +572,13 @@ bool TDeaProgram::PrepareDataSets() {
   if (!frame.HasDataFile() && obs_file_.empty()) ok = ShowWarning("No data file is open");
   if (frame.HasDataFile()) ok = CheckDataFile(*frame.RefSet, "data file " + frame.DataFileName());
   if (!obs_file_.empty()) ok = CheckDataFile(observations, "observation file " + obs_file_) && ok;
+  // Units named once; the average units join the observations.
+  if (frame.HasDataFile())
+    ok = CheckUnitNames(*frame.RefSet, "data file " + frame.DataFileName(),
+                        AverageUnit && obs_file_.empty()) &&
+         ok;
+  if (!obs_file_.empty())
+    ok = CheckUnitNames(observations, "observation file " + obs_file_, AverageUnit) && ok;
   // 2.-5. Roles. The variable rows belong to the data file's columns; an observation file's
   // columns are matched to them by name.
   frame.FixedVars.ReDim(n, 1);
@@ -595,6 +656,10 @@ bool TDeaProgram::PrepareDataSets() {
         ok = ShowWarning("Reference file does not contain variable heading " + name);
     }
   }
+  // Quantities: none negative, and none zero for every unit of the data the frontier is
+  // formed from (checked whatever else failed, so that every problem of the data is named at
+  // once; a column the data file lacks is left out here).
+  ok = CheckRunQuantities(frame, inputs, outputs) && ok;
   // Magnitudes the solver's scaled programmes take without overflow.
   if (ok)
     ok = CheckMagnitudes(observations, prepared,
@@ -746,6 +811,14 @@ TRunOutcome TDeaProgram::RunButtonClick() {
   if (Settings.Bootstrap) RunBootstrap();
   UserPort().ShowProgress(false);
   files_written_.push_back(Measures->WriteReports(*this));
+  // The units whose bootstrap lacks values in some iterations are named.
+  if (Settings.Bootstrap && BootCompleted > 0) {
+    std::vector<std::pair<std::string, const TBootReport*>> reports;
+    for (MeasureType MT : kAllMeasures)
+      if (Measures->GetInclude(MT))
+        reports.emplace_back(MeasureOptionName(MT), Measures->Measure[Index(MT)].get());
+    WarnBootGaps(reports);
+  }
   for (const std::string& file : Measures->WriteFullReports(*this)) files_written_.push_back(file);
   if (!Settings.TidyFile.empty()) {
     tidy_.Add("Summary", "", Measures->MeasureTable(*this));

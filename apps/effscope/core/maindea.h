@@ -256,6 +256,11 @@ class TDeaProgram {
   std::unique_ptr<TDataset> MakeObservationSet(const TDataset& observations,
                                                const std::vector<int32_t>& prepared,
                                                TModelFrame& frame) const;
+  // The inputs and outputs (one-based columns of the observations) of `frame`: none negative in
+  // the observations or the data file, none zero for every unit of the data file (shown as
+  // warnings); false when one is.
+  bool CheckRunQuantities(const TModelFrame& frame, const std::vector<int32_t>& inputs,
+                          const std::vector<int32_t>& outputs) const;
   // Steps of the run after a successful preparation.
   void SolveAll();
   // The bootstrap: the fronts prepared from the reference data's own efficiencies, then the

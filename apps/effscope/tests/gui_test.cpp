@@ -363,6 +363,7 @@ void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
     form->SampleShareField()->setValue(80);
     form->SmoothingField()->setValue(250);
     form->FullIterationResultsBox()->setChecked(true);
+    form->DrawFilesBox()->setChecked(true);
     form->SeedField()->setValue(4000000000.0);
   };
   edit();
@@ -386,6 +387,7 @@ void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
   QCOMPARE(BootParams.SampleShare, 0.8);
   QCOMPARE(BootParams.Smoothing, 2.5);
   QVERIFY(BootParams.FullReport);
+  QVERIFY(BootParams.DrawFiles);
   QCOMPARE(BootParams.Seed, 4000000000u);
   QCOMPARE(BootParams.KernelCore, Gaussian);
 
@@ -548,9 +550,8 @@ void MainWindowTest::cancelDuringTest() {
   QVERIFY(!window_->RunButton()->isEnabled());
   QVERIFY(!window_->TestsAction()->isEnabled());
   TBootStatusDlg* progress = window_->ProgressWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0, kRunTimeout);
-  QCOMPARE(progress->ModelLine()->text(), QString("Running bootstrap iterations"));
-  Click(progress->CancelButton());
+  CancelRunningBootstrap(progress, 10000, kRunTimeout);
+  if (QTest::currentTestFailed()) return;
   QVERIFY(finished.count() > 0 || finished.wait(kRunTimeout));
   QCOMPARE(window_->LastOutcome(), TRunOutcome::kCancelled);
   const int completed = window_->Program().BootCompleted;

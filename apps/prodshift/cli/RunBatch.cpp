@@ -101,15 +101,24 @@ Bootstrap of the indices, window Statistics / Bootstrap:
                        smoothed]
   --iterations N       bootstrap iterations, 20 to 10000 ["Iterations"; 2000]
   --sample-share PCT   subsample size in % of each period's units, 1 to 1000; the subsample
-                       must hold at least one unit and leave out at least one
-                       ["Sample share in %"; 90]
+                       must hold at least max(10, inputs + outputs + 1) units and leave out at
+                       least one ["Sample share in %"; 90]
   --smoothing PCT      smoothing factor in %, 1 to 1000 ["Smoothing in %"; 100]
-  --full-report        also write each report's per-iteration file
-                       ["Full Iteration Results"; off]
+  --full-report        also write each report's per-iteration file, and the draw files
+                       below ["Full Iteration Results"; off]
+  --draw-files         write the smoothed bootstrap's "RadialSet <label>.csv" (a period's units
+                       projected onto its frontier) and "RandomTheta <label>.csv" (every
+                       pseudo-efficiency drawn) per resampled period ["Draw Files"; off]
+  --debug-files        write "DEBUG <prefix> bootstrap front <last set> iteration 1.csv", the
+                       constant-returns front of the last set (the pooled set when there is one)
+                       in the first iteration, to check the pseudo data ["Debug files"; off]
   --seed N             seed of the random draws, 0 to 4294967295; 0 takes one from the clock
                        ["Seed"; 0]. The same seed gives the same files for any --threads.
   Ctrl-C stops the bootstrap between iterations; the reports then cover the iterations
   completed.
+  Each report ends with column N, the iterations that gave the row a value (a unit outside an
+  iteration's technology has none there); its statistics use those, and a row with a value in
+  fewer than half keeps only Estimate and N. A warning names such rows.
 
 Files:
   Variable names are matched without regard to letter case. Names of the files written go to
@@ -282,6 +291,8 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       command.threads = ParseThreads(value());
     } else if (arg == "--bootstrap") {
       command.settings.Bootstrap = true;
+    } else if (arg == "--debug-files") {
+      command.settings.DebugFiles = true;
     } else if (ParseBootstrapOption(arg, value, command.boot)) {
     } else if (!arg.empty() && arg[0] == '-') {
       throw TUsageError{"unknown option " + arg};
@@ -398,11 +409,6 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
       err << "prodshift: " << program.InfeasibleCount()
           << " cross-period efficiencies are infeasible (the unit lies outside that period's "
              "technology); the indices that use them are empty cells\n";
-    if (program.BootRowsWithGaps > 0)
-      err << "prodshift: " << program.BootRowsWithGaps
-          << " rows of the bootstrap reports lack a value in some iterations (the unit lay "
-             "outside that iteration's technology, or a solve failed); their statistics use the "
-             "iterations with a value\n";
     const std::vector<std::string>& missing = program.MissingValues();
     if (missing.empty()) return cli.Agreed(kExitFinished);
     const size_t shown = std::min<size_t>(missing.size(), 10);

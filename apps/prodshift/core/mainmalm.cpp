@@ -360,6 +360,13 @@ bool TMalmquistProgram::PrepareSet(int32_t s, const std::vector<int32_t>& column
                          ", a name of the average units (SAU, PAU, GAU_...); rename it or turn "
                          "the average units off");
   }
+  // Inputs and outputs: none negative, and none zero for every unit of the period (its fronts
+  // are formed from its units).
+  ok = CheckQuantities(
+           file, std::vector<int32_t>(own_columns.begin(), own_columns.begin() + NumberOfInputs),
+           std::vector<int32_t>(own_columns.begin() + NumberOfInputs, own_columns.end()),
+           "period file " + set.NameL, true) &&
+       ok;
   // Prices: as many rows as units, in the same order, a column for every input by its name.
   if (CostModel() && set.PriceSet) {
     const TDataset& prices = *set.PriceSet;
@@ -376,12 +383,27 @@ bool TMalmquistProgram::PrepareSet(int32_t s, const std::vector<int32_t>& column
         }
       }
     }
+    int negative = 0;
     for (int32_t k = 0; k < NumberOfInputs; ++k) {
       const std::string& name = VarArray[columns[k] - 1].Name;
-      if (prices.VarNames.IndexOf(name) < 0)
+      const int32_t column = prices.VarNames.IndexOf(name) + 1;
+      if (column == 0) {
         ok = ShowWarning("Input price file does not contain input variable heading " + name + " (" +
                          set.PNameL + ")");
+        continue;
+      }
+      for (int32_t p = 1; p <= prices.m(); ++p) {
+        if (prices.E(p, column) >= 0) continue;
+        if (++negative <= static_cast<int>(kMaxReported))
+          ShowWarning("Input price file " + set.PNameL + " holds a negative price " +
+                      FloatText(prices.E(p, column), '.') + " of input " + name + " for unit " +
+                      prices.CaseNames[p - 1] + "; prices must be zero or positive");
+      }
     }
+    if (negative > static_cast<int>(kMaxReported))
+      ShowWarning(std::to_string(negative - static_cast<int>(kMaxReported)) +
+                  " more negative prices in " + set.PNameL);
+    ok = ok && negative == 0;
   }
   if (!ok) return false;
 
@@ -729,7 +751,7 @@ std::vector<std::string> TMalmquistProgram::PlannedOutputs() const {
   if (Settings.Bootstrap) {
     for (int32_t s : BootGeneratorSets())
       for (const std::string& file : TBootFront(BootParams).FileNames(Set(s).Name)) plan(file);
-    plan(BootFrontCopyName());
+    if (Settings.DebugFiles) plan(BootFrontCopyName());
     for (const TBootFamilyReports& block : MakeBootReports(0))
       for (const auto& report : block.reports)
         if (report)

@@ -58,6 +58,7 @@ struct TMalmquistSettings {
   bool Scale = false;                   // "Scale Decomposition"
   bool GroupFront = false;              // "Group frontier comparison"
   bool Bootstrap = false;               // "Bootstrap measures"
+  bool DebugFiles = false;              // "Debug files": the bootstrap's pseudo front copy
   std::string TidyFile;                 // the tidy results file to write, or none
 };
 
@@ -203,8 +204,9 @@ class TMalmquistProgram {
   TIterationsDone RunBootMalmIterations(
       TStype i, TSorient j, int32_t first, int32_t last,
       const std::function<void(int32_t k, const std::vector<double>& values)>& take);
-  // In a job of several ranks: rank 0's prepared generators (BootFronts) to the other ranks.
-  void ShareBootFronts(const TBootParameters& params);
+  // In a job of several ranks: rank 0's prepared generators (BootFronts) to the other ranks, or,
+  // when rank 0's preparation was not `complete` (a cancel), the cancel.
+  void ShareBootFronts(const TBootParameters& params, bool complete = true);
   // The reports kept, in BootReports order.
   std::vector<TBootReport*> BootReportList() const;
   // Stores iteration k's values (as handed out by RunBootMalmIterations) into the reports.
@@ -298,8 +300,8 @@ class TMalmquistProgram {
   // The efficiency cells the reports read: E3(r, o) at (r - 1) * NumberOfFiles + o - 1, then
   // the E1 cells.
   std::vector<bool> BootCells;
-  // Report rows (a unit or average unit in one report) whose index has a value on the actual
-  // data but none in some iterations: their statistics use the iterations with a value.
+  // Report rows whose index has a value on the actual data but none in some iterations: their
+  // statistics use the iterations with a value (a warning names them).
   int64_t BootRowsWithGaps = 0;
   uint32_t BootSeed = 0;
   int32_t BootIterations = 0;

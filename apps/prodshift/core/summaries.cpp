@@ -129,8 +129,8 @@ const TIndexFamily kME = {
     "Pure efficiency shift",
     TTitleLabel::kNone,
     false};
-// The summary's heading carries the base label although the value does not depend on the base;
-// the bootstrap report's short name does not.
+// The base label leads the headings and the bootstrap report's short name, as in the other
+// families of the pair loops, although the value does not depend on the base.
 const TIndexFamily kMS = {"MS",
                           " Scale efficiency shift MS_base_observed1_observed2 ",
                           "MS_",
@@ -142,7 +142,7 @@ const TIndexFamily kMS = {"MS",
                           },
                           "Scale efficiency shift",
                           TTitleLabel::kNone,
-                          false};
+                          true};
 const TIndexFamily kS1or2 = {
     "S1or2",
     " Group frontier Summary E1/2_reference_observed ",

@@ -84,6 +84,7 @@ constexpr TOptionBox kSummaryBoxes[] = {
     {"Scale Decomposition", &TMalmquistSettings::Scale},
     {"Group frontier comparison", &TMalmquistSettings::GroupFront},
     {"Bootstrap measures", &TMalmquistSettings::Bootstrap},
+    {"Debug files", &TMalmquistSettings::DebugFiles},
 };
 
 const QStringList kFileFilters = {"Data files (*.prn,*.dat,*.csv) (*.prn *.dat *.csv)",
@@ -288,6 +289,11 @@ QWidget* TMainForm::BuildChoicesPanel() {
       ->setToolTip(
           "Bootstrap every index of the summaries with the settings of Statistics / "
           "Bootstrap; each report goes to \"<short name> Boot.csv\"");
+  OptionBox("Debug files")
+      ->setToolTip(
+          "With the bootstrap, also write \"DEBUG <prefix> bootstrap front <last set> iteration "
+          "1.csv\": the constant-returns front of the last set in the first iteration, to check "
+          "the pseudo data");
 
   auto* results_layout = new QHBoxLayout;
   results_layout->addWidget(new QLabel("Results folder"));

@@ -93,6 +93,8 @@ TEST_F(Cli, UsageErrors) {
                            "--sample-share",
                            "--smoothing",
                            "--full-report",
+                           "--draw-files",
+                           "--debug-files",
                            "--seed",
                            "\"Bootstrap measures\"",
                            "130  the bootstrap was cancelled",
@@ -287,6 +289,7 @@ TEST_F(Cli, BootstrapRunRecordRepeatsTheRun) {
                  "--seed",
                  "0",
                  "--full-report",
+                 "--debug-files",
                  "--tidy",
                  "tidy.csv"}),
             kExitFinished)
@@ -294,7 +297,8 @@ TEST_F(Cli, BootstrapRunRecordRepeatsTheRun) {
   const std::string first_run = out_.str();
   for (const char* file :
        {"P M_Pool_1998_2000 Boot.csv\n", "S MC_1999_2000 Boot.csv\n",
-        "P M_Pool_1998_1999 FullBootest.csv\n", "RadialSet 1999.csv\n", "RandomTheta 2000.csv\n"})
+        "P M_Pool_1998_1999 FullBootest.csv\n", "RadialSet 1999.csv\n", "RandomTheta 2000.csv\n",
+        "DEBUG prod bootstrap front Pool iteration 1.csv\n"})
     EXPECT_THAT(first_run, HasSubstr(file));
   const std::string record = ReadFile("prod Run record.csv");
   EXPECT_THAT(record, HasSubstr("Seed,0\r\n"));
@@ -308,6 +312,8 @@ TEST_F(Cli, BootstrapRunRecordRepeatsTheRun) {
   std::string command = record.substr(at + key.size());
   command = command.substr(0, command.find("\"\r"));
   EXPECT_THAT(command, HasSubstr(" --bootstrap --procedure smoothed --iterations 20 "));
+  EXPECT_THAT(command, HasSubstr(" --debug-files"));
+  EXPECT_THAT(record, HasSubstr("\"Debug files\",on\r\n"));
   std::map<std::string, std::string> files;
   std::stringstream listed(first_run);
   for (std::string line; std::getline(listed, line);)

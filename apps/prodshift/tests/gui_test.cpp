@@ -273,14 +273,21 @@ void MainFormTest::bootstrapAndCancel() {
   QVERIFY(QTest::qWaitForWindowExposed(form));
   form->IterationsField()->setValue(20);
   form->SeedField()->setValue(2025);
+  form->DrawFilesBox()->setChecked(true);
   Click(form->CloseButton());
   Click(window_->OptionBox("Bootstrap measures"));
+  Click(window_->OptionBox("Debug files"));
   QVERIFY(RunAndWait());
   QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
   QVERIFY(window_->Port().MessagesShown().isEmpty());
   QVERIFY(QFileInfo::exists(scratch_->filePath("P M_Pool_19_21 Boot.csv")));
-  CompareWithCommandLine(
-      data, {}, {"--exclude", "region", "--bootstrap", "--iterations", "20", "--seed", "2025"});
+  QVERIFY(QFileInfo::exists(scratch_->filePath("RandomTheta 19.csv")));
+  QVERIFY(
+      QFileInfo::exists(scratch_->filePath("DEBUG farms bootstrap front Pool iteration 1.csv")));
+  CompareWithCommandLine(data, {},
+                         {"--exclude", "region", "--bootstrap", "--iterations", "20", "--seed",
+                          "2025", "--draw-files", "--debug-files"});
+  Click(window_->OptionBox("Debug files"));
 
   // A long bootstrap, cancelled from the progress window.
   window_->BootstrapAction()->trigger();

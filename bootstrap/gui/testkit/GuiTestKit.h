@@ -84,7 +84,10 @@ inline void Click(QAbstractButton* button) {
 // checks its captions, and presses its Cancel. Callers return when QTest::currentTestFailed().
 inline void CancelRunningBootstrap(TBootStatusDlg* progress, int iterations, int timeout) {
   QVERIFY(progress != nullptr);
-  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0, timeout);
+  // The bar moves during the preparation of the draws too: wait for the iterations.
+  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0 &&
+                               progress->ModelLine()->text() == "Running bootstrap iterations",
+                           timeout);
   QCOMPARE(progress->windowTitle(), QString("Bootstrapping"));
   QCOMPARE(progress->Bar()->maximum(), iterations);
   QCOMPARE(progress->ModelLine()->text(), QString("Running bootstrap iterations"));
