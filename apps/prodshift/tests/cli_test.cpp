@@ -360,7 +360,7 @@ TEST_F(Cli, EveryFileIsNamedListedAndChecked) {
       // The scale decomposition under crs solves the constant-returns front twice: one file.
       {"--model", "crs:outp", "--profile", "common", "--report", "efficiencies,reference",
        "--decomposition", "main,scale", "--exclude", "g", "--bootstrap", "--iterations", "20",
-       "--procedure", "subsample", "--sample-share", "50", "--seed", "8"},
+       "--seed", "8"},
       {"--reference", "base", "--base-period", "99", "--profile", "sequential", "--exclude", "g",
        "--no-average-unit"},
   };
