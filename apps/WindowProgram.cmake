@@ -18,7 +18,7 @@ function(eff_window_program program)
   target_link_libraries(${program}_screenshots PRIVATE ${program}_gui eff_options)
   add_custom_target(${ARG_SCREENSHOTS_TARGET}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-            xvfb-run -a -s "-screen 0 1400x1000x24"
+            xvfb-run -a -s "-screen 0 1366x768x24"
             $<TARGET_FILE:${program}_screenshots> ${PROJECT_SOURCE_DIR}/docs
             ${PROJECT_SOURCE_DIR}/examples
     DEPENDS ${program}_screenshots

@@ -18,5 +18,6 @@ void BootParamInit(const TBootstrapSettings& settings) {
       std::clamp(settings.SampleSharePercent, kMinPercent, kMaxPercent) / 100.0;
   BootParams.Iterations = std::clamp(settings.Iterations, kMinIterations, kMaxIterations);
   BootParams.FullReport = settings.FullIterationResults;
+  BootParams.DrawFiles = settings.DrawFiles;
   BootParams.Seed = settings.Seed;
 }

@@ -46,6 +46,9 @@ struct TBootParameters {
   bool PairTimeDependency = false;
   // Also write the per-iteration report file of each bootstrap report.
   bool FullReport = false;
+  // Write the projected reference set ("RadialSet.csv") and every pseudo-efficiency drawn
+  // ("RandomTheta.csv") of the smoothed bootstrap; FullReport writes them too.
+  bool DrawFiles = false;
   // The seed of the bootstrap's random numbers: 0 = a seed from the clock, taken when the
   // bootstrap starts; any other value gives the same draws, and so the same results, every time.
   uint32_t Seed = 0;
@@ -87,14 +90,16 @@ struct TBootstrapSettings {
   int32_t KernelCore = Gaussian;
   // "Full Iteration Results".
   bool FullIterationResults = false;
+  // "Draw Files".
+  bool DrawFiles = false;
   // "Seed": 0 = from the clock.
   uint32_t Seed = 0;
 };
 
 // Copies the window's settings into BootParams: SubSample = (Procedure = 0), Homogenous =
 // (Procedure = 1), Heterogenous = false, KernelCore = the chosen index, KernelArraySize = 10000,
-// Smoothing and SampleShare = their percentages / 100, Iterations, FullReport and Seed as
-// chosen. The declared-only fields are left as they are. Values outside the spin fields' ranges are brought
-// to the nearest bound, as the spin fields themselves do; a kernel index outside the list
-// selects Gaussian, the kernel the smoother always uses.
+// Smoothing and SampleShare = their percentages / 100, Iterations, FullReport, DrawFiles and Seed
+// as chosen. The declared-only fields are left as they are. Values outside the spin fields' ranges
+// are brought to the nearest bound, as the spin fields themselves do; a kernel index outside the
+// list selects Gaussian, the kernel the smoother always uses.
 void BootParamInit(const TBootstrapSettings& settings);

@@ -23,6 +23,10 @@ TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32
   const int32_t share = cluster.ShareCount(iterations);
   const int32_t ranks = cluster.Ranks();
   status.SetModelLine("Running bootstrap iterations");
+  // The bar and line of the preparation start again for the iterations.
+  status.SetIterationLine("");
+  status.SetBarMax(iterations);
+  status.SetBarPosition(0);
   const int32_t cores =
       threads > 0 ? threads
                   : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));

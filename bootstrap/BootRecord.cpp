@@ -18,6 +18,7 @@ void PutBootstrapRecord(TRunRecord& record, const TBootParameters& params, uint3
   record.Put("Smoothing in %", Percent(params.Smoothing));
   record.Put("Kernel Core", kKernelCoreNames[params.KernelCore]);
   record.Put("Full Iteration Results", params.FullReport ? "on" : "off");
+  record.Put("Draw Files", params.DrawFiles ? "on" : "off");
   record.Put("Seed", std::to_string(params.Seed));
   record.Put("seed used", std::to_string(seed_used));
   record.Put("iterations completed", std::to_string(completed));
@@ -30,6 +31,7 @@ std::string BootstrapOptions(const TBootParameters& params, uint32_t seed_used) 
   line += " --sample-share " + Percent(params.SampleShare);
   line += " --smoothing " + Percent(params.Smoothing);
   if (params.FullReport) line += " --full-report";
+  if (params.DrawFiles) line += " --draw-files";
   line += " --seed " + std::to_string(seed_used);
   return line;
 }

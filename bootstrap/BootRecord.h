@@ -9,7 +9,8 @@
 #include "RunRecord.h"
 
 // One line per setting under its window caption ("Procedure", "Iterations", "Sample share in %",
-// "Smoothing in %", "Kernel Core", "Full Iteration Results", "Seed"), then the seed used, the
+// "Smoothing in %", "Kernel Core", "Full Iteration Results", "Draw Files", "Seed"), then the seed
+// used, the
 // iterations completed and whether the bootstrap was cancelled.
 void PutBootstrapRecord(TRunRecord& record, const TBootParameters& params, uint32_t seed_used,
                         int32_t completed, bool cancelled);

@@ -1,6 +1,8 @@
 #include "bootfront.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "BootCluster.h"
 
@@ -45,12 +47,24 @@ int32_t TBootFront::SubSampleSize(int32_t n, double share) {
   return static_cast<int32_t>(std::nearbyint(n * share));  // default rounding: ties to even
 }
 
-std::string TBootFront::SampleShareProblem(int32_t n, double share) {
+std::string TBootFront::SampleShareProblem(int32_t n, double share, int32_t n_var) {
   const int32_t size = SubSampleSize(n, share);
+  const int32_t least = MinSubSampleSize(n_var);
   const std::string what = "A sample share of " + FloatText(share * 100, '.') + "% of the " +
                            std::to_string(n) + " reference units gives subsamples of " +
-                           std::to_string(size) + " units";
-  if (size < 1) return what + ": a subsample needs at least one unit; choose a larger share";
+                           std::to_string(size) + (size == 1 ? " unit" : " units");
+  const std::string need = "a subsample needs at least " + std::to_string(least) +
+                           " units (at least 10, and more than the " + std::to_string(n_var) +
+                           " inputs and outputs)";
+  if (least >= n)
+    return what + ": " + need + " and must leave out at least one unit, so " + std::to_string(n) +
+           " reference units are too few for the subsample bootstrap; use the smoothed one";
+  if (size < least) {
+    // The smallest whole percentage whose subsamples are large enough, by the same rounding.
+    int32_t percent = 1;
+    while (SubSampleSize(n, percent / 100.0) < least) ++percent;
+    return what + ": " + need + "; choose a share of at least " + std::to_string(percent) + "%";
+  }
   if (size >= n)
     return what +
            ": every subsample would be the data itself; choose a share that leaves out at "
@@ -58,10 +72,17 @@ std::string TBootFront::SampleShareProblem(int32_t n, double share) {
   return {};
 }
 
-void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int32_t n_inpVar,
+std::vector<std::string> TBootFront::FileNames(const std::string& label) const {
+  if (!Par.Homogenous || !(Par.FullReport || Par.DrawFiles)) return {};
+  const std::string suffix = label.empty() ? ".csv" : " " + label + ".csv";
+  return {"RadialSet" + suffix, "RandomTheta" + suffix};
+}
+
+bool TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int32_t n_inpVar,
                          const TLongVector& fixedVar, TStype stype, TSorient sOrient,
-                         TRandomGenerator& random, const std::string& label) {
-  if (fPrepared) return;
+                         TRandomGenerator& random, const std::string& label,
+                         const TPrepareProgress& progress) {
+  if (fPrepared) return true;
   fSOrient = sOrient;
   fsType = stype;
   n_inp = n_inpVar;
@@ -71,6 +92,9 @@ void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
   const int32_t units = Original.mNet;
   const int32_t columns = Original.n();
   const int32_t iterations = Par.Iterations > 0 ? Par.Iterations : 0;
+  const TPrepareProgress go_on = [&](const std::string& what, int64_t done, int64_t total) {
+    return !progress || progress(what, done, total);
+  };
 
   // The reference units; the smoothed procedure keeps only those with a finite efficiency.
   std::vector<int32_t> rows;
@@ -91,9 +115,6 @@ void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
   if (Par.Homogenous) {
     fKDE.emplace(Eff, Par.Smoothing, true, Par.KernelCore, Par.KernelArraySize);
     fRadialSet = RadialMappedSet();
-    const std::string suffix = label.empty() ? ".csv" : " " + label + ".csv";
-    fRadialSet.WriteCSV("RadialSet" + suffix);
-    files_written_.push_back("RadialSet" + suffix);
     fRandomMatrix = TDataset(iterations, n);
     fRandomMatrix.Name = Original.Name + " RandomTheta draws units in columns iterations in rows.";
     fRandomMatrix.VarNames = fOriginal.CaseNames;
@@ -102,13 +123,19 @@ void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
       fKDE->DrawRandom(theta, random);
       fRandomMatrix.CaseNames.Add("It" + std::to_string(k));
       for (int32_t j = 1; j <= n; ++j) fRandomMatrix.SetE(k, j, theta.E1(j));
+      if (!go_on("Drawing pseudo-efficiencies", k, iterations)) return false;
     }
-    fRandomMatrix.WriteCSV("RandomTheta" + suffix);
-    files_written_.push_back("RandomTheta" + suffix);
+    if (Par.FullReport || Par.DrawFiles) {
+      const std::string suffix = label.empty() ? ".csv" : " " + label + ".csv";
+      fRadialSet.WriteCSV("RadialSet" + suffix);
+      files_written_.push_back("RadialSet" + suffix);
+      if (!WriteDraws("RandomTheta" + suffix, go_on)) return false;
+      files_written_.push_back("RandomTheta" + suffix);
+    }
   } else if (Par.SubSample && !Par.Heterogenous) {
     fSampleSize = SubSampleSize(n, Par.SampleShare);
     if (fSampleSize < 1 || fSampleSize >= n)
-      fOriginal.ArrayError("TBootFront.Prepare: " + SampleShareProblem(n, Par.SampleShare));
+      fOriginal.ArrayError("TBootFront.Prepare: " + SampleShareProblem(n, Par.SampleShare, 0));
     fSamples = TBooleanMatrix(iterations, n);
     for (int32_t k = 1; k <= iterations; ++k) {
       int32_t marked = 0;
@@ -119,8 +146,64 @@ void TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
           ++marked;
         }
       }
+      if (!go_on("Drawing subsamples", k, iterations)) return false;
     }
   }
+  return true;
+}
+
+bool TBootFront::WriteDraws(const std::string& file_name, const TPrepareProgress& go_on) const {
+  // The layout of the dataset writers (title, header, a line per iteration, an empty line and
+  // the descriptive rows of each unit over the iterations), written line by line so that a long
+  // write reports its progress and stops on a cancel. The descriptive rows come first, a block of
+  // units at a time for the same reason (their medians sort every unit's draws).
+  const int32_t iterations = fRandomMatrix.m();
+  const int32_t units = fRandomMatrix.n();
+  constexpr int32_t kBlock = 50;
+  TDataset descriptives;
+  for (int32_t first = 1; first <= units; first += kBlock) {
+    const int32_t last = std::min(units, first + kBlock - 1);
+    TDataset block(iterations, last - first + 1);
+    block.VarNames.assign(fRandomMatrix.VarNames.begin() + (first - 1),
+                          fRandomMatrix.VarNames.begin() + last);
+    for (int32_t k = 1; k <= iterations; ++k)
+      for (int32_t j = first; j <= last; ++j) block.SetE(k, j - first + 1, fRandomMatrix.E(k, j));
+    const TDataset rows = block.DescriptivesSet();
+    if (first == 1) {
+      descriptives = TDataset(rows.m(), units);
+      descriptives.CaseNames = rows.CaseNames;
+    }
+    for (int32_t i = 1; i <= rows.m(); ++i)
+      for (int32_t j = first; j <= last; ++j) descriptives.SetE(i, j, rows.E(i, j - first + 1));
+    if (!go_on("Summarising the draws", last, units)) return false;
+  }
+  bool complete = true;
+  {
+    TTextWriter out(file_name);
+    out.WriteLine(fRandomMatrix.Name);
+    std::string line;
+    for (const std::string& name : fRandomMatrix.VarNames) line += "," + CsvCell(name);
+    out.WriteLine(line);
+    auto write_row = [&](const TDataset& set, int32_t i) {
+      line = CsvCell(set.CaseNames[i - 1]);
+      for (int32_t j = 1; j <= set.n(); ++j) {
+        line += ',';
+        line += CsvCell(FloatText(set.E(i, j)));
+      }
+      out.WriteLine(line);
+    };
+    for (int32_t k = 1; k <= iterations && complete; ++k) {
+      write_row(fRandomMatrix, k);
+      complete = go_on("Writing " + file_name, k, iterations);
+    }
+    if (complete) {
+      out.WriteLine();
+      for (int32_t i = 1; i <= descriptives.m(); ++i) write_row(descriptives, i);
+      out.Close();
+    }
+    // A file stopped half-way is no result: the writer, not closed, leaves the name as it was.
+  }
+  return complete;
 }
 
 void TBootFront::GetFrontSet(int32_t i, TDataset& front) const {

@@ -10,7 +10,9 @@
 // owns, so that iterations can be assembled and solved side by side.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +24,10 @@
 #include "Random.h"
 #include "kde.h"
 
+// The progress of a preparation: what is being done ("Drawing pseudo-efficiencies"), the steps
+// done and their total. Returns false to stop the preparation (a cancel).
+using TPrepareProgress = std::function<bool(const std::string& what, int64_t done, int64_t total)>;
+
 class TBootFront {
  public:
   // Copies the settings; nothing else.
@@ -31,16 +37,21 @@ class TBootFront {
   // row i of Original, estimated with orientation sOrient; Original's first mNet rows are the
   // reference units; fixedVar flags the fixed (never scaled) columns; the first n_inpVar columns
   // are inputs. The homogeneous procedure smooths every finite element of Eff and leaves the
-  // reference units whose efficiency is not a finite number out of every pseudo set; it writes
-  // "RadialSet.csv" and "RandomTheta.csv" into the current folder (EInOutError when it cannot),
-  // or, with a `label`, "RadialSet " + label + ".csv" and "RandomTheta " + label + ".csv", so
-  // that the generators of several sets each keep their files.
+  // reference units whose efficiency is not a finite number out of every pseudo set. With
+  // FullReport or DrawFiles it writes "RadialSet.csv" and "RandomTheta.csv" into the current
+  // folder (EInOutError when it cannot), or, with a `label`, "RadialSet " + label + ".csv" and
+  // "RandomTheta " + label + ".csv", so that the generators of several sets each keep their files.
   // The subsample procedure draws SampleSize distinct units per iteration; a size below 1 or not
   // below the number of units is a programming error here (callers check SampleShareProblem
   // first).
-  void Prepare(const TDoubleVector& Eff, const TDataset& Original, int32_t n_inpVar,
+  // `progress`, when given, hears of every iteration's draws and of every line of RandomTheta
+  // written; when it returns false the preparation stops at once (a file being written is
+  // removed) and Prepare returns false: the generator must then not be asked for iterations.
+  // Returns true when the preparation is complete.
+  bool Prepare(const TDoubleVector& Eff, const TDataset& Original, int32_t n_inpVar,
                const TLongVector& fixedVar, TStype stype, TSorient sOrient,
-               TRandomGenerator& random, const std::string& label = {});
+               TRandomGenerator& random, const std::string& label = {},
+               const TPrepareProgress& progress = {});
   bool Prepared() const { return fPrepared; }
 
   // Iteration i's pseudo reference set (1 <= i <= Iterations), written into `front`.
@@ -56,10 +67,14 @@ class TBootFront {
 
   // The subsample size: round(n * share), ties to even.
   static int32_t SubSampleSize(int32_t n, double share);
-  // A message when the subsample of n reference units with this share would hold fewer than one
-  // unit or every unit (the draw cannot complete, or every iteration is the data itself); empty
-  // when the share is usable.
-  static std::string SampleShareProblem(int32_t n, double share);
+  // The fewest units a subsample of data with n_var inputs and outputs may hold:
+  // max(10, n_var + 1). Fewer units leave most of them efficient by default, and the estimates
+  // say nothing about the frontier.
+  static int32_t MinSubSampleSize(int32_t n_var) { return std::max(10, n_var + 1); }
+  // A message when the subsample of n reference units with this share would hold fewer than
+  // MinSubSampleSize(n_var) units or every unit (every iteration would be the data itself);
+  // empty when the share is usable.
+  static std::string SampleShareProblem(int32_t n, double share, int32_t n_var);
 
   // Everything GetFrontSet needs, as bytes, and a generator made from them: another process
   // assembles the same iterations from what this one prepared and drew, with no draw of its own.
@@ -67,8 +82,9 @@ class TBootFront {
   std::string SavePrepared() const;
   void RestorePrepared(const std::string& bytes);
 
-  // The files Prepare wrote.
+  // The files Prepare wrote, and the files it writes with these settings and `label`.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
+  std::vector<std::string> FileNames(const std::string& label = {}) const;
   int32_t SampleSize() const { return fSampleSize; }
   const TDataset& RadialSet() const { return fRadialSet; }
   const TDataset& Original_Ref_Data() const { return fOriginal; }
@@ -80,6 +96,9 @@ class TBootFront {
   const TBootParameters Par;
 
  private:
+  // Writes RandomMatrix to `file_name` in the CSV layout with its descriptive rows, telling
+  // `go_on` of every iteration's line; false, with the file removed, when it asks to stop.
+  bool WriteDraws(const std::string& file_name, const TPrepareProgress& go_on) const;
   TStype fsType = vrs;
   TSorient fSOrient = inp;
   TLongVector fixed;

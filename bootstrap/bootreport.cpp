@@ -171,8 +171,15 @@ void TBootReport::CalcRowColumns(int32_t i) {
   TDoubleVector series(fIterations > 0 ? fIterations : 0);
   for (int32_t k = 1; k <= fIterations; ++k) series.SetE1(k, fBootEst[k - 1][i - 1]);
   if (series.Count() < series.Length()) series = series.ValidVector();
+  const int32_t values = static_cast<int32_t>(series.Length());
 
   const long double estimate = fEst.E1(i);
+  SetE(i, kCountColumn, values);
+  if (fIterations > 0 && TooFewValues(values, fIterations)) {
+    SetE(i, 1, static_cast<double>(estimate));
+    for (int32_t column = 2; column < kCountColumn; ++column) SetE(i, column, kMissing);
+    return;
+  }
   const long double mean = series.Mean();
   const long double variance = series.Variance();
   const long double bias = Adjust ? mean - estimate : estimate - mean;
@@ -195,6 +202,65 @@ void TBootReport::CalcRowColumns(int32_t i) {
   put(kDifColumn, Adjust ? 3 * variance - bias * bias : kMissing);
 }
 
+std::vector<TBootReport::TRowGap> TBootReport::RowsWithGaps() const {
+  std::vector<TRowGap> gaps;
+  for (int32_t i = 1; i <= m(); ++i) {
+    if (std::isnan(fEst.E1(i))) continue;
+    const int32_t values = static_cast<int32_t>(E(i, kCountColumn));
+    if (values < fIterations) gaps.push_back({i, values});
+  }
+  return gaps;
+}
+
+int64_t WarnBootGaps(const std::vector<std::pair<std::string, const TBootReport*>>& reports) {
+  constexpr int64_t kNamed = 20;
+  // The rows left without statistics, then the rows whose statistics use fewer iterations.
+  struct TList {
+    std::string text;
+    std::string label;  // the label of the last report named
+    int64_t count = 0;
+    int32_t iterations = 0;
+  };
+  TList emptied, partial;
+  for (const auto& [label, report] : reports) {
+    for (const TBootReport::TRowGap& gap : report->RowsWithGaps()) {
+      const int32_t iterations = report->Iterations();
+      TList& list = TBootReport::TooFewValues(gap.values, iterations) ? emptied : partial;
+      list.iterations = std::max(list.iterations, iterations);
+      if (++list.count > kNamed) continue;
+      const std::string row = report->CaseNames[static_cast<size_t>(gap.row) - 1] +
+                              " (N = " + std::to_string(gap.values) + ")";
+      if (list.label == label && !list.text.empty()) {
+        list.text += ", " + row;
+      } else {
+        list.text += (list.text.empty() ? "" : "; ") + label + ": " + row;
+        list.label = label;
+      }
+    }
+  }
+  const std::string why =
+      ". A value is missing where the unit lies outside that iteration's pseudo technology (an "
+      "infeasible programme, a normal outcome of a bootstrap) or its solve failed.";
+  auto rows = [](int64_t count) {
+    return std::to_string(count) + (count == 1 ? " row has" : " rows have");
+  };
+  auto more = [&](const TList& list) {
+    return list.count > kNamed ? " and " + std::to_string(list.count - kNamed) + " more" : "";
+  };
+  if (emptied.count > 0)
+    ShowWarning("Bootstrap: " + rows(emptied.count) + " a value in fewer than half of the " +
+                std::to_string(emptied.iterations) +
+                " iterations, too few for statistics: only their Estimate and N are given, "
+                "the other columns are empty. " +
+                emptied.text + more(emptied) + why);
+  if (partial.count > 0)
+    ShowWarning("Bootstrap: " + rows(partial.count) + " a value in fewer than all " +
+                std::to_string(partial.iterations) +
+                " iterations; their statistics use the iterations with a value (column N). " +
+                partial.text + more(partial) + why);
+  return emptied.count + partial.count;
+}
+
 std::string TBootReport::Write() {
   CalcBootDescriptives();
   return WriteCalculated();
@@ -207,7 +273,18 @@ std::string TBootReport::WriteCalculated() {
   return file_name;
 }
 
-std::string TBootReport::WriteFull() const {
+std::vector<std::string> TBootReport::FullFileNames() const {
+  return BigCsvFileNames(SafeFileName(FileName + " FullBootest.csv"), m());
+}
+
+std::vector<std::string> TBootReport::FileNames() const {
+  std::vector<std::string> names = {SafeFileName(FileName + " Boot.csv")};
+  if (FullBootReport)
+    for (const std::string& name : FullFileNames()) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> TBootReport::WriteFull() const {
   const int32_t iterations = fIterations > 0 ? fIterations : 0;
   TDataset full(iterations, m());
   full.VarNames = CaseNames;
@@ -215,9 +292,7 @@ std::string TBootReport::WriteFull() const {
     full.CaseNames.Add("iter" + std::to_string(k));
     for (int32_t i = 1; i <= m(); ++i) full.SetE(k, i, fBootEst[k - 1][i - 1]);
   }
-  const std::string file_name = SafeFileName(FileName + " FullBootest.csv");
-  full.WriteBigCSV(file_name);
-  return file_name;
+  return full.WriteBigCSV(SafeFileName(FileName + " FullBootest.csv"));
 }
 
 void TBootReport::Append(TTextWriter& F) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BootForm.h"
@@ -14,7 +15,7 @@
 
 // The report is itself the result table: one row per unit and average unit, seven summary rows
 // ("Count", "SD", "Mean", "Median", "GeoMean", "Min", "Max") and one "GroupMean_" row per group;
-// the 20 columns of kBootColumnNames. The summary rows are bootstrapped like units: in every
+// the 21 columns of kBootColumnNames. The summary rows are bootstrapped like units: in every
 // iteration they are recomputed from that iteration's unit values.
 //
 // With Adjust (bias correction), for a row with estimate E and bootstrap values B of mean m,
@@ -25,15 +26,22 @@
 // Without Adjust the plain bootstrap distribution is reported:
 //   d = E - m, CorrEst = E - d = m, Lo<a> = P(a), Median = P(0.5), Up<a> = P(1 - a),
 //   MSE_CorrEst = 4v, MSE_Est and Dif missing.
-// Missing values (NaN) are left out of the summaries and of each row's bootstrap distribution.
+// Missing values (NaN) are left out of the summaries and of each row's bootstrap distribution: a
+// row's statistics are taken over the iterations that gave it a value, and its last column N
+// counts them. A row with a value in fewer than half of the iterations has too few for its
+// statistics: only its Estimate and N are given, the other columns are missing. (A pseudo
+// programme that is infeasible, because the unit lies outside that iteration's technology, is a
+// normal outcome of a bootstrap and leaves such a gap.)
 class TBootReport : public TDataset {
  public:
-  static constexpr int32_t kColumns = 20;
+  static constexpr int32_t kColumns = 21;
   static constexpr int32_t kSummaryRows = 7;
   static constexpr std::array<const char*, kColumns> kBootColumnNames = {
       "Estimate", "CorrEst", "Bias",    "StErrCorrEst", "Lo0.005", "Lo0.01", "Lo0.025",
       "Lo0.05",   "Lo0.1",   "Lo0.25",  "Median",       "Up0.25",  "Up0.1",  "Up0.05",
-      "Up0.025",  "Up0.01",  "Up0.005", "MSE_CorrEst",  "MSE_Est", "Dif"};
+      "Up0.025",  "Up0.01",  "Up0.005", "MSE_CorrEst",  "MSE_Est", "Dif",    "N"};
+  // The column of N, the number of iterations that gave the row a value.
+  static constexpr int32_t kCountColumn = 21;
   static constexpr std::array<const char*, kSummaryRows> kSummaryRowNames = {
       "Count", "SD", "Mean", "Median", "GeoMean", "Min", "Max"};
 
@@ -66,10 +74,22 @@ class TBootReport : public TDataset {
   // The value PutValue stored (or CalcBootDescriptives computed, for the summary rows).
   double GetValue(int32_t iter, int32_t i) const;
 
-  // Fills the summary rows of the estimates and of every iteration, then all 20 columns of every
+  // Fills the summary rows of the estimates and of every iteration, then all 21 columns of every
   // row; the iterations, and then the rows, are shared over Threads threads (each iteration's and
   // each row's values come out the same on any number).
   void CalcBootDescriptives();
+
+  // A row whose bootstrap values are missing in some iterations: its row (one-based) and the
+  // number of iterations that gave it a value.
+  struct TRowGap {
+    int32_t row;
+    int32_t values;
+  };
+  // After CalcBootDescriptives: the rows with an estimate (a value on the observed data) that lack
+  // a value in some iteration, in row order.
+  std::vector<TRowGap> RowsWithGaps() const;
+  // A row with `values` of `iterations` values has too few for its statistics (fewer than half).
+  static bool TooFewValues(int32_t values, int32_t iterations) { return 2 * values < iterations; }
   // CalcBootDescriptives, then the table to FileName + " Boot.csv" and, with FullBootReport, the
   // per-iteration file (WriteFull). Returns the name of the table file. Raises EInOutError when a
   // file cannot be written.
@@ -80,8 +100,12 @@ class TBootReport : public TDataset {
   // The per-iteration file FileName + " FullBootest.csv" (split into numbered files beyond 16383
   // columns): one row "iter1", "iter2", ... per iteration, one column per report row, an empty
   // title and the descriptive rows. Call it after CalcBootDescriptives so that the summary
-  // columns are filled. Returns the file name.
-  std::string WriteFull() const;
+  // columns are filled. Returns the names of the files written (FullFileNames).
+  std::vector<std::string> WriteFull() const;
+  // The files Write writes (the table, then with FullBootReport the per-iteration files), and
+  // the per-iteration files alone.
+  std::vector<std::string> FileNames() const;
+  std::vector<std::string> FullFileNames() const;
   // Writes an empty line to F, runs CalcBootDescriptives and appends the table to F.
   void Append(TTextWriter& F);
 
@@ -116,7 +140,7 @@ class TBootReport : public TDataset {
   // The summary rows of one set of unit values (rows 1..mNet of the estimates or of one
   // iteration), in row order: the seven statistics of the valid values, then one mean per group.
   std::vector<long double> UnitSummaries(const TDoubleVector& units) const;
-  // Row i's 20 columns from its estimate and its bootstrap values.
+  // Row i's 21 columns from its estimate and its bootstrap values.
   void CalcRowColumns(int32_t i);
 
   int32_t fIterations = 0;
@@ -125,3 +149,11 @@ class TBootReport : public TDataset {
   TDoubleVector fEst;
   std::vector<std::vector<float>> fBootEst;
 };
+
+// After the reports' CalcBootDescriptives: warns through ShowWarning of their rows that lack a
+// bootstrap value in some iterations (each report with the label that names it in the warning,
+// such as the measure "E2" or the short name "P M_Pool_2019_2020"): one warning for the rows left
+// without statistics (a value in fewer than half of the iterations), one for the rows whose
+// statistics use fewer iterations than all. Each names at most 20 rows with their N and counts
+// the rest. Returns the number of rows with gaps.
+int64_t WarnBootGaps(const std::vector<std::pair<std::string, const TBootReport*>>& reports);

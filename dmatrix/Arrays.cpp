@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "OutputFiles.h"
 #include "TextForm.h"
 #include "UserPort.h"
 
@@ -87,11 +88,11 @@ void TArray::WriteToFile(std::ostream& out) const {
 }
 
 void TArray::SaveToFile(const std::string& filename) const {
-  std::ofstream out(filename, std::ios::binary | std::ios::trunc);
-  if (!out) throw EInOutError("Cannot create file \"" + filename + "\"");
-  WriteToFile(out);
-  out.close();
-  if (!out) throw EInOutError("Cannot write file \"" + filename + "\"");
+  std::ostringstream text;
+  WriteToFile(text);
+  TTextWriter out(filename);
+  out.Write(text.str());
+  out.Close();
 }
 
 std::pair<int32_t, int32_t> TArray::ReadDimensions(std::istream& in, const std::string& filename) {

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <new>
 
+#include "CsvDialect.h"
 #include "TextForm.h"
 #include "UserPort.h"
 
@@ -83,13 +84,11 @@ std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
 
 // The text of a CSV file: a byte-order mark selects UTF-8 or UTF-16; otherwise the bytes are
 // taken as they are (the local code page).
-std::string DecodeText(const std::string& bytes) {
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
-  if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0)
-    return Utf16ToUtf8(std::string_view(bytes).substr(2), false);
-  if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFE\xFF") == 0)
-    return Utf16ToUtf8(std::string_view(bytes).substr(2), true);
-  return bytes;
+std::string DecodeText(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+  if (bytes.substr(0, 2) == "\xFF\xFE") return Utf16ToUtf8(bytes.substr(2), false);
+  if (bytes.substr(0, 2) == "\xFE\xFF") return Utf16ToUtf8(bytes.substr(2), true);
+  return std::string(bytes);
 }
 
 // Reads a whole number (optional sign, digits) starting at `pos` after blanks.
@@ -111,6 +110,10 @@ bool ReadWholeNumber(std::string_view line, size_t& pos, long long& value) {
 
 // Guards the allocation of a dataset read from a file against absurd dimensions.
 constexpr long long kMaxElements = INT32_MAX;
+// A blank-separated file may leave values out (they read as 0): up to seven of every eight
+// announced values, beyond a first million that any file may leave out.
+constexpr long long kImpliedPerValue = 8;
+constexpr long long kFreeImplied = 1 << 20;
 
 // Where a value stands in a data file, for messages: "Line 5, column 3 (x2) of file "a.csv"".
 std::string Place(const std::string& file, long long line, long long column,
@@ -124,15 +127,15 @@ std::string Place(const std::string& file, long long line, long long column,
 // is not a number, an infinity or a number beyond the range of a double stops the read with a
 // message naming the file, the line and the column.
 double ReadValue(const std::string& text, char mark, const std::string& file, long long line,
-                 long long column, const std::string& variable) {
+                 long long column, const std::string& variable, const std::string& how = {}) {
   double value = 0;
   std::string trimmed = text;
   TrimBlanks(trimmed);
   if (trimmed.empty())
-    throw EConvertError(Place(file, line, column, variable) + ": the value is empty");
+    throw EConvertError(Place(file, line, column, variable) + ": the value is empty" + how);
   if (!TryParseNumber(trimmed, mark, value))
     throw EConvertError(Place(file, line, column, variable) + ": '" + text +
-                        "' is not a valid floating point value");
+                        "' is not a valid floating point value" + how);
   if (!std::isfinite(value))
     throw EConvertError(Place(file, line, column, variable) + ": '" + text +
                         "' is not a finite number (infinite, or too large for a double)");
@@ -142,12 +145,13 @@ double ReadValue(const std::string& text, char mark, const std::string& file, lo
 // A line holding more values than the header names: the items after the expected ones must be
 // empty (trailing separators are accepted).
 void RefuseExtraValues(const std::vector<std::string>& items, long long expected,
-                       const std::string& file, long long line) {
+                       const std::string& file, long long line, const std::string& how = {}) {
   for (size_t k = static_cast<size_t>(expected); k < items.size(); ++k) {
     if (!items[k].empty())
-      throw EInOutError("Line " + std::to_string(line) + " of file \"" + file + "\" holds a value ('" +
-                        items[k] + "', column " + std::to_string(k + 1) + ") beyond the " +
-                        std::to_string(expected - 1) + " variables the file names");
+      throw EInOutError("Line " + std::to_string(line) + " of file \"" + file +
+                        "\" holds a value ('" + items[k] + "', column " + std::to_string(k + 1) +
+                        ") beyond the " + std::to_string(expected - 1) +
+                        " variables the file names" + how);
   }
 }
 
@@ -171,47 +175,6 @@ void TNameList::Insert(int position, std::string name) {
   if (position < 0) position = 0;
   if (position > Count()) position = Count();
   insert(begin() + position, std::move(name));
-}
-
-TTextWriter::TTextWriter(const std::string& file_name, TMode mode) : file_name_(file_name) {
-  file_ = std::fopen(file_name.c_str(), mode == TMode::kCreate ? "wb" : "ab");
-  if (file_ == nullptr)
-    throw EInOutError("Cannot create file \"" + file_name + "\": " + std::strerror(errno));
-  // Held while the file is written, so that FileInUse reports it; a file that another program
-  // locks is still written.
-  flock(fileno(file_), LOCK_EX | LOCK_NB);
-}
-
-TTextWriter::~TTextWriter() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-void TTextWriter::Fail(const char* what) {
-  std::string reason = std::strerror(errno);
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-  throw EInOutError(std::string(what) + " file \"" + file_name_ + "\": " + reason);
-}
-
-void TTextWriter::Write(std::string_view text) {
-  if (file_ == nullptr) throw EInOutError("File \"" + file_name_ + "\" is not open for writing");
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-    Fail("Cannot write");
-}
-
-void TTextWriter::WriteLine(std::string_view text) {
-  Write(text);
-  Write("\r\n");
-}
-
-void TTextWriter::Close() {
-  if (file_ == nullptr) return;
-  bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-  if (!flushed) Fail("Cannot write");
-  std::FILE* file = file_;
-  file_ = nullptr;
-  if (std::fclose(file) != 0)
-    throw EInOutError("Cannot write file \"" + file_name_ + "\": " + std::strerror(errno));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,60 +257,29 @@ std::string FileBaseName(std::string_view FileName) {
   return std::string(base.substr(0, point));
 }
 
+namespace {
+// True when another open file description holds a lock on `path` that a shared lock meets.
+bool Locked(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0;
+  if (!locked) flock(fd, LOCK_UN);
+  close(fd);
+  return locked;
+}
+}  // namespace
+
 bool FileInUse(const std::string& FileName) {
   struct stat info {};
   if (stat(FileName.c_str(), &info) != 0) return false;
   // Only a writer makes a file in use: a file open for reading elsewhere, or one the user may
-  // read but not write, is not. A writer holds an exclusive lock, which a shared one meets.
-  int fd = open(FileName.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  bool in_use = flock(fd, LOCK_SH | LOCK_NB) != 0;
-  if (!in_use) flock(fd, LOCK_UN);
-  close(fd);
-  return in_use;
+  // read but not write, is not. Another program's writer locks the file itself; a run of this
+  // suite holds the lock file of each of its outputs.
+  return Locked(FileName) || Locked(LockFileName(FileName));
 }
 
 std::vector<std::string> SplitCsvItems(std::string_view line) {
-  std::vector<std::string> items;
-  auto is_blank = [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u >= 1 && u <= ' ';
-  };
-  // A NUL ends the line's text.
-  line = line.substr(0, line.find('\0'));
-  size_t p = 0;
-  while (p < line.size() && is_blank(line[p])) ++p;
-  while (p < line.size()) {
-    std::string item;
-    if (line[p] == '"') {
-      ++p;
-      while (p < line.size()) {
-        if (line[p] == '"') {
-          if (p + 1 < line.size() && line[p + 1] == '"') {
-            item.push_back('"');
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item.push_back(line[p++]);
-      }
-    } else {
-      size_t start = p;
-      while (p < line.size() && !is_blank(line[p]) && line[p] != ',') ++p;
-      item.assign(line.substr(start, p - start));
-    }
-    items.push_back(std::move(item));
-    while (p < line.size() && is_blank(line[p])) ++p;
-    if (p < line.size() && line[p] == ',') {
-      if (p + 1 == line.size()) items.emplace_back();
-      do {
-        ++p;
-      } while (p < line.size() && is_blank(line[p]));
-    }
-  }
-  return items;
+  return SplitCsvLine(line, TCsvDialect{});
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -388,8 +320,13 @@ void TDataset::ReadData(const std::string& filen) {
 
 void TDataset::ReadPRN(const std::string& filen) {
   Init(0, 0);
+  ReadPRNText(ReadWholeFile(filen), filen);
+}
+
+void TDataset::ReadPRNText(std::string_view text, const std::string& filen) {
+  Init(0, 0);
   SetFieldSeparator(' ');
-  const std::vector<std::string> lines = SplitLines(ReadWholeFile(filen));
+  const std::vector<std::string> lines = SplitLines(text);
   TDataset read;
   long long n = 0, m = 0;
   size_t pos = 0;
@@ -405,14 +342,29 @@ void TDataset::ReadPRN(const std::string& filen) {
   // before anything is allocated for it.
   std::vector<std::string> names = lines.size() > 2 ? ExtractFields(lines[2]) : std::vector<std::string>{};
   long long held = static_cast<long long>(names.size());
-  for (long long i = 1; i <= m; ++i)
-    held = std::max(held, static_cast<long long>(ExtractFields(lines[2 + i]).size()) - 1);
+  long long present = 0;  // values written in the case lines, within the announced variables
+  for (long long i = 1; i <= m; ++i) {
+    const std::vector<std::string> fields = ExtractFields(lines[2 + i]);
+    held = std::max(held, static_cast<long long>(fields.size()) - 1);
+    for (size_t j = 1; j < fields.size() && static_cast<long long>(j) <= n; ++j)
+      if (!fields[j].empty()) ++present;
+  }
   if (n > held)
     throw EInOutError("File \"" + filen + "\" announces " + std::to_string(n) +
                       " variables on line 2 but its lines hold at most " + std::to_string(held));
   if (n > 0 && m > kMaxElements / n)
     throw EInOutError("File \"" + filen + "\" announces too many values (" + std::to_string(n) +
                       " variables by " + std::to_string(m) + " cases)");
+  // A missing value reads as 0, but a file must write a fair share of the values it announces,
+  // so that what it takes in memory follows its size.
+  if (n * m > kImpliedPerValue * present + kFreeImplied)
+    throw EInOutError("File \"" + filen + "\" announces " + std::to_string(n) + " variables and " +
+                      std::to_string(m) +
+                      " cases on line 2, but its case "
+                      "lines write only " +
+                      std::to_string(present) + " of those " + std::to_string(n * m) +
+                      " values (a missing value reads as 0, but not "
+                      "more than seven of every eight)");
   try {
     read.Init(static_cast<int32_t>(m), static_cast<int32_t>(n));
   } catch (const std::bad_alloc&) {
@@ -438,28 +390,48 @@ void TDataset::ReadPRN(const std::string& filen) {
 
 void TDataset::ReadCSV(const std::string& filen) {
   Init(0, 0);
-  const std::vector<std::string> lines = SplitLines(DecodeText(ReadWholeFile(filen)));
-  TDataset read;
-  std::vector<std::string> header = lines.size() > 1 ? SplitCsvItems(lines[1]) : std::vector<std::string>{};
+  ReadCSVText(ReadWholeFile(filen), filen);
+}
+
+void TDataset::ReadCSVText(std::string_view contents, const std::string& filen) {
+  Init(0, 0);
+  const std::vector<std::string> lines = SplitLines(DecodeText(contents));
+  const TCsvDialect dialect = DetectCsvDialect(lines, DecimalSeparator());
+  const std::string how = " (" + DescribeCsvDialect(dialect) + ")";
+  std::vector<std::string> header =
+      lines.size() > 1 ? SplitCsvLine(lines[1], dialect) : std::vector<std::string>{};
+  // A separator at the end of the header (some spreadsheets end every line with one) names no
+  // variable.
+  DropTrailingEmptyItems(header);
   const long long n = header.empty() ? 0 : static_cast<long long>(header.size()) - 1;
-  const long long m = lines.size() > 2 ? static_cast<long long>(lines.size()) - 2 : 0;
+  TNameList var_names(header.begin() + (header.empty() ? 0 : 1), header.end());
+  // The values are kept as they are read, so that memory follows what the file holds, never
+  // what its header implies.
+  TNameList case_names;
+  std::vector<double> values;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const long long line = static_cast<long long>(i) + 1;
+    std::vector<std::string> items = SplitCsvLine(lines[i], dialect);
+    if (static_cast<long long>(items.size()) < n + 1)
+      throw EInOutError("Line " + std::to_string(line) + " of file \"" + filen + "\" holds " +
+                        std::to_string(items.size()) + " items where a case name and " +
+                        std::to_string(n) + " values are expected" + how);
+    RefuseExtraValues(items, n + 1, filen, line, how);
+    for (long long j = 1; j <= n; ++j)
+      values.push_back(
+          ReadValue(items[j], dialect.decimal_mark, filen, line, j + 1, var_names[j - 1], how));
+    case_names.Add(std::move(items[0]));
+  }
+  const long long m = case_names.Count();
   if (n > 0 && m > kMaxElements / n)
     throw EInOutError("File \"" + filen + "\" holds too many values");
-  read.Init(static_cast<int32_t>(m), static_cast<int32_t>(n));
+  TDataset read(static_cast<int32_t>(m), static_cast<int32_t>(n));
   if (!lines.empty()) read.Name = lines[0];
-  for (long long j = 1; j <= n; ++j) read.VarNames.Add(header[j]);
-  const char mark = DecimalSeparator();
-  for (int32_t i = 1; i <= m; ++i) {
-    std::vector<std::string> items = SplitCsvItems(lines[1 + i]);
-    if (static_cast<long long>(items.size()) < n + 1)
-      throw EInOutError("Line " + std::to_string(i + 2) + " of file \"" + filen + "\" holds " +
-                        std::to_string(items.size()) + " items where a case name and " +
-                        std::to_string(n) + " values are expected");
-    RefuseExtraValues(items, n + 1, filen, i + 2);
-    read.CaseNames.Add(items[0]);
-    for (int32_t j = 1; j <= n; ++j)
-      read.SetE(i, j, ReadValue(items[j], mark, filen, i + 2, j + 1, read.VarNames[j - 1]));
-  }
+  read.VarNames = std::move(var_names);
+  read.CaseNames = std::move(case_names);
+  size_t at = 0;
+  for (int32_t i = 1; i <= m; ++i)
+    for (int32_t j = 1; j <= n; ++j) read.SetE(i, j, values[at++]);
   *this = std::move(read);
 }
 
@@ -541,24 +513,33 @@ void TDataset::WriteCSV(const std::string& filen) const {
   file.Close();
 }
 
-void TDataset::WriteBigCSV(const std::string& filen) const {
-  const int32_t chunks = n() <= kMaxCsvColumns ? 1 : (n() + kMaxCsvColumns - 1) / kMaxCsvColumns;
-  TDataset descriptives;
-  if (Descriptives) descriptives = DescriptivesSet();
+std::vector<std::string> BigCsvFileNames(const std::string& filen, int32_t columns) {
+  const int32_t chunks =
+      columns <= kMaxCsvColumns ? 1 : (columns + kMaxCsvColumns - 1) / kMaxCsvColumns;
+  if (chunks == 1) return {filen};
   // The name without its extension: everything before the last point of the file name part.
   size_t slash = filen.find_last_of("/\\");
   size_t point = filen.rfind('.');
   std::string stem = (point != std::string::npos && (slash == std::string::npos || point > slash))
                          ? filen.substr(0, point)
                          : filen;
-  for (int32_t k = 1; k <= chunks; ++k) {
-    std::string name = chunks == 1 ? filen : stem + "_" + std::to_string(k) + ".csv";
-    TTextWriter file(name);
-    int32_t first = (k - 1) * kMaxCsvColumns + 1;
-    int32_t last = std::min(n(), k * kMaxCsvColumns);
+  std::vector<std::string> names;
+  for (int32_t k = 1; k <= chunks; ++k) names.push_back(stem + "_" + std::to_string(k) + ".csv");
+  return names;
+}
+
+std::vector<std::string> TDataset::WriteBigCSV(const std::string& filen) const {
+  TDataset descriptives;
+  if (Descriptives) descriptives = DescriptivesSet();
+  const std::vector<std::string> names = BigCsvFileNames(filen, n());
+  for (size_t k = 0; k < names.size(); ++k) {
+    TTextWriter file(names[k]);
+    const int32_t first = static_cast<int32_t>(k) * kMaxCsvColumns + 1;
+    const int32_t last = std::min(n(), static_cast<int32_t>(k + 1) * kMaxCsvColumns);
     AppendColumns(file, first, last, Descriptives ? &descriptives : nullptr);
     file.Close();
   }
+  return names;
 }
 
 std::string TDataset::DebugWrite() const {

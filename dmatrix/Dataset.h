@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Arrays.h"
+#include "OutputFiles.h"
 
 // A list of names that keeps insertion order, allows duplicates and is searched without regard
 // to case.
@@ -21,28 +22,6 @@ class TNameList : public std::vector<std::string> {
   void Add(std::string name) { push_back(std::move(name)); }
   // Inserts so that `name` becomes the item at zero-based `position`.
   void Insert(int position, std::string name);
-};
-
-// A text file being written: CR LF line ends, an exclusive advisory lock while it is open (so that
-// FileInUse sees it), and every failure raised as EInOutError naming the file.
-class TTextWriter {
- public:
-  enum class TMode { kCreate, kAppend };
-  explicit TTextWriter(const std::string& file_name, TMode mode = TMode::kCreate);
-  ~TTextWriter();
-  TTextWriter(const TTextWriter&) = delete;
-  TTextWriter& operator=(const TTextWriter&) = delete;
-
-  void Write(std::string_view text);
-  void WriteLine(std::string_view text = {});
-  // Flushes and closes; raises EInOutError when anything written was lost.
-  void Close();
-  const std::string& FileName() const { return file_name_; }
-
- private:
-  void Fail(const char* what);
-  std::string file_name_;
-  std::FILE* file_ = nullptr;
 };
 
 class TDataset : public TDoubleMatrix {
@@ -62,6 +41,10 @@ class TDataset : public TDoubleMatrix {
   void ReadData(const std::string& filen);
   void ReadPRN(const std::string& filen);
   void ReadCSV(const std::string& filen);
+  // The readers on a file's contents, as ReadPRN and ReadCSV read them from the file: `filen`
+  // names the file in messages. ReadCSVText finds the file's dialect (CsvDialect.h).
+  void ReadPRNText(std::string_view text, const std::string& filen);
+  void ReadCSVText(std::string_view text, const std::string& filen);
   // Copies the matrix part of `Arr` and, when it is a dataset, its names, groups and settings.
   void PutCopy(const TArray& Arr);
   static TDataset CopyCreate(const TArray& Arr);
@@ -71,8 +54,8 @@ class TDataset : public TDoubleMatrix {
   void WriteCSV(const std::string& filen) const;
   void AppendCSV(TTextWriter& F) const;
   // As WriteCSV, split into files of at most 16383 columns named base_1.csv, base_2.csv, ...
-  // when there are more columns.
-  void WriteBigCSV(const std::string& filen) const;
+  // when there are more columns (BigCsvFileNames); returns the names written.
+  std::vector<std::string> WriteBigCSV(const std::string& filen) const;
   // Dumps the dataset to "DEBUG " + FileName (or Name) + ".csv" in the current folder; the name is
   // made safe first. Returns the file name written.
   std::string DebugWrite() const;
@@ -112,6 +95,8 @@ class TDataset : public TDoubleMatrix {
 
 // The number of columns in one file of WriteBigCSV (one more column holds the case names).
 inline constexpr int32_t kMaxCsvColumns = 16383;
+// The files WriteBigCSV writes for a dataset of `columns` columns.
+std::vector<std::string> BigCsvFileNames(const std::string& filen, int32_t columns);
 
 // The field splitter's settings: QuoteChar is the double quote; FieldSeparator is a comma at
 // start-up and a blank from the first PRN read on.
@@ -134,9 +119,10 @@ std::string FileBaseName(std::string_view FileName);
 // does not exist, cannot be opened, or is only being read.
 bool FileInUse(const std::string& FileName);
 
-// Splits a CSV line into items: commas separate items; outside double quotes, runs of blanks and
-// control characters separate items too and are dropped at the start and around commas; a quoted
-// item may hold commas and blanks and writes a quote as two; a comma at the end adds an empty item.
+// Splits a CSV line into items in the dialect of older files: commas separate items; outside double
+// quotes, runs of blanks and control characters separate items too and are dropped at the start and
+// around commas; a quoted item may hold commas and blanks and writes a quote as two; a comma at the
+// end adds an empty item.
 std::vector<std::string> SplitCsvItems(std::string_view line);
 // Splits a text into lines ending in CR LF, LF or CR; a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);

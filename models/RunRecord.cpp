@@ -51,6 +51,10 @@ void TRunRecord::Put(const std::string& key, const std::string& value) {
   out_.WriteLine(CsvCell(key) + "," + CsvCell(value));
 }
 
+void TRunRecord::PutFiles(const std::vector<std::string>& files) {
+  for (const std::string& file : files) Put("result file", file);
+}
+
 std::string TRunRecord::Close() {
   out_.Close();
   return out_.FileName();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Dmatrix.h"
 #include "Variables.h"
@@ -22,6 +23,8 @@ class TRunRecord {
   // Creates the file and writes the program's name, its version and the date and time.
   TRunRecord(const std::string& file_name, const std::string& program);
   void Put(const std::string& key, const std::string& value);
+  // One "result file" line per file the run wrote before its record.
+  void PutFiles(const std::vector<std::string>& files);
   // Closes the file; returns its name. Raises EInOutError when anything written was lost.
   std::string Close();
 

@@ -3,7 +3,11 @@
 // define the groups of the units.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "Dmatrix.h"
 
 enum class TRole { Input, Output, Excluded };
 
@@ -18,3 +22,12 @@ struct TVariables {
 // The initial role of variable `column` (one-based) with this name: a name ending in "-" is an
 // input, in "+" an output; otherwise the first variable is an input and every other an output.
 TRole InitialRole(const std::string& name, int column);
+
+// The inputs and outputs of a run in `set` (one-based columns): every value zero or more (a
+// negative quantity has no meaning for the radial, cost and additive programmes, whose rows the
+// solver scales by the unit's own values) and, with `all_zero`, no variable zero for every unit
+// (it says nothing about the technology; check it in the data a frontier is formed from). Each
+// problem is shown as a warning naming the unit, the variable and `what` (the file); false when
+// one was found.
+bool CheckQuantities(const TDataset& set, const std::vector<int32_t>& inputs,
+                     const std::vector<int32_t>& outputs, const std::string& what, bool all_zero);

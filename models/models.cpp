@@ -75,8 +75,7 @@ void TSolveModel::InitResults() {
 }
 
 std::string TSolveModel::WriteResults(const std::string& OutName, bool UseSuffix) const {
-  const std::string file_name =
-      UseSuffix ? OutName + " " + Stype() + " " + Sorient() + " results.csv" : OutName;
+  const std::string file_name = UseSuffix ? ResultsFileName(OutName, fStype, fSorient) : OutName;
   TTextWriter out(file_name);
   out.WriteLine(Title);
   out.WriteLine("ScaleType: ," + Stype());

@@ -66,6 +66,11 @@ class TSolveModel {
   // Writes the results file: OutName, or with UseSuffix OutName + " " + Stype + " " + Sorient +
   // " results.csv". Returns the name written; raises EInOutError when it cannot be written.
   std::string WriteResults(const std::string& OutName, bool UseSuffix) const;
+  // The results file WriteResults(OutName, true) writes for a model of scale type s and
+  // orientation o.
+  static std::string ResultsFileName(const std::string& OutName, TStype s, TSorient o) {
+    return OutName + " " + StypeString(s) + " " + SorientString(o) + " results.csv";
+  }
 
   std::string Title;
   TNameList VarNames;

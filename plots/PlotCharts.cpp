@@ -6,7 +6,9 @@
 #include <QChart>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -122,29 +124,107 @@ void FrontierChart(QChart& chart, const TFrontierFigure& f) {
   Attach(chart, units);
 }
 
+// The unit axis of an interval figure and the units' names under their bars (every k-th name
+// when there are many), written upwards so that long names fit. The axis keeps the names as its
+// categories, which sets the room under the plot; its own labels are not shown, since it cuts a
+// name short as soon as the names stand closer than the height of a line: the names are drawn
+// by the chart instead, at their bars, in a size that fits the bars' spacing.
+void AddUnitAxis(QChart& chart, const TIntervalFigure& f) {
+  const size_t units = f.rows.size();
+  const size_t step = NamedUnitStep(units);
+  auto* axis = new QCategoryAxis;
+  axis->setTitleText(
+      step == 1 ? QString("Units sorted by the estimate")
+                : QString("Units sorted by the estimate (one name in %1 shown)").arg(step));
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  axis->setStartValue(0);
+  const double right = static_cast<double>(units) + 1;
+  axis->setRange(0, right);
+  axis->setLabelsAngle(-90);
+  QFont font = axis->labelsFont();
+  font.setPointSize(8);
+  axis->setLabelsFont(font);
+  axis->setLabelsColor(Qt::transparent);
+  axis->setGridLineVisible(false);
+  std::vector<std::pair<double, QGraphicsSimpleTextItem*>> names;
+  // A category axis keeps one label of a text: a repeated name is told apart by its place.
+  QStringList used;
+  for (size_t k = 0; k < units; k += step) {
+    QString name = Q(f.rows[k].unit);
+    if (used.contains(name)) name += QString(" (%1)").arg(k + 1);
+    used << name;
+    axis->append(name, static_cast<double>(k + 1));
+    auto* text = new QGraphicsSimpleTextItem(name, &chart);
+    text->setRotation(-90);
+    text->setBrush(QColor("#404040"));
+    names.emplace_back(static_cast<double>(k + 1), text);
+  }
+  chart.addAxis(axis, Qt::AlignBottom);
+  const QFont axis_font = font;
+  QObject::connect(
+      &chart, &QChart::plotAreaChanged, &chart,
+      [names, right, step, axis_font](const QRectF& area) {
+        // The names as large as the axis's, smaller where the bars stand close.
+        const double spacing = area.width() / right * static_cast<double>(step);
+        QFont font = axis_font;
+        const QFontMetricsF full(axis_font);
+        if (full.height() > 0.9 * spacing)
+          font.setPointSizeF(std::max(4.0, axis_font.pointSizeF() * 0.9 * spacing / full.height()));
+        const QFontMetricsF metrics(font);
+        for (const auto& [x, text] : names) {
+          text->setFont(font);
+          // Turned upwards, the name ends just under the plot, centred on its bar.
+          const double at = area.left() + x / right * area.width();
+          const double length = metrics.horizontalAdvance(text->text());
+          text->setPos(at - metrics.height() / 2, area.bottom() + 4 + length);
+        }
+      });
+}
+
 void IntervalChart(QChart& chart, const TIntervalFigure& f) {
   double low = INFINITY, high = -INFINITY;
-  for (const auto& row : f.rows) {
-    for (double v : {row.estimate, row.corrected, row.low, row.high}) {
-      if (std::isfinite(v)) {
-        low = std::min(low, v);
-        high = std::max(high, v);
-      }
+  auto widen = [&](double v) {
+    if (std::isfinite(v)) {
+      low = std::min(low, v);
+      high = std::max(high, v);
     }
-  }
+  };
+  for (const auto& row : f.rows)
+    for (double v : {row.estimate, row.corrected, row.low, row.high}) widen(v);
+  if (f.statistic)
+    for (double v : {f.statistic->estimate, f.statistic->low, f.statistic->high}) widen(v);
   const double pad = 0.05 * (high - low);
-  QValueAxis* ranks = AddAxis(chart, Qt::AlignBottom, "Units sorted by the estimate", 0,
-                              static_cast<double>(f.rows.size()) + 1, false);
-  // Whole ranks on the axis: a step of 1, 2 or 5 times a power of ten, about ten ticks at most.
-  const double units = static_cast<double>(f.rows.size());
-  double step = 1;
-  for (double scale = 1; units / step > 10; scale *= 10)
-    for (double multiple : {1.0, 2.0, 5.0})
-      if (units / step > 10) step = multiple * scale;
-  ranks->setTickType(QValueAxis::TicksDynamic);
-  ranks->setTickAnchor(0);
-  ranks->setTickInterval(step);
+  const double right = static_cast<double>(f.rows.size()) + 1;
+  AddUnitAxis(chart, f);
   AddAxis(chart, Qt::AlignLeft, Q(f.quantity), low - pad, high + pad);
+  // The statistic over the units first, so that the units' bars and points lie on top of it.
+  if (f.statistic) {
+    const auto& stat = *f.statistic;
+    if (std::isfinite(stat.low) && std::isfinite(stat.high)) {
+      auto* upper = new QLineSeries;
+      auto* lower = new QLineSeries;
+      upper->append(0, stat.high);
+      upper->append(right, stat.high);
+      lower->append(0, stat.low);
+      lower->append(right, stat.low);
+      auto* band = new QAreaSeries(upper, lower);
+      upper->setParent(band);
+      lower->setParent(band);
+      band->setName(QString("%1 under H0: %2 interval %3 to %4")
+                        .arg(Q(stat.label), Q(f.level))
+                        .arg(stat.low, 0, 'g', 4)
+                        .arg(stat.high, 0, 'g', 4));
+      band->setColor(QColor(46, 125, 50, 45));
+      band->setBorderColor(QColor(46, 125, 50, 120));
+      Attach(chart, band);
+    }
+    auto* line =
+        Line(QString("%1 on the data: %2").arg(Q(stat.label)).arg(stat.estimate, 0, 'g', 4), kGreen,
+             2.5, Qt::DashLine);
+    line->append(0, stat.estimate);
+    line->append(right, stat.estimate);
+    Attach(chart, line);
+  }
   // Few units: one bar each; many: the band the bars would fill.
   if (f.rows.size() <= 300) {
     for (size_t k = 0; k < f.rows.size(); ++k) {
@@ -172,7 +252,7 @@ void IntervalChart(QChart& chart, const TIntervalFigure& f) {
     Attach(chart, band);
   }
   auto* estimates = Points("Estimate", kGrey, 8);
-  auto* corrected = Points("Bias-corrected", kOrange, 8);
+  auto* corrected = Points(Q(f.corrected_label), kOrange, 8);
   for (size_t k = 0; k < f.rows.size(); ++k) {
     estimates->append(static_cast<double>(k + 1), f.rows[k].estimate);
     if (std::isfinite(f.rows[k].corrected))

@@ -87,6 +87,25 @@ std::string FileName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
+// The bootstrap report of an index column, "P M_Pool_19_20 Boot.csv" (sample: "S ..."), in
+// `folder`; empty when there is none. A report may also be named without the base label its
+// column heading carries ("P MS_19_20 Boot.csv" for the heading MS_Pool_19_20).
+std::string BootReportFile(const std::string& folder, const std::string& prefix,
+                           const std::string& heading) {
+  std::vector<std::string> names = {heading};
+  const size_t second = heading.rfind('_');
+  const size_t first = second == std::string::npos ? second : heading.rfind('_', second - 1);
+  const size_t family =
+      first == std::string::npos || first == 0 ? first : heading.rfind('_', first - 1);
+  if (family != std::string::npos)
+    names.push_back(heading.substr(0, family) + heading.substr(first));
+  for (const std::string& name : names) {
+    const std::string path = JoinPath(folder, prefix + name + " Boot.csv");
+    if (std::filesystem::exists(path)) return path;
+  }
+  return "";
+}
+
 }  // namespace
 
 TCsvRows ReadCsvRows(const std::string& path) {
@@ -279,6 +298,29 @@ TIntervalFigure MakeIntervals(const std::string& quantity, const TResultTable& b
   return figure;
 }
 
+TIntervalFigure MakeS2Intervals(const TResultTable& boot_table) {
+  TIntervalFigure figure = MakeIntervals("S2", boot_table);
+  figure.corrected_label = "Bootstrap mean under H0";
+  const int estimate = boot_table.ColumnIndex("Estimate");
+  const int low = boot_table.ColumnIndex("Lo0.025");
+  const int high = boot_table.ColumnIndex("Up0.025");
+  // The Mean row after the units' rows.
+  bool past_units = false;
+  for (size_t r = 0; r < boot_table.rows.size() && estimate >= 0 && low >= 0 && high >= 0; ++r) {
+    past_units = past_units || boot_table.rows[r] == "Count";
+    if (!past_units || boot_table.rows[r] != "Mean") continue;
+    const auto& v = boot_table.values[r];
+    if (std::isfinite(v[estimate]))
+      figure.statistic = TIntervalFigure::TStatistic{"Mean S2", v[estimate], v[low], v[high]};
+    break;
+  }
+  return figure;
+}
+
+size_t NamedUnitStep(size_t units) {
+  return units <= kNamedUnits ? 1 : (units + kNamedUnits - 1) / kNamedUnits;
+}
+
 double Ecdf(const std::vector<double>& sorted, double t) {
   if (sorted.empty()) return 0;
   return static_cast<double>(std::upper_bound(sorted.begin(), sorted.end(), t) - sorted.begin()) /
@@ -325,8 +367,11 @@ std::vector<TFigure> EffscopeFigures(const std::string& folder,
           file_quantity.empty() ? BootQuantity(table.title) : file_quantity;
       TFigure figure;
       figure.stem = "intervals " + quantity;
-      figure.title = quantity + ": bootstrap estimates and 95% intervals by unit";
-      figure.intervals = MakeIntervals(quantity, table);
+      // The model test's S2 is not bias-corrected: its intervals are those of S2 under H0.
+      const bool s2 = quantity == "S2";
+      figure.title = s2 ? std::string("S2: observed values and 95% intervals under H0 by unit")
+                        : quantity + ": bootstrap estimates and 95% intervals by unit";
+      figure.intervals = s2 ? MakeS2Intervals(table) : MakeIntervals(quantity, table);
       if (!figure.intervals->rows.empty()) intervals.push_back(std::move(figure));
     }
   };
@@ -430,9 +475,8 @@ std::vector<TFigure> ProdshiftFigures(const std::string& folder,
         component.geomean.push_back(GeometricMean(column));
         double low = kNaN, high = kNaN;
         const std::string boot =
-            JoinPath(folder, std::string(flavour == std::string("Panel") ? "P " : "S ") + heading +
-                                 " Boot.csv");
-        if (std::filesystem::exists(boot)) {
+            BootReportFile(folder, flavour == std::string("Panel") ? "P " : "S ", heading);
+        if (!boot.empty()) {
           const TCsvRows rows = ReadCsvRows(boot);
           for (size_t r = 0; r < rows.size(); ++r) {
             if (!IsBootHeader(rows[r])) continue;
@@ -500,4 +544,84 @@ std::string PreviewFile(const std::vector<std::string>& files) {
   for (const std::string& file : files)
     if (FileName(file).rfind("Test ", 0) == 0) return file;
   return files.empty() ? std::string() : files.front();
+}
+
+namespace {
+
+bool IsDescriptiveRow(const std::string& name) {
+  static const std::set<std::string> kNames = {"Mean",    "SD",  "Count", "Median",
+                                               "GeoMean", "Min", "Max"};
+  const std::string first = name.substr(0, name.find(' '));
+  return kNames.count(first) > 0;
+}
+
+}  // namespace
+
+TPreviewTable MakePreviewTable(const TCsvRows& rows) {
+  TPreviewTable preview;
+  // The heading line: the first whose first cell (the row names' heading) is empty and which
+  // names columns, or the comparison table's "H0" line.
+  size_t header = rows.size();
+  for (size_t r = 0; r < rows.size() && header == rows.size(); ++r) {
+    const auto& row = rows[r];
+    const bool names_columns =
+        row.size() > 1 &&
+        std::any_of(row.begin() + 1, row.end(), [](const std::string& c) { return !c.empty(); });
+    if (names_columns && (row[0].empty() || (row[0] == "H0" && row[1] == "HAlt"))) header = r;
+  }
+  if (header == rows.size()) {
+    preview.cells = rows;
+    return preview;
+  }
+  const std::vector<std::string>& headings = rows[header];
+  const bool measures = headings.size() > 1 && headings[1] == "E1";
+  std::vector<size_t> body, descriptive;
+  size_t r = header + 1;
+  for (; r < rows.size() && !EmptyRow(rows[r]); ++r) body.push_back(r);
+  // The summary's descriptive rows follow its units after an empty line.
+  if (r < rows.size() && r + 1 < rows.size() && IsDescriptiveRow(rows[r + 1][0]))
+    for (++r; r < rows.size() && !EmptyRow(rows[r]); ++r) descriptive.push_back(r);
+
+  // The columns shown: every named one; of the measures those that are not all zeros on the
+  // units.
+  std::vector<size_t> shown;
+  for (size_t j = 1; j < headings.size(); ++j) {
+    if (headings[j].empty()) continue;
+    if (measures) {
+      bool chosen = false;
+      for (size_t k : body) {
+        const std::string cell = j < rows[k].size() ? rows[k][j] : std::string();
+        if (CellNumber(cell) != 0) chosen = true;
+      }
+      if (!chosen) continue;
+    }
+    shown.push_back(j);
+  }
+  for (size_t j : shown) preview.columns.push_back(headings[j]);
+  for (const std::vector<size_t>* block : {&body, &descriptive}) {
+    for (size_t k : *block) {
+      preview.rows.push_back(rows[k].empty() ? std::string() : rows[k][0]);
+      std::vector<std::string> cells;
+      for (size_t j : shown) cells.push_back(j < rows[k].size() ? rows[k][j] : std::string());
+      preview.cells.push_back(std::move(cells));
+    }
+  }
+  auto count = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  if (headings[0] == "H0") {
+    const size_t pairs = static_cast<size_t>(std::count_if(body.begin(), body.end(), [&](size_t k) {
+      return rows[k][0] != "Critical" && rows[k][0] != "adj/d.f.";
+    }));
+    preview.description = count(pairs, "pair of score columns", "pairs of score columns");
+    return preview;
+  }
+  const size_t averages = static_cast<size_t>(
+      std::count_if(body.begin(), body.end(), [&](size_t k) { return IsAverageUnit(rows[k][0]); }));
+  preview.description = count(body.size() - averages, "unit", "units");
+  if (averages > 0)
+    preview.description += " and " + count(averages, "average unit", "average units");
+  preview.description += " by " + (measures ? count(shown.size(), "measure", "measures")
+                                            : count(shown.size(), "column", "columns"));
+  return preview;
 }

@@ -71,15 +71,34 @@ TFrontierFigure MakeFrontier(const std::string& input, const std::string& output
 struct TIntervalFigure {
   std::string quantity;
   std::string level = "95%";
+  // What the CorrEst column holds: the bias-corrected estimate, or for the model test's S2 the
+  // bootstrap mean under H0.
+  std::string corrected_label = "Bias-corrected";
   struct TRow {
     std::string unit;
     double estimate, corrected, low, high;
   };
   std::vector<TRow> rows;
+  // A statistic over the units drawn across the plot with its interval: the model test's mean
+  // S2 on the data with the interval of its bootstrap values under H0.
+  struct TStatistic {
+    std::string label;  // "Mean S2"
+    double estimate, low, high;
+  };
+  std::optional<TStatistic> statistic;
 };
 // From a bootstrap table (columns Estimate, CorrEst, Lo0.025, Up0.025): its units, those with a
 // finite estimate, sorted by the estimate (ties by name).
 TIntervalFigure MakeIntervals(const std::string& quantity, const TResultTable& boot_table);
+// The model test's S2 table: its units as MakeIntervals gives them, CorrEst named as the
+// bootstrap mean under H0, and the test's statistic, the Mean row, with its interval.
+TIntervalFigure MakeS2Intervals(const TResultTable& boot_table);
+
+// The names the unit axis of an interval figure of `units` units shows: every unit's name up to
+// kNamedUnits units, else every k-th (k the least that leaves at most kNamedUnits names), each
+// at its position 1, 2, ... in the order of the figure. Returns the step k.
+inline constexpr size_t kNamedUnits = 60;
+size_t NamedUnitStep(size_t units);
 
 // The Malmquist components per pair of periods: geometric means over the units, with bootstrap
 // intervals when the run was bootstrapped.
@@ -141,3 +160,16 @@ std::vector<TFigure> EffcompareFigures(const std::string& score_file);
 // The file of `files` whose name marks it as the run's summary (effscope) or first index file
 // (prodshift), the one a results pane previews; empty when there is none.
 std::string PreviewFile(const std::vector<std::string>& files);
+
+// What a results pane shows of a result file: its main table with the row names and headings
+// as such. The summary's measures table gives its units (and average units) by the measures
+// chosen (a column of zeros is a measure not chosen and is left out), followed by its
+// descriptive rows; an index file its units by its indices; the comparison table its lines by
+// its statistics. A file without such a table keeps its rows as they stand (no headings).
+struct TPreviewTable {
+  std::string description;           // "22 units by 3 measures", ...
+  std::vector<std::string> columns;  // the headings; empty: the file's rows as they stand
+  std::vector<std::string> rows;     // the row names (empty without headings)
+  std::vector<std::vector<std::string>> cells;
+};
+TPreviewTable MakePreviewTable(const TCsvRows& rows);

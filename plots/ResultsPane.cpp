@@ -17,8 +17,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
 #include "PlotCharts.h"
@@ -31,19 +33,20 @@ TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   };
   open_folder_ = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
 
-  // Files, table and plot side by side, so that a run's results are seen at a glance: the files
-  // above the table on the left, the plot on the right.
+  // The table and the plot side by side, so that a run's results are seen at a glance; the
+  // files written on a tab behind the table, so that the table has the pane's height.
   files_ = new QListWidget;
   files_->setToolTip("The files the last run wrote");
   open_folder_button_ = new QPushButton("Open folder");
   open_folder_button_->setEnabled(false);
   connect(open_folder_button_, &QPushButton::clicked, this, &TResultsPane::OpenFolder);
-  auto* files_box = new QGroupBox("Files written");
-  auto* files_layout = new QVBoxLayout(files_box);
+  auto* files_page = new QWidget;
+  auto* files_layout = new QVBoxLayout(files_page);
   files_layout->addWidget(files_, 1);
   files_layout->addWidget(open_folder_button_, 0, Qt::AlignLeft);
 
   preview_caption_ = new QLabel;
+  preview_caption_->setWordWrap(true);
   preview_ = new QTableWidget;
   preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   preview_->horizontalHeader()->setDefaultSectionSize(90);
@@ -51,10 +54,14 @@ TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   preview_->setWordWrap(false);
   preview_->setTextElideMode(Qt::ElideRight);
   preview_->verticalHeader()->setDefaultSectionSize(preview_->fontMetrics().height() + 6);
-  auto* preview_box = new QGroupBox("Table");
-  auto* preview_layout = new QVBoxLayout(preview_box);
+  auto* preview_page = new QWidget;
+  auto* preview_layout = new QVBoxLayout(preview_page);
   preview_layout->addWidget(preview_caption_);
   preview_layout->addWidget(preview_, 1);
+
+  left_tabs_ = new QTabWidget;
+  left_tabs_->addTab(preview_page, "Table");
+  left_tabs_->addTab(files_page, "Files written");
 
   plot_choice_ = new QComboBox;
   export_button_ = new QPushButton("Export...");
@@ -62,7 +69,7 @@ TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   export_button_->setEnabled(false);
   chart_view_ = new QChartView;
   chart_view_->setRenderHint(QPainter::Antialiasing);
-  chart_view_->setMinimumSize(420, 280);
+  chart_view_->setMinimumSize(360, 200);
   connect(plot_choice_, &QComboBox::currentIndexChanged, this, &TResultsPane::ShowFigure);
   connect(export_button_, &QPushButton::clicked, this, &TResultsPane::ExportPlot);
   auto* plots_box = new QGroupBox("Plots");
@@ -74,15 +81,9 @@ TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   plots_layout->addLayout(plot_bar);
   plots_layout->addWidget(chart_view_, 1);
 
-  auto* left = new QSplitter(Qt::Vertical);
-  left->addWidget(files_box);
-  left->addWidget(preview_box);
-  left->setStretchFactor(0, 1);
-  left->setStretchFactor(1, 2);
-  left->setChildrenCollapsible(false);
   auto* sides = new QSplitter(Qt::Horizontal);
   sides->setObjectName("resultsSplitter");
-  sides->addWidget(left);
+  sides->addWidget(left_tabs_);
   sides->addWidget(plots_box);
   sides->setStretchFactor(0, 1);
   sides->setStretchFactor(1, 1);
@@ -96,6 +97,7 @@ TResultsPane::~TResultsPane() = default;
 
 void TResultsPane::Clear() {
   files_->clear();
+  left_tabs_->setTabText(kFilesTab, "Files written");
   preview_->clear();
   preview_->setRowCount(0);
   preview_->setColumnCount(0);
@@ -112,8 +114,11 @@ void TResultsPane::ShowResults(const QString& folder, const QStringList& files,
   Clear();
   folder_ = folder;
   files_->addItems(files);
+  left_tabs_->setTabText(kFilesTab, QString("Files written (%1)").arg(files.size()));
   open_folder_button_->setEnabled(!folder.isEmpty());
   if (!preview.isEmpty()) LoadPreview(preview);
+  // The table when there is one to show, else the list of files.
+  left_tabs_->setCurrentIndex(preview_->rowCount() > 0 ? kTableTab : kFilesTab);
   figures_ = std::move(figures);
   for (const TFigure& figure : figures_) plot_choice_->addItem(QString::fromStdString(figure.title));
   export_button_->setEnabled(!figures_.empty());
@@ -128,18 +133,39 @@ void TResultsPane::LoadPreview(const QString& path) {
     preview_caption_->setText(QString::fromStdString(e.what()));
     return;
   }
-  int columns = 0;
-  for (const auto& row : rows) columns = std::max(columns, static_cast<int>(row.size()));
-  const int shown = std::min(static_cast<int>(rows.size()), kPreviewRows);
+  const TPreviewTable table = MakePreviewTable(rows);
+  const bool headed = !table.columns.empty();
+  int columns = static_cast<int>(table.columns.size());
+  for (const auto& row : table.cells) columns = std::max(columns, static_cast<int>(row.size()));
+  const int total = static_cast<int>(table.cells.size());
+  const int shown = std::min(total, kPreviewRows);
   preview_->setColumnCount(columns);
   preview_->setRowCount(shown);
-  for (int r = 0; r < shown; ++r)
-    for (int c = 0; c < static_cast<int>(rows[r].size()); ++c)
-      preview_->setItem(r, c, new QTableWidgetItem(QString::fromStdString(rows[r][c])));
+  if (headed) {
+    QStringList headings, names;
+    for (const std::string& heading : table.columns) headings << QString::fromStdString(heading);
+    for (int r = 0; r < shown; ++r) names << QString::fromStdString(table.rows[r]);
+    preview_->setHorizontalHeaderLabels(headings);
+    preview_->setVerticalHeaderLabels(names);
+  }
+  for (int r = 0; r < shown; ++r) {
+    for (int c = 0; c < static_cast<int>(table.cells[r].size()); ++c) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(table.cells[r][c]));
+      // Numbers read down their column when they line up on the right.
+      if (headed && std::isfinite(CellNumber(table.cells[r][c])))
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      preview_->setItem(r, c, item);
+    }
+  }
+  // Whole numbers, not cut short: the table is there to be read.
+  if (headed) preview_->resizeColumnsToContents();
   QString caption = QFileInfo(path).fileName();
-  if (shown < static_cast<int>(rows.size()))
-    caption += QString(" (the first %1 of %2 lines)").arg(shown).arg(rows.size());
+  if (!table.description.empty()) caption += ": " + QString::fromStdString(table.description);
+  if (shown < total)
+    caption +=
+        QString(" (the first %1 of %2 %3)").arg(shown).arg(total).arg(headed ? "rows" : "lines");
   preview_caption_->setText(caption);
+  preview_caption_->setToolTip(caption);
 }
 
 void TResultsPane::ShowFigure(int index) {

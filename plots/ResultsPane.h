@@ -1,5 +1,6 @@
-// The results pane of the windows: the files a run wrote, a table preview of its summary or
-// index file, "Open folder", and the run's plots with an export button (PNG, SVG, PDF).
+// The results pane of the windows: a table preview of a run's summary or index file and, on a
+// tab behind it, the files the run wrote with "Open folder"; beside them the run's plots with an
+// export button (PNG, SVG, PDF).
 #pragma once
 
 #include <QStringList>
@@ -16,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
 
 class TResultsPane : public QWidget {
@@ -43,6 +45,9 @@ class TResultsPane : public QWidget {
   void SetSaveChooser(TSaveChooser chooser) { choose_save_ = std::move(chooser); }
   void SetFolderOpener(TFolderOpener opener) { open_folder_ = std::move(opener); }
 
+  // The table and the files written share the left of the pane as two tabs.
+  static constexpr int kTableTab = 0, kFilesTab = 1;
+  QTabWidget* TableAndFiles() const { return left_tabs_; }
   QListWidget* FilesList() const { return files_; }
   QTableWidget* Preview() const { return preview_; }
   QLabel* PreviewCaption() const { return preview_caption_; }
@@ -70,6 +75,7 @@ class TResultsPane : public QWidget {
   std::vector<TFigure> figures_;
   TSaveChooser choose_save_;
   TFolderOpener open_folder_;
+  QTabWidget* left_tabs_ = nullptr;
   QListWidget* files_ = nullptr;
   QLabel* preview_caption_ = nullptr;
   QTableWidget* preview_ = nullptr;

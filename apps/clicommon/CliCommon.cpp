@@ -33,6 +33,12 @@ int ReportRunError(std::ostream& err, const std::string& program, int usage_code
   } catch (const TUsageError& e) {
     err << program << ": " << e.message << "\nTry '" << program << " --help'.\n";
     return usage_code;
+  } catch (const EOutputClash& e) {
+    err << program << ": " << e.what() << '\n';
+    return usage_code;
+  } catch (const EOutputWaitCancelled& e) {
+    err << program << ": " << e.what() << '\n';
+    return kCancelledExitCode;
   } catch (const EPlatformError& e) {
     err << program << ": " << e.what() << '\n';
     return file_code;
@@ -122,6 +128,8 @@ bool ParseBootstrapOption(const std::string& arg, const std::function<const std:
         static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
   } else if (arg == "--full-report") {
     boot.FullIterationResults = true;
+  } else if (arg == "--draw-files") {
+    boot.DrawFiles = true;
   } else if (arg == "--seed") {
     boot.Seed = static_cast<uint32_t>(RangedNumber(arg, value(), 0, UINT32_MAX));
   } else {

@@ -13,6 +13,7 @@
 
 #include "BootCluster.h"
 #include "BootForm.h"
+#include "OutputFiles.h"
 #include "UserPort.h"
 
 // A wrong command line; `message` is said with a pointer to --help.
@@ -42,9 +43,18 @@ int ParseThreads(const std::string& text);
 // Names and words of the command line match without regard to letter case.
 bool SameText(const std::string& a, const std::string& b);
 
+// The exit code of a run stopped by Ctrl-C.
+inline constexpr int kCancelledExitCode = 130;
+
 // Called inside a `catch (...)` block of a run: says on `err` what ended it and returns the exit
-// code, `usage_code` for a usage error and `file_code` for a file or any other fatal error.
+// code: `usage_code` for a usage error and for an output that would replace an input or another
+// output (EOutputClash), kCancelledExitCode when Ctrl-C stopped the wait for another run's files,
+// and `file_code` for a file or any other fatal error (another run holding an output included).
 int ReportRunError(std::ostream& err, const std::string& program, int usage_code, int file_code);
+
+// The option of every command line's run that says what to do when another run is writing one
+// of its files: without it the run waits for the other, with it the run stops (exit 3).
+inline constexpr const char* kNoWaitOption = "--no-wait";
 
 // What a run's plots are drawn from.
 enum class TRunPlots { kEffscope, kProdshift, kEffcompare };
@@ -62,7 +72,8 @@ void DrawPlots(TRunPlots kind, const std::vector<std::string>& files, const std:
 // their window captions:
 //   --procedure smoothed|subsample ("Procedure"), --iterations N ("Iterations", 20 to 10000),
 //   --sample-share PCT ("Sample share in %", 1 to 1000), --smoothing PCT ("Smoothing in %",
-//   1 to 1000), --full-report ("Full Iteration Results"), --seed N ("Seed", 0 to 4294967295).
+//   1 to 1000), --full-report ("Full Iteration Results"), --draw-files ("Draw Files"), --seed N
+//   ("Seed", 0 to 4294967295).
 // When `arg` is one of them, takes its value from `value` (which raises a usage error when there
 // is none), puts it into `boot` and returns true; a value out of range or of the wrong kind is a
 // usage error. Returns false for any other argument.

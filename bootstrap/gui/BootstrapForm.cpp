@@ -65,8 +65,14 @@ TBootstrapForm::TBootstrapForm(TBootstrapSettings& settings, QWidget* parent)
 
   auto* reports = new QGroupBox("Reports");
   full_results_ = new QCheckBox("Full Iteration Results");
+  draw_files_ = new QCheckBox("Draw Files");
+  draw_files_->setToolTip(
+      "Write the reference units projected onto the frontier (RadialSet.csv) and every "
+      "pseudo-efficiency drawn (RandomTheta.csv) of the smoothed bootstrap; Full Iteration "
+      "Results writes them too");
   auto* reports_layout = new QVBoxLayout(reports);
   reports_layout->addWidget(full_results_);
+  reports_layout->addWidget(draw_files_);
 
   auto* buttons = new QDialogButtonBox;
   close_ = buttons->addButton("Close", QDialogButtonBox::AcceptRole);
@@ -101,6 +107,7 @@ void TBootstrapForm::Load() {
   smoothing_->setValue(settings_.SmoothingPercent);
   kernel_core_->setCurrentIndex(settings_.KernelCore);
   full_results_->setChecked(settings_.FullIterationResults);
+  draw_files_->setChecked(settings_.DrawFiles);
   seed_->setValue(settings_.Seed);
 }
 
@@ -111,6 +118,7 @@ void TBootstrapForm::Apply() {
   settings_.SmoothingPercent = smoothing_->value();
   settings_.KernelCore = kernel_core_->currentIndex();
   settings_.FullIterationResults = full_results_->isChecked();
+  settings_.DrawFiles = draw_files_->isChecked();
   settings_.Seed = static_cast<uint32_t>(seed_->value());
   BootParamInit(settings_);
 }

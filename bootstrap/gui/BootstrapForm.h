@@ -30,6 +30,7 @@ class TBootstrapForm : public QDialog {
   QSpinBox* SmoothingField() const { return smoothing_; }
   QComboBox* KernelCoreField() const { return kernel_core_; }
   QCheckBox* FullIterationResultsBox() const { return full_results_; }
+  QCheckBox* DrawFilesBox() const { return draw_files_; }
   QDoubleSpinBox* SeedField() const { return seed_; }
   QPushButton* CloseButton() const { return close_; }
 
@@ -49,6 +50,7 @@ class TBootstrapForm : public QDialog {
   QSpinBox* smoothing_;
   QComboBox* kernel_core_;
   QCheckBox* full_results_;
+  QCheckBox* draw_files_;
   QDoubleSpinBox* seed_;
   QPushButton* close_;
 };

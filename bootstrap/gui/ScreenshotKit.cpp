@@ -1,8 +1,6 @@
 #include "ScreenshotKit.h"
 
 #include <QApplication>
-#include <QDockWidget>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QThread>
 #include <QWidget>
@@ -26,11 +24,6 @@ bool Save(QWidget* widget, const QDir& folder, const QString& name) {
   const bool saved = widget->grab().save(path);
   std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
   return saved;
-}
-
-void GiveResultsRoom(QMainWindow* window) {
-  if (auto* dock = window->findChild<QDockWidget*>("results"))
-    window->resizeDocks({dock}, {430}, Qt::Vertical);
 }
 
 QMessageBox* OpenMessageBox(QWidget* owner) {

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QString>
 
-class QMainWindow;
 class QMessageBox;
 class QWidget;
 
@@ -33,9 +32,6 @@ bool WaitFor(Done done, int milliseconds) {
 // Saves the picture of `widget` as `name` in `folder` after letting it paint, and says so on
 // stderr.
 bool Save(QWidget* widget, const QDir& folder, const QString& name);
-
-// Gives the results pane docked at the bottom of `window` the height of a readable plot.
-void GiveResultsRoom(QMainWindow* window);
 
 // The message box `owner` shows, if any.
 QMessageBox* OpenMessageBox(QWidget* owner);

@@ -1,8 +1,11 @@
 #include "WindowRun.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QThread>
+#include <QWidget>
 #include <cstdio>
 #include <exception>
 
@@ -51,6 +54,14 @@ QStringList WrittenPaths(const QString& folder, const std::vector<std::string>& 
     written << (folder.isEmpty() ? name : dir.filePath(name));
   }
   return written;
+}
+
+QSize FittedWindowSize(const QWidget* window, QSize preferred) {
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return preferred;
+  // Room for a title bar and the frame around the window.
+  const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+  return preferred.boundedTo(room.expandedTo(QSize(480, 360)));
 }
 
 void OpenInformation(QWidget* owner, const QString& title, const QString& text) {

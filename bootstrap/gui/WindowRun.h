@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -44,6 +45,10 @@ bool RunInFolder(const std::string& folder, const std::function<void()>& job);
 // The files a run wrote as "Files written" shows them: in the results folder, or as they are
 // when no folder is set.
 QStringList WrittenPaths(const QString& folder, const std::vector<std::string>& files);
+
+// The size a main window opens at: `preferred`, made smaller where the screen the window opens
+// on has less room (some is left for the window's frame), so that the whole window is seen.
+QSize FittedWindowSize(const QWidget* window, QSize preferred);
 
 // An information box that does not hold up the caller.
 void OpenInformation(QWidget* owner, const QString& title, const QString& text);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 
@@ -161,8 +162,70 @@ TEST_F(BootFrontTest, ProjectedAndPseudoUnits) {
       EXPECT_DOUBLE_EQ(pseudo.E(1, 1), radial.E(1, 1) / theta);
     }
   }
-  EXPECT_TRUE(FileExists("RadialSet.csv"));
-  EXPECT_TRUE(FileExists("RandomTheta.csv"));
+}
+
+// The projected set and the draws go to files only when asked for ("Draw Files", or "Full
+// Iteration Results"); the draws file, written line by line, has the dataset writers' layout.
+TEST_F(BootFrontTest, DrawFilesOnlyWhenAsked) {
+  const TDataset data = Units({{4, 3}, {2, 2}, {1, 1}, {3, 1}});
+  const TDoubleVector e = Vector({0.5, 0.8, 1.0, 0.4});
+  for (const auto& [draw_files, full_report] :
+       {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+    std::remove("RadialSet.csv");
+    std::remove("RandomTheta.csv");
+    TBootParameters params = Smoothed(30);
+    params.DrawFiles = draw_files;
+    params.FullReport = full_report;
+    TBootFront front(params);
+    TRandomGenerator random;
+    random.Seed(4);
+    ASSERT_TRUE(front.Prepare(e, data, 1, Flags({0, 0}), vrs, inp, random));
+    const bool written = draw_files || full_report;
+    EXPECT_EQ(FileExists("RadialSet.csv"), written);
+    EXPECT_EQ(FileExists("RandomTheta.csv"), written);
+    EXPECT_EQ(front.FilesWritten().size(), written ? 2u : 0u);
+    if (written) {
+      front.RandomMatrix().WriteCSV("expected.csv");
+      EXPECT_EQ(ReadFile("RandomTheta.csv"), ReadFile("expected.csv"));
+    }
+  }
+}
+
+// A preparation told to stop (a cancel) stops at once: while drawing, while summarising the
+// draws (per unit) or while writing them, whose half-written file is removed.
+TEST_F(BootFrontTest, PreparationStopsWhenTold) {
+  const TDataset data = Units({{4, 3}, {2, 2}, {1, 1}, {3, 1}});
+  const TDoubleVector e = Vector({0.5, 0.8, 1.0, 0.4});
+  struct Case {
+    TBootParameters params;
+    std::string stop_at;  // the step being done when the stop comes
+    int64_t total;        // its steps
+    int64_t stop_after;   // the step told to stop
+  };
+  TBootParameters draws = Smoothed(50);
+  draws.DrawFiles = true;
+  const std::vector<Case> cases = {{draws, "Drawing pseudo-efficiencies", 50, 10},
+                                   {draws, "Summarising the draws", 4, 4},
+                                   {draws, "Writing RandomTheta.csv", 50, 10},
+                                   {Subsample(50, 0.5), "Drawing subsamples", 50, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop_at);
+    TBootFront front(c.params);
+    TRandomGenerator random;
+    random.Seed(4);
+    int64_t last = 0;
+    const bool complete = front.Prepare(e, data, 1, Flags({0, 0}), vrs, inp, random, {},
+                                        [&](const std::string& what, int64_t done, int64_t total) {
+                                          if (what != c.stop_at) return true;
+                                          EXPECT_EQ(total, c.total);
+                                          EXPECT_GT(done, last);
+                                          last = done;
+                                          return done < c.stop_after;
+                                        });
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(last, c.stop_after);
+    EXPECT_FALSE(FileExists("RandomTheta.csv"));
+  }
 }
 
 // A unit whose efficiency is missing is left out of the projected set and every pseudo set.
@@ -208,11 +271,37 @@ TEST(BootFront, SubSampleSizesRoundTiesToEven) {
   EXPECT_EQ(TBootFront::SubSampleSize(5, 0.5), 2);  // 2.5
   EXPECT_EQ(TBootFront::SubSampleSize(7, 0.5), 4);  // 3.5
   EXPECT_EQ(TBootFront::SubSampleSize(10, 0.9), 9);
-  EXPECT_EQ(TBootFront::SampleShareProblem(10, 0.9), "");
-  EXPECT_THAT(TBootFront::SampleShareProblem(5, 0.09), ::testing::HasSubstr("at least one unit"));
-  EXPECT_THAT(TBootFront::SampleShareProblem(5, 1.0), ::testing::HasSubstr("the data itself"));
-  EXPECT_THAT(TBootFront::SampleShareProblem(10, 0.95), ::testing::HasSubstr("the data itself"));
-  EXPECT_THAT(TBootFront::SampleShareProblem(5, 2.0), ::testing::HasSubstr("the data itself"));
+}
+
+// A subsample must hold at least max(10, inputs + outputs + 1) units and leave one out; the
+// message gives the numbers and the smallest share that works.
+TEST(BootFront, UnusableSampleShares) {
+  struct Case {
+    int32_t units;
+    double share;
+    int32_t n_var;
+    std::string problem;  // empty: usable
+  };
+  const std::vector<Case> cases = {
+      {22, 0.9, 5, ""},
+      {22, 0.5, 5, ""},  // 11 units
+      {22, 0.05, 5,
+       "A sample share of 5% of the 22 reference units gives subsamples of 1 unit: a subsample "
+       "needs at least 10 units (at least 10, and more than the 5 inputs and outputs); choose a "
+       "share of at least 44%"},
+      {100, 0.1, 12, "needs at least 13 units"},
+      {100, 0.13, 12, ""},
+      {22, 1.0, 5, "gives subsamples of 22 units: every subsample would be the data itself"},
+      {22, 0.98, 5, "every subsample would be the data itself"},
+      {10, 0.9, 2, "10 reference units are too few for the subsample bootstrap"},
+  };
+  for (const Case& c : cases) {
+    const std::string problem = TBootFront::SampleShareProblem(c.units, c.share, c.n_var);
+    if (c.problem.empty())
+      EXPECT_EQ(problem, "") << c.units << " " << c.share;
+    else
+      EXPECT_THAT(problem, ::testing::HasSubstr(c.problem));
+  }
 }
 
 // Every subsample holds distinct units in ascending order, and over the iterations every unit,

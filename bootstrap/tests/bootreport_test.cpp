@@ -22,7 +22,7 @@ const double kNaN = std::nan("");
 
 const char* const kHeader =
     ",Estimate,CorrEst,Bias,StErrCorrEst,Lo0.005,Lo0.01,Lo0.025,Lo0.05,Lo0.1,Lo0.25,Median,"
-    "Up0.25,Up0.1,Up0.05,Up0.025,Up0.01,Up0.005,MSE_CorrEst,MSE_Est,Dif";
+    "Up0.25,Up0.1,Up0.05,Up0.025,Up0.01,Up0.005,MSE_CorrEst,MSE_Est,Dif,N";
 
 TBootParameters Params(int32_t iterations, bool full_report = false) {
   TBootParameters params;
@@ -66,23 +66,26 @@ std::string Repeat(const std::string& value, int count) {
   return text;
 }
 
-// A row whose 20 cells are all empty.
-std::string Empty(const std::string& name) { return name + std::string(20, ','); }
+// A row whose 21 cells are all empty.
+std::string Empty(const std::string& name) { return name + std::string(21, ','); }
 
-// The expected 20 columns of one row: Estimate, CorrEst, Bias, StErrCorrEst; the 13 interval
-// columns Lo0.005 .. Up0.005; MSE_CorrEst, MSE_Est, Dif. NaN means a missing value.
+// The expected 21 columns of one row: Estimate, CorrEst, Bias, StErrCorrEst; the 13 interval
+// columns Lo0.005 .. Up0.005; MSE_CorrEst, MSE_Est, Dif; N, the iterations with a value. NaN
+// means a missing value.
 struct TExpectedRow {
   std::array<double, 4> estimates;
   std::array<double, 13> intervals;
   std::array<double, 3> errors;
+  double values;
 };
 
-// Expects the 20 columns of row i within 1e-12.
+// Expects the 21 columns of row i within 1e-12.
 void ExpectColumns(const TBootReport& report, int32_t i, const TExpectedRow& row) {
   std::vector<double> expected(row.estimates.begin(), row.estimates.end());
   expected.insert(expected.end(), row.intervals.begin(), row.intervals.end());
   expected.insert(expected.end(), row.errors.begin(), row.errors.end());
-  for (int32_t j = 1; j <= 20; ++j) {
+  expected.push_back(row.values);
+  for (int32_t j = 1; j <= 21; ++j) {
     SCOPED_TRACE(report.CaseNames[i - 1] + " / " + report.VarNames[j - 1]);
     const double e = expected[j - 1];
     if (std::isnan(e)) {
@@ -119,14 +122,14 @@ TEST(BootReport, RowsColumnsAndTitle) {
   TBootReport plain(3, 0, Params(4), {"u1", "u2", "u3"}, {}, TLongVector(), "Dea E1 Bootstrapped",
                     "E1 Boot");
   EXPECT_EQ(plain.m(), 10);
-  EXPECT_EQ(plain.n(), 20);
+  EXPECT_EQ(plain.n(), 21);
   EXPECT_EQ(plain.CaseNames, (TNameList{"u1", "u2", "u3", "Count", "SD", "Mean", "Median",
                                         "GeoMean", "Min", "Max"}));
   EXPECT_EQ(
       plain.VarNames,
       (TNameList{"Estimate", "CorrEst", "Bias",    "StErrCorrEst", "Lo0.005", "Lo0.01", "Lo0.025",
                  "Lo0.05",   "Lo0.1",   "Lo0.25",  "Median",       "Up0.25",  "Up0.1",  "Up0.05",
-                 "Up0.025",  "Up0.01",  "Up0.005", "MSE_CorrEst",  "MSE_Est", "Dif"}));
+                 "Up0.025",  "Up0.01",  "Up0.005", "MSE_CorrEst",  "MSE_Est", "Dif",    "N"}));
   EXPECT_EQ(plain.Name, "Dea E1 BootstrappedE1 Boot Bootstrap estimates with 4 iterations");
   EXPECT_EQ(plain.FileName, "E1 Boot");
   EXPECT_EQ(plain.mNet, 3);
@@ -311,7 +314,8 @@ TEST_F(SmallReport, ColumnsWithBiasCorrection) {
                 {{0.8, 0.8 - d1, d1, std::sqrt(v1)},
                  {lo1, lo1, lo1, lo1, lo1, 1.6 - (0.875 + 1.0) / 2, 1.6 - (0.75 + 0.875) / 2,
                   1.6 - (0.75 + 0.75) / 2, up1, up1, up1, up1, up1},
-                 {4 * v1, v1 + d1 * d1, 3 * v1 - d1 * d1}});
+                 {4 * v1, v1 + d1 * d1, 3 * v1 - d1 * d1},
+                 4});
   // u2: iteration 4 missing; sorted 0.375 0.5 0.625, three values, so P(q) is the
   // (floor(3q) + 1)-th smallest: the 3rd for q >= 0.75, the 2nd for 0.5, the 1st below.
   const double v2 = SampleVariance({0.5, 0.625, 0.375});
@@ -319,14 +323,16 @@ TEST_F(SmallReport, ColumnsWithBiasCorrection) {
   ExpectColumns(report_, 2,
                 {{0.5, 0.5, 0.0, std::sqrt(v2)},
                  {lo2, lo2, lo2, lo2, lo2, lo2, 1 - 0.5, up2, up2, up2, up2, up2, up2},
-                 {4 * v2, v2, 3 * v2}});
+                 {4 * v2, v2, 3 * v2},
+                 3});
   // Count: estimate 3, iterations 3 3 3 2 (u2 missing in iteration 4): mean 2.75, v = 0.25;
   // sorted 2 3 3 3.
   ExpectColumns(report_, kCountRow,
                 {{3, 3.25, -0.25, 0.5},
                  {6 - 3, 6 - 3, 6 - 3, 6 - 3, 6 - 3, 6 - 3, 6 - 3, 6 - 2.5, 6 - 2, 6 - 2, 6 - 2,
                   6 - 2, 6 - 2},
-                 {4 * 0.25, 0.25 + 0.0625, 3 * 0.25 - 0.0625}});
+                 {4 * 0.25, 0.25 + 0.0625, 3 * 0.25 - 0.0625},
+                 4});
 }
 
 // Without bias correction the plain distribution is reported: Bias = E - m, CorrEst = m, the
@@ -342,9 +348,11 @@ TEST_F(SmallReport, ColumnsWithoutBiasCorrection) {
       report_, 1,
       {{0.8, m1, 0.8 - m1, std::sqrt(v1)},
        {0.75, 0.75, 0.75, 0.75, 0.75, 0.75, (0.75 + 0.875) / 2, (0.875 + 1.0) / 2, 1, 1, 1, 1, 1},
-       {4 * v1, kNaN, kNaN}});
-  ExpectColumns(report_, kCountRow,
-                {{3, 2.75, 0.25, 0.5}, {2, 2, 2, 2, 2, 2.5, 3, 3, 3, 3, 3, 3, 3}, {1, kNaN, kNaN}});
+       {4 * v1, kNaN, kNaN},
+       4});
+  ExpectColumns(
+      report_, kCountRow,
+      {{3, 2.75, 0.25, 0.5}, {2, 2, 2, 2, 2, 2.5, 3, 3, 3, 3, 3, 3, 3}, {1, kNaN, kNaN}, 4});
   for (int32_t i = 1; i <= report_.m(); ++i) {
     EXPECT_TRUE(std::isnan(report_.E(i, 19))) << report_.CaseNames[i - 1];
     EXPECT_TRUE(std::isnan(report_.E(i, 20))) << report_.CaseNames[i - 1];
@@ -391,6 +399,54 @@ TEST(BootReport, NoIterationsGiveMissingColumns) {
   report.CalcBootDescriptives();
   EXPECT_EQ(report.E(1, 1), 0.5);
   for (int32_t j = 2; j <= 20; ++j) EXPECT_TRUE(std::isnan(report.E(1, j))) << j;
+  EXPECT_EQ(report.E(1, 21), 0);
+}
+
+// A row's statistics use the iterations that gave it a value, counted in N; with a value in fewer
+// than half of them only its Estimate and N are given. The rows with gaps (an estimate, and
+// fewer values than iterations) are found and named in warnings, the emptied ones apart.
+TEST(BootReport, RowsWithFewValues) {
+  // Six iterations: u1 has all, u2 four (statistics over the four), u3 two (too few), u4 none
+  // and no estimate (no gap to report).
+  TBootReport report(4, 0, Params(6), {"u1", "u2", "u3", "u4"}, {}, TLongVector(), "R", "E2 Boot");
+  const double est[4] = {0.5, 0.8, 1.0, kNaN};
+  const double boot[6][4] = {{0.5, 0.75, 1.0, kNaN},    {0.625, kNaN, kNaN, kNaN},
+                             {0.5, 0.5, kNaN, kNaN},    {0.75, kNaN, 0.875, kNaN},
+                             {0.625, 0.75, kNaN, kNaN}, {0.5, 0.625, kNaN, kNaN}};
+  for (int32_t i = 1; i <= 4; ++i) {
+    report.PutValue(0, i, est[i - 1]);
+    for (int32_t k = 1; k <= 6; ++k) report.PutValue(k, i, boot[k - 1][i - 1]);
+  }
+  report.CalcBootDescriptives();
+  const double m2 = (0.75 + 0.5 + 0.75 + 0.625) / 4, v2 = SampleVariance({0.75, 0.5, 0.75, 0.625});
+  EXPECT_EQ(report.E(2, 21), 4);
+  EXPECT_NEAR(report.E(2, 3), m2 - 0.8, 1e-12);
+  EXPECT_NEAR(report.E(2, 4), std::sqrt(v2), 1e-12);
+  EXPECT_EQ(report.E(3, 1), 1.0);
+  EXPECT_EQ(report.E(3, 21), 2);
+  for (int32_t j = 2; j <= 20; ++j) EXPECT_TRUE(std::isnan(report.E(3, j))) << j;
+  EXPECT_EQ(report.E(4, 21), 0);
+
+  // The summary rows are bootstrapped like units: iteration 2 has one unit value and no SD.
+  const std::vector<TBootReport::TRowGap> gaps = report.RowsWithGaps();
+  ASSERT_EQ(gaps.size(), 3u);
+  EXPECT_EQ(gaps[0].row, 2);
+  EXPECT_EQ(gaps[0].values, 4);
+  EXPECT_EQ(gaps[1].row, 3);
+  EXPECT_EQ(gaps[1].values, 2);
+  EXPECT_EQ(report.CaseNames[gaps[2].row - 1], "SD");
+  EXPECT_EQ(gaps[2].values, 5);
+
+  TRecordingPort port;
+  TScopedUserPort scope(&port);
+  EXPECT_EQ(WarnBootGaps({{"E2", &report}}), 3);
+  ASSERT_EQ(port.messages.size(), 2u);
+  EXPECT_THAT(port.messages[0],
+              ::testing::HasSubstr("1 row has a value in fewer than half of the 6 iterations"));
+  EXPECT_THAT(port.messages[0], ::testing::HasSubstr("E2: u3 (N = 2)"));
+  EXPECT_THAT(port.messages[1],
+              ::testing::HasSubstr("2 rows have a value in fewer than all 6 iterations"));
+  EXPECT_THAT(port.messages[1], ::testing::HasSubstr("E2: u2 (N = 4), SD (N = 5)"));
 }
 
 // One unit u1 (group A) with one average unit AU and five iterations. With a single unit, the
@@ -426,13 +482,14 @@ TEST_F(OneUnitReport, TableFileWithBiasCorrection) {
   EXPECT_EQ(report_.Write(), "E1 Boot Boot.csv");
   const std::string u1 =
       "0.625,0.5,0.125,0.25,0.25,0.25,0.25,0.25,0.25,0.375,0.375,0.625,0.875,0.875,0.875,0.875,"
-      "0.875,0.25,0.078125,0.171875";
+      "0.875,0.25,0.078125,0.171875,5";
+  // The SD row has no value in any iteration (one unit): N 0 and nothing else.
   EXPECT_EQ(ReadFile("E1 Boot Boot.csv"), Lines({title_,
                                                  kHeader,
                                                  "u1," + u1,
-                                                 "AU,2,2,0,0," + Repeat("2", 13) + ",0,0,0",
-                                                 "Count,1,1,0,0," + Repeat("1", 13) + ",0,0,0",
-                                                 Empty("SD"),
+                                                 "AU,2,2,0,0," + Repeat("2", 13) + ",0,0,0,5",
+                                                 "Count,1,1,0,0," + Repeat("1", 13) + ",0,0,0,5",
+                                                 "SD" + std::string(21, ',') + "0",
                                                  "Mean," + u1,
                                                  "Median," + u1,
                                                  "GeoMean," + u1,
@@ -442,30 +499,30 @@ TEST_F(OneUnitReport, TableFileWithBiasCorrection) {
                                                  "",
                                                  "Mean," + u1,
                                                  Empty("SD"),
-                                                 "Count," + Repeat("1", 20),
+                                                 "Count," + Repeat("1", 21),
                                                  "Median," + u1,
                                                  "GeoMean," + u1,
                                                  "Min," + u1,
                                                  "Max," + u1,
                                                  "GroupMean_A," + u1,
                                                  Empty("GroupSD_A"),
-                                                 "GroupCount_A," + Repeat("1", 20)}));
+                                                 "GroupCount_A," + Repeat("1", 21)}));
   EXPECT_FALSE(std::filesystem::exists("E1 Boot FullBootest.csv"));
 }
 
 // Without bias correction and without descriptive rows (as the measures write their tables):
 // d = 0.625 - 0.75 = -0.125, CorrEst 0.75, intervals P(q) ascending, MSE_Est and Dif empty.
 const std::string kOneUnitPlainU1 =
-    "0.625,0.75,-0.125,0.25,0.375,0.375,0.375,0.375,0.375,0.625,0.875,0.875,1,1,1,1,1,0.25,,";
+    "0.625,0.75,-0.125,0.25,0.375,0.375,0.375,0.375,0.375,0.625,0.875,0.875,1,1,1,1,1,0.25,,,5";
 
 std::vector<std::string> OneUnitPlainTable(const std::string& title) {
   const std::string u1 = kOneUnitPlainU1;
   return {title,
           kHeader,
           "u1," + u1,
-          "AU,2,2,0,0," + Repeat("2", 13) + ",0,,",
-          "Count,1,1,0,0," + Repeat("1", 13) + ",0,,",
-          Empty("SD"),
+          "AU,2,2,0,0," + Repeat("2", 13) + ",0,,,5",
+          "Count,1,1,0,0," + Repeat("1", 13) + ",0,,,5",
+          "SD" + std::string(21, ',') + "0",
           "Mean," + u1,
           "Median," + u1,
           "GeoMean," + u1,

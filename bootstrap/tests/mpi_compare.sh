@@ -2,7 +2,8 @@
 # Runs `PROGRAM ARGS...` (a command line of an EFF_MPI build) alone and under mpirun with NP
 # ranks, each in a fresh folder, and fails unless both end with the same exit code, the same
 # standard output and standard error, and the same files, byte for byte (the run record, which
-# holds the date, aside).
+# holds the date, and the checksums, which cover the record, aside), and the job's run record
+# gives the number of ranks.
 # Usage: mpi_compare.sh PROGRAM NP ARGS...
 set -u
 program=$1
@@ -32,7 +33,7 @@ if [ "$alone_files" != "$job_files" ]; then
 fi
 compared=0
 while IFS= read -r file; do
-  case "$file" in *"Run record.csv") continue ;; esac
+  case "$file" in *"Run record.csv" | *"Run record.sha256") continue ;; esac
   [ -f "$work/job/$file" ] || continue
   if ! cmp -s "$work/alone/$file" "$work/job/$file"; then
     echo "differs with $np ranks: $file"
@@ -41,6 +42,12 @@ while IFS= read -r file; do
   fi
   compared=$((compared + 1))
 done <<<"$alone_files"
+# The job's run record gives the number of ranks.
+record=$(cd "$work/job" && ls | grep ' Run record.csv$' | head -n 1)
+if [ -z "$record" ] || ! grep -q "MPI ranks\"\?,$np" "$work/job/$record"; then
+  echo "the job's run record does not give $np MPI ranks"
+  status=1
+fi
 # A run that wrote no report compares nothing worth having.
 if [ "$compared" -lt 4 ]; then
   echo "only $compared files compared"

@@ -146,7 +146,8 @@ TEST_F(DatasetFiles, UnusableValuesNameFileLineAndColumn) {
 }
 
 // Only a writer makes a file in use: a file that is read-only for the user, or open for
-// reading elsewhere, is not.
+// reading elsewhere, is not; one that another program locks to write it, or that a run owns as
+// its output, is.
 TEST_F(DatasetFiles, FileInUseOnlyWhileWritten) {
   WriteFile("r.csv", "t\n,a\nu,1\n");
   ASSERT_EQ(chmod("r.csv", 0444), 0);
@@ -156,8 +157,15 @@ TEST_F(DatasetFiles, FileInUseOnlyWhileWritten) {
   ASSERT_EQ(flock(reader, LOCK_SH), 0);
   EXPECT_FALSE(FileInUse("r.csv"));
   close(reader);
+  WriteFile("w.csv", "old");
+  int writer = open("w.csv", O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
+  EXPECT_TRUE(FileInUse("w.csv"));
+  close(writer);
+  EXPECT_FALSE(FileInUse("w.csv"));
   {
-    TTextWriter writer("w.csv");
+    TOutputSession run({}, {"w.csv"}, {"test", false});
     EXPECT_TRUE(FileInUse("w.csv"));
   }
   EXPECT_FALSE(FileInUse("w.csv"));
@@ -480,13 +488,6 @@ TEST_F(DatasetFiles, ServiceRoutines) {
   EXPECT_EQ(ExtractField(2, "a    b c"), "b");
 
   EXPECT_FALSE(FileInUse("absent.csv"));
-  WriteFile("held.csv", "x");
-  EXPECT_FALSE(FileInUse("held.csv"));
-  {
-    TTextWriter writer("held.csv");
-    EXPECT_TRUE(FileInUse("held.csv"));
-  }
-  EXPECT_FALSE(FileInUse("held.csv"));
 }
 
 TEST(Messages, WarningsGoThroughTheInstalledPort) {

@@ -3,13 +3,20 @@
 # shown, not run), each in a fresh folder holding a copy of the shipped examples, with the built
 # programs first on the PATH. Fails, naming the page and line, when a block ends with another exit
 # code than 0.
-#   run_manual_examples.sh MANUAL_DIR EXAMPLES_DIR PROGRAM_DIRS
+#   run_manual_examples.sh MANUAL_DIR EXAMPLES_DIR PROGRAM_DIRS [WHICH]
+# WHICH chooses the blocks: all (the default), without-plots (those that draw no plots), plots
+# (those that draw plots with --plots), or plots-absent (a build without the plots: the blocks
+# that draw them are named and the script ends with 77, which ctest reports as skipped).
 set -uo pipefail
-manual="$1" examples="$2" programs="$3"
+manual="$1" examples="$2" programs="$3" which="${4:-all}"
+case "$which" in
+  all | without-plots | plots | plots-absent) ;;
+  *) echo "unknown choice of blocks: $which" >&2; exit 2 ;;
+esac
 export PATH="$programs:$PATH" ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-blocks=0 failed=0
+blocks=0 failed=0 left_out=0
 for page in "$manual"/*.md; do
   # Each block as one file: block_<page>_<line>.sh
   awk -v out="$scratch/block_$(basename "$page" .md)_" '
@@ -19,8 +26,19 @@ for page in "$manual"/*.md; do
 done
 for block in "$scratch"/block_*.sh; do
   [ -e "$block" ] || continue
-  blocks=$((blocks + 1))
   where="$(basename "$block" .sh)"
+  plots=no
+  grep -q -- '--plots' "$block" && plots=yes
+  if { [ "$which" = without-plots ] && [ $plots = yes ]; } ||
+     { [ "$which" != all ] && [ "$which" != without-plots ] && [ $plots = no ]; }; then
+    continue
+  fi
+  if [ "$which" = plots-absent ]; then
+    left_out=$((left_out + 1))
+    echo "not run: ${where#block_} draws plots"
+    continue
+  fi
+  blocks=$((blocks + 1))
   folder="$scratch/run_$blocks"
   mkdir -p "$folder" && cp -r "$examples"/. "$folder"/ && rm -rf "$folder/output"
   if (cd "$folder" && bash -e "$block" >"$folder.out" 2>&1); then
@@ -32,5 +50,10 @@ for block in "$scratch"/block_*.sh; do
     tail -20 "$folder.out" | sed 's/^/  > /'
   fi
 done
+if [ "$which" = plots-absent ]; then
+  echo "skipped: the manual's examples that draw plots with --plots ($left_out) need the plots," \
+       "which this build has not (-DEFF_BUILD_GUI=OFF leaves out Qt and the plots)"
+  exit 77
+fi
 echo "$blocks blocks, $failed failed"
 [ "$blocks" -gt 0 ] && [ "$failed" -eq 0 ]

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "SolveStatus.h"
+#include "effsolve.h"
 #include "model_fixtures.h"
 #include "test_support.h"
 
@@ -22,6 +24,62 @@ TEST(TextForms, ScaleTypesAndOrientations) {
   EXPECT_EQ(SorientString(outp), "outputincreasing");
   EXPECT_EQ(SorientString(cost), "cost");
   EXPECT_EQ(SorientString(static_cast<TSorient>(9)), "");
+}
+
+// The status lines say in words what a solve did: how many units have a value and why the
+// others do not.
+TEST(SolveStatus, SolvesAndScreeningsInWords) {
+  const TDataset data = MakeSet(1, {{1, 1}, {2, 3}, {4, 4}, {4, 3.5}});
+  auto model = TSolveModel::Setup<TQuantityModel>(vrs, inp, 1, data, nullptr, false);
+  model->Solve();
+  EXPECT_EQ(SolveStatusText("vrs " + OrientWords(inp), *model), "vrs input-saving: 4 units solved");
+  auto pareto = TSolveModel::Setup<TParetoModel>(vrs, add, 1, data, nullptr, false);
+  pareto->Solve();
+  EXPECT_EQ(ScreeningStatusText(*pareto), "vrs Pareto screening: 3 of 4 units Pareto-efficient");
+
+  // A unit producing more than any reference unit has no input-saving programme.
+  const TDataset outside = MakeSet(1, {{1, 1}, {3, 10}});
+  const TDataset reference = MakeSet(1, {{1, 1}, {2, 3}});
+  auto beyond = TSolveModel::Setup<TQuantityModel>(vrs, inp, 1, outside, nullptr, false);
+  beyond->Ref_Data.Assign(reference);
+  beyond->Solve();
+  EXPECT_EQ(SolveStatusText("vrs input-saving", *beyond),
+            "vrs input-saving: 1 of 2 units solved; 1 infeasible");
+
+  // The other outcomes, as the solver reports them unit by unit.
+  struct Case {
+    std::vector<int32_t> statuses;  // a unit with status 0 or 4 has a value
+    int32_t code;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {{0, 2, 3, 0},
+       EFFSOLVE_FAILED_UNITS | EFFSOLVE_INVALID_DATA,
+       "crs output-increasing: 2 of 4 units solved; 1 not certified by the solver; 1 with "
+       "unusable data"},
+      {{0, 4, 4, 0},
+       EFFSOLVE_SECOND_STAGE_FAILED | EFFSOLVE_LAMBDA_TRUNCATED,
+       "crs output-increasing: 4 units solved; the slacks of 2 units could not be maximised; the "
+       "reference weights were cut short"},
+      {{0, 0, 0, 0},
+       EFFSOLVE_OUT_OF_MEMORY,
+       "crs output-increasing: the solver ran out of memory; no unit was solved"},
+  };
+  for (const Case& c : cases) {
+    auto x = TSolveModel::Setup<TQuantityModel>(crs, outp, 1, data, nullptr, false);
+    x->Solve();
+    x->ResultCode = c.code;
+    for (int32_t i = 1; i <= 4; ++i) {
+      const int32_t status = c.statuses[static_cast<size_t>(i - 1)];
+      x->UnitStatus.SetE1(i, status);
+      if (status != 0 && status != 4) x->E.SetE1(i, std::nan(""));
+    }
+    EXPECT_EQ(SolveStatusText("crs " + OrientWords(outp), *x), c.text);
+  }
+  // A value withdrawn after the solve (a unit whose inputs cost nothing) counts too.
+  model->E.SetE1(3, std::nan(""));
+  EXPECT_EQ(SolveStatusText("vrs cost", *model),
+            "vrs cost: 3 of 4 units solved; 1 without a value");
 }
 
 TEST(SolveModel, WorkSpaceArgument) {

@@ -87,6 +87,80 @@ TEST(PlotData, IntervalsSortedByEstimateWithoutSummaryRows) {
   EXPECT_DOUBLE_EQ(f.rows[1].low, 0.7);
 }
 
+// The model test's S2: CorrEst is the bootstrap mean under H0, and the test's statistic is the
+// Mean row after the units (a unit named "Mean" is a unit).
+TEST(PlotData, S2IntervalsWithTheMeanRowAsTheStatistic) {
+  TResultTable table;
+  table.columns = {"Estimate", "CorrEst", "Lo0.025", "Up0.025"};
+  table.rows = {"Mean", "b", "Count", "SD", "Mean", "Median"};
+  table.values = {{0.9, 0.95, 0.85, 1}, {0.8, 0.9, 0.7, 0.97},   {2, 2, 2, 2},
+                  {0.1, 0.1, 0.1, 0.1}, {0.85, 0.92, 0.8, 0.95}, {0.85, 0.9, 0.8, 0.95}};
+  const TIntervalFigure f = MakeS2Intervals(table);
+  ASSERT_EQ(f.rows.size(), 2u);
+  EXPECT_EQ(f.rows[1].unit, "Mean");
+  EXPECT_EQ(f.corrected_label, "Bootstrap mean under H0");
+  ASSERT_TRUE(f.statistic.has_value());
+  EXPECT_EQ(f.statistic->label, "Mean S2");
+  EXPECT_DOUBLE_EQ(f.statistic->estimate, 0.85);
+  EXPECT_DOUBLE_EQ(f.statistic->low, 0.8);
+  EXPECT_DOUBLE_EQ(f.statistic->high, 0.95);
+  EXPECT_FALSE(MakeIntervals("E1", table).statistic.has_value());
+  EXPECT_EQ(MakeIntervals("E1", table).corrected_label, "Bias-corrected");
+}
+
+TEST(PlotData, EveryUnitNamedUpToSixtyUnits) {
+  const std::pair<size_t, size_t> cases[] = {{1, 1},   {60, 1},  {61, 2},
+                                             {120, 2}, {121, 3}, {10000, 167}};
+  for (const auto& [units, step] : cases) {
+    EXPECT_EQ(NamedUnitStep(units), step) << units;
+    EXPECT_LE((units + step - 1) / step, kNamedUnits) << units;
+  }
+}
+
+// What the results pane shows of a file: the summary's units by the measures chosen (the
+// columns of zeros left out) with its descriptive rows, an index file's units by its columns,
+// the comparison table by its statistics, and any other file's rows as they stand.
+TEST(PlotData, PreviewTablesOfTheResultFiles) {
+  const TCsvRows summary = {{"hospitals Summary vrs inputsaving results.csv"},
+                            {"DGP ScaleType: ", "vrs"},
+                            {"Inputs: ", "x-", ""},
+                            {"", "E1", "E2", "E3", "Lambda"},
+                            {"a", "0.5", "0", "0.4", "1.2"},
+                            {"b", "1", "0", "", "0.8"},
+                            {"AU", "0.75", "0", "0.7", "1"},
+                            {""},
+                            {"Mean", "0.75", "0", "0.55", "1"},
+                            {"SD", "0.2", "0", "0.1", "0.2"},
+                            {""},
+                            {"hospitals E1 Bootstrap ...", ""}};
+  TPreviewTable t = MakePreviewTable(summary);
+  EXPECT_EQ(t.columns, (std::vector<std::string>{"E1", "E3", "Lambda"}));
+  EXPECT_EQ(t.rows, (std::vector<std::string>{"a", "b", "AU", "Mean", "SD"}));
+  EXPECT_EQ(t.cells[1], (std::vector<std::string>{"1", "", "0.8"}));
+  EXPECT_EQ(t.description, "2 units and 1 average unit by 3 measures");
+
+  const TCsvRows index = {
+      {"farms M"}, {"", "M_Pool_19_20", "M_Pool_20_21"}, {"F01", "1.1", ""}, {"SAU", "1", "0.9"}};
+  t = MakePreviewTable(index);
+  EXPECT_EQ(t.columns, (std::vector<std::string>{"M_Pool_19_20", "M_Pool_20_21"}));
+  EXPECT_EQ(t.rows, (std::vector<std::string>{"F01", "SAU"}));
+  EXPECT_EQ(t.description, "1 unit and 1 average unit by 2 columns");
+
+  const TCsvRows comparison = {{"effcompare - scores -  N = 22"}, {"H0", "HAlt", "DiffE", "FH"},
+                               {"Critical", "0.90", " ", "1.7"},  {"adj/d.f.", " ", " ", "22,22"},
+                               {"A", "B", "-0.01", "0.8"},        {"A", "C", "0.02", "1.1"}};
+  t = MakePreviewTable(comparison);
+  EXPECT_EQ(t.columns, (std::vector<std::string>{"HAlt", "DiffE", "FH"}));
+  EXPECT_EQ(t.rows, (std::vector<std::string>{"Critical", "adj/d.f.", "A", "A"}));
+  EXPECT_EQ(t.cells[1][2], "22,22");
+  EXPECT_EQ(t.description, "2 pairs of score columns");
+
+  const TCsvRows record = {{"setting", "value"}, {"seed", "7"}};
+  t = MakePreviewTable(record);
+  EXPECT_TRUE(t.columns.empty());
+  EXPECT_EQ(t.cells, record);
+}
+
 // The Malmquist figure from the shipped farm panel's index files, with an interval only where a
 // bootstrap report of the pair exists (written here through the report class the bootstrap uses).
 TEST(PlotData, MalmquistGeometricMeansAndBootstrapIntervals) {
@@ -135,6 +209,25 @@ TEST(PlotData, MalmquistGeometricMeansAndBootstrapIntervals) {
   report.CalcBootDescriptives();
   const int geomean_row = 3 + 5;  // units, then Count, SD, Mean, Median, GeoMean
   EXPECT_NEAR(low, static_cast<double>(report.E(geomean_row, 7)), 1e-12);
+
+  // The scale-change family: its heading carries the base label, its report with or without it.
+  const std::string scale = (folder / "farms MS Panel vrs inputsaving Annual Pooled.csv").string();
+  {
+    std::ofstream out(scale);
+    out << "farms MS\n,MS_Pool_19_19,MS_Pool_19_20,MS_Pool_20_19,MS_Pool_20_20\n"
+        << "F01,1,2,0.5,1\nF02,1,0.5,2,1\nF03,1,4,0.25,1\n";
+  }
+  for (const char* name : {"P MS_19_20 Boot.csv", "P MS_Pool_19_20 Boot.csv"}) {
+    fs::copy_file(folder / "P M_Pool_19_20 Boot.csv", folder / name);
+    figures = ProdshiftFigures(folder.string(), {index, scale});
+    ASSERT_EQ(figures[0].malmquist->components.size(), 2u) << name;
+    const auto& ms = figures[0].malmquist->components[1];
+    EXPECT_EQ(ms.family, "MS");
+    EXPECT_DOUBLE_EQ(ms.low[0], low) << name;
+    fs::remove(folder / name);
+  }
+  figures = ProdshiftFigures(folder.string(), {index, scale});
+  EXPECT_TRUE(std::isnan(figures[0].malmquist->components[1].low[0]));
   fs::remove_all(folder);
 }
 

@@ -5,17 +5,20 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <cstdlib>
@@ -119,6 +122,39 @@ void ExpectMarkersAt(const TFigure& figure, const QString& series_name,
   scene.removeItem(chart.get());
 }
 
+// The unit axis of an interval plot: a repeated name told apart by its place, and beyond 60
+// units one name in k, each drawn under its bar.
+TEST(IntervalPlot, NamesOnTheUnitAxis) {
+  App();
+  auto names_of = [](size_t units, const std::vector<std::string>& names) {
+    TFigure figure;
+    figure.intervals.emplace();
+    for (size_t k = 0; k < units; ++k) {
+      const double v = 0.5 + 0.001 * static_cast<double>(k);
+      figure.intervals->rows.push_back(
+          {k < names.size() ? names[k] : "u" + std::to_string(k + 1), v, v, v - 0.1, v + 0.1});
+    }
+    std::unique_ptr<QChart> chart = MakeChart(figure);
+    auto* axis = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+    EXPECT_NE(axis, nullptr);
+    int drawn = 0;
+    for (QGraphicsItem* item : chart->childItems())
+      if (dynamic_cast<QGraphicsSimpleTextItem*>(item) != nullptr) ++drawn;
+    EXPECT_EQ(drawn, axis ? axis->categoriesLabels().size() : -1);
+    return std::make_pair(axis ? axis->categoriesLabels() : QStringList(),
+                          axis ? axis->titleText() : QString());
+  };
+  const auto [repeated, title] = names_of(3, {"a", "b", "a"});
+  EXPECT_EQ(repeated, (QStringList{"a", "b", "a (3)"}));
+  EXPECT_EQ(title, "Units sorted by the estimate");
+  const auto [sixty, sixty_title] = names_of(60, {});
+  EXPECT_EQ(sixty.size(), 60);
+  const auto [many, many_title] = names_of(150, {});
+  ASSERT_EQ(many.size(), 50);
+  EXPECT_EQ(many[1], "u4");
+  EXPECT_EQ(many_title, "Units sorted by the estimate (one name in 3 shown)");
+}
+
 class ExamplePlots : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -188,6 +224,18 @@ TEST_F(ExamplePlots, EffscopeDistributionsFrontiersAndIntervals) {
   });
   ASSERT_NE(intervals, figures.end());
   EXPECT_EQ(intervals->intervals->rows.size(), 22u);
+  // Each bar is named on the unit axis, in the figure's order (by the estimate).
+  std::unique_ptr<QChart> chart = MakeChart(*intervals);
+  auto* units = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(units, nullptr);
+  const QStringList labels = units->categoriesLabels();
+  ASSERT_EQ(labels.size(), 22);
+  for (int k = 0; k < 22; ++k) {
+    EXPECT_EQ(labels[k].toStdString(), intervals->intervals->rows[k].unit);
+    EXPECT_EQ(units->endValue(labels[k]), k + 1);
+  }
+  const std::string svg = Text(plots / "intervals E1.svg");
+  EXPECT_NE(svg.find(">" + intervals->intervals->rows[0].unit + "<"), std::string::npos);
 }
 
 TEST_F(ExamplePlots, ProdshiftMalmquistComponents) {
@@ -253,9 +301,16 @@ TEST_F(ExamplePlots, ResultsPaneShowsFilesTablePlotsAndExports) {
   ShowRunResults(&pane, folder, written,
                  [&](const std::string& f) { return EffscopeFigures(f, listed); });
   EXPECT_EQ(pane.FilesList()->count(), written.size());
-  EXPECT_TRUE(pane.PreviewCaption()->text().startsWith("hospitals Summary vrs inputsaving"));
+  EXPECT_TRUE(pane.PreviewCaption()->text().startsWith(
+      "hospitals Summary vrs inputsaving results.csv: 22 units by 2 measures"));
+  // The summary's measures table: units by the measures chosen, then its descriptive rows.
   ASSERT_GT(pane.Preview()->rowCount(), 22);
-  EXPECT_EQ(pane.Preview()->item(0, 0)->text(), "hospitals Summary vrs inputsaving results.csv");
+  ASSERT_EQ(pane.Preview()->columnCount(), 2);
+  EXPECT_EQ(pane.Preview()->horizontalHeaderItem(0)->text(), "E1");
+  EXPECT_EQ(pane.Preview()->horizontalHeaderItem(1)->text(), "E3");
+  EXPECT_EQ(pane.Preview()->verticalHeaderItem(0)->text(), "St Anne");
+  EXPECT_EQ(pane.Preview()->verticalHeaderItem(22)->text(), "Mean");
+  EXPECT_EQ(pane.TableAndFiles()->currentIndex(), TResultsPane::kTableTab);
   EXPECT_EQ(pane.PlotChoice()->count(), static_cast<int>(pane.Figures().size()));
   EXPECT_GE(pane.PlotChoice()->count(), 5);
   ASSERT_NE(pane.ChartView()->chart(), nullptr);

@@ -1,31 +1,93 @@
 #include "RunBatch.h"
 
+#include <algorithm>
 #include <iostream>
 #include <ostream>
 #include <stdexcept>
 
 #include "CliCommon.h"
+#include "FloatFaults.h"
 #include "TestU.h"
 
 namespace {
 
+// The help, in the layout the manual page maker reads: a heading ends in a colon, an option's
+// description starts at column 23.
 void PrintUsage(std::ostream& out) {
-  out << "Usage: effcompare run FILE [--plots DIR]\n"
-         "  or:  effcompare --help\n"
-         "  or:  effcompare --version\n"
-         "\n"
-         "Reads FILE, a data file whose columns are efficiency scores of the same units (a name\n"
-         "ending in .csv in any case is read as comma-separated, any other as blank-separated\n"
-         "with a count line), tests every pair of columns for equal distribution (two F tests,\n"
-         "two Kolmogorov-Smirnov tests and a t test) and writes the table to\n"
-         "\"Test <base name>.csv\" in the current folder, where the base name is the file name\n"
-         "without its folder and its last extension.\n"
-         "The file needs at least two score columns and two rows; every score must be above 0.\n"
-         "Messages go to standard error. Exit codes: 0 the table was written; 1 the scores\n"
-         "failed a check (each problem is printed); 2 a wrong command line; 3 the file could\n"
-         "not be read or written, or the computation met a floating-point fault.\n"
-         "--plots DIR also draws, for every pair, the two empirical distribution functions\n"
-         "with the Kolmogorov-Smirnov distance marked into folder DIR (PNG, SVG and PDF).\n";
+  out << R"USAGE(Usage: effcompare run FILE [--tidy TIDYFILE] [--plots DIR] [--no-wait]
+  or:  effcompare run --help
+  or:  effcompare --help
+  or:  effcompare --version
+
+Reads FILE, a data file whose columns are efficiency scores of the same units (a name ending in
+.csv in any case is read as comma-separated, any other as blank-separated with a count line),
+tests every pair of columns for equal distribution (two F tests, two Kolmogorov-Smirnov tests
+and a t test) and writes the table to "Test <base name>.csv" in the current folder, where the
+base name is the file name without its folder and its last extension. The file needs at least
+two score columns and two rows; every score must be above 0.
+
+Options:
+  --tidy TIDYFILE      also write the table's numbers as one long table to TIDYFILE, one row per
+                       pair and statistic with the columns H0,HAlt,statistic,value (the F
+                       tests' two degrees of freedom as two rows), for R's read.csv or
+                       pandas.read_csv [none; the window's "Tidy table" box writes
+                       "Test <base name> tidy.csv"]
+  --plots DIR          also draw, for every pair, the two empirical distribution functions
+                       with the Kolmogorov-Smirnov distance marked into folder DIR (PNG, SVG
+                       and PDF) [none]
+  --no-wait            when another run is writing one of this run's files, stop (exit 3)
+                       instead of waiting for it to finish
+
+Files:
+  The names of the files written go to standard output, messages to standard error. No run
+  replaces its score file: an output named like it (or through a link) is a usage error.
+
+Exit codes:
+  0    the table was written
+  1    the scores failed a check (each problem is printed)
+  2    a wrong command line
+  3    the file could not be read or written, or the computation met a floating-point fault
+  4    the table was written, but the scores leave some statistics undefined: the F tests
+       against a column whose scores are all 1, the t test of two constant columns (their cells
+       are empty; a warning names the columns, and the other tests are computed)
+)USAGE";
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// `run FILE` with its options in any order.
+struct TCommand {
+  std::string file;
+  std::string tidy;
+  std::string plots;
+  bool wait = true;
+};
+
+TCommand ParseRun(const std::vector<std::string>& args) {
+  TCommand command;
+  for (size_t a = 1; a < args.size(); ++a) {
+    const std::string& arg = args[a];
+    auto value = [&]() -> const std::string& {
+      if (a + 1 >= args.size() || args[a + 1].empty()) throw TUsageError{arg + " needs a value"};
+      return args[++a];
+    };
+    if (arg == kNoWaitOption) {
+      command.wait = false;
+    } else if (arg == "--tidy") {
+      command.tidy = value();
+    } else if (arg == "--plots") {
+      command.plots = value();
+      RequirePlots();
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw TUsageError{"unknown option " + arg};
+    } else if (command.file.empty()) {
+      command.file = arg;
+    } else {
+      throw TUsageError{"more than one score file: " + command.file + " and " + arg};
+    }
+  }
+  if (command.file.empty()) throw TUsageError{"run needs a FILE"};
+  return command;
 }
 
 }  // namespace
@@ -53,7 +115,9 @@ void TStreamPort::ShowMessage(const std::string& text) {
 }
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+  const bool run_help =
+      !args.empty() && args[0] == "run" && std::any_of(args.begin() + 1, args.end(), IsHelp);
+  if ((args.size() == 1 && IsHelp(args[0])) || run_help) {
     PrintUsage(out);
     return kExitOk;
   }
@@ -61,45 +125,45 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << "effcompare " EFF_VERSION "\n";
     return kExitOk;
   }
-  const bool plots = args.size() == 4 && args[2] == "--plots";
-  if ((args.size() != 2 && !plots) || args[0] != "run") {
-    err << "effcompare: wrong command line\n";
+  TCommand command;
+  try {
+    if (args.empty() || args[0] != "run") throw TUsageError{"wrong command line"};
+    command = ParseRun(args);
+  } catch (const TUsageError& e) {
+    err << "effcompare: " << e.message << '\n';
     PrintUsage(err);
     return kExitUsage;
-  }
-  if (plots) {
-    try {
-      RequirePlots();
-    } catch (const TUsageError& e) {
-      err << "effcompare: " << e.message << '\n';
-      return kExitUsage;
-    }
   }
   TStreamPort port(err);
   TScopedUserPort scoped_port(&port);
   TTestTool tool;
+  tool.TidyFile = command.tidy;
   try {
-    tool.OpenFile(args[1]);
+    tool.OpenFile(command.file);
   } catch (const std::exception& error) {
-    port.ShowMessage("cannot read " + args[1] + ": " + error.what());
+    port.ShowMessage("cannot read " + command.file + ": " + error.what());
     return kExitFileError;
   }
   try {
-    if (!tool.Go()) return kExitChecksFailed;
-  } catch (const std::exception& error) {
+    if (!tool.Go({"effcompare run", command.wait})) return kExitChecksFailed;
+  } catch (const EMathError& error) {
     port.ShowMessage(std::string("the tests could not be computed: ") + error.what());
     return kExitFileError;
+  } catch (const std::exception&) {
+    // The table could not be written, or would replace the score file.
+    return ReportRunError(err, "effcompare", kExitUsage, kExitFileError);
   }
-  out << TestFileName(tool.BaseName()) << '\n';
-  if (plots) {
+  for (const std::string& file : tool.FilesWritten()) out << file << '\n';
+  const int written = tool.UndefinedStatistics() > 0 ? kExitUndefined : kExitOk;
+  if (!command.plots.empty()) {
     try {
-      DrawPlots(TRunPlots::kEffcompare, {args[1]}, args[3], out);
+      DrawPlots(TRunPlots::kEffcompare, {command.file}, command.plots, out);
     } catch (const std::exception& error) {
       port.ShowMessage(std::string("the plots could not be drawn: ") + error.what());
       return kExitFileError;
     }
   }
-  return kExitOk;
+  return written;
 }
 
 int RunBatch(int argc, char** argv) {

@@ -15,6 +15,8 @@ inline constexpr int kExitChecksFailed = 1;  // the scores failed a check (each 
 inline constexpr int kExitUsage = 2;         // the command line itself is wrong
 inline constexpr int kExitFileError = 3;     // the file could not be read or written, or the
                                              // computation met a floating-point fault
+inline constexpr int kExitUndefined = 4;     // the table was written, but the scores leave some
+                                             // statistics undefined (empty cells, named)
 
 // A message port that writes every message as one line to a stream, starting "effcompare: ": the
 // lines of a message (the routine and the problem) are joined by ": ", and a numerical routine's

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "FloatFaults.h"
 #include "HelpWindow.h"
 #include "PlotData.h"
 #include "QtUserPort.h"
@@ -83,10 +85,15 @@ TTestWindow::TTestWindow(QWidget* parent) : QMainWindow(parent) {
   note->setWordWrap(true);
   layout->addWidget(note, 1, 0, 1, 2);
   layout->addWidget(go_button_, 1, 2, Qt::AlignTop);
+  tidy_box_ = new QCheckBox("Tidy table");
+  tidy_box_->setToolTip(
+      "Also write \"Test <name> tidy.csv\": one row per pair and statistic (H0, HAlt, statistic, "
+      "value), which R's read.csv and pandas.read_csv read as numbers");
+  layout->addWidget(tidy_box_, 2, 0, 1, 3);
   results_ = new TResultsPane;
-  layout->addWidget(results_, 2, 0, 1, 3);
+  layout->addWidget(results_, 3, 0, 1, 3);
   layout->setColumnStretch(1, 1);
-  layout->setRowStretch(2, 1);
+  layout->setRowStretch(3, 1);
   setCentralWidget(central);
   connect(open_button_, &QPushButton::clicked, this, &TTestWindow::OpenFile);
   connect(go_button_, &QPushButton::clicked, this, &TTestWindow::Go);
@@ -128,6 +135,9 @@ void TTestWindow::UpdateCaption() { setWindowTitle(Q(tool_.Caption())); }
 void TTestWindow::OpenFile() {
   const QString path = choose_file_();
   if (path.isEmpty()) return;
+  // The results shown are those of the file open before.
+  results_->Clear();
+  last_written_.clear();
   try {
     tool_.OpenFile(path.toStdString());
     statusBar()->showMessage(QString("%1 score columns of %2 units: press Go")
@@ -148,20 +158,27 @@ void TTestWindow::Go() {
   }
   // The table goes beside the score file.
   const QString folder = QFileInfo(Q(tool_.FileNameText())).absolutePath();
+  tool_.TidyFile = tidy_box_->isChecked() ? TidyFileName(tool_.BaseName()) : std::string();
   try {
     TWorkingFolder in_folder(folder.toStdString());
     if (!tool_.Go()) {
       statusBar()->showMessage("The scores failed a check; no table was written");
       return;
     }
-    last_written_ = QDir(folder).filePath(Q(TestFileName(tool_.BaseName())));
-    statusBar()->showMessage("Wrote " + last_written_);
+    QStringList written;
+    for (const std::string& file : tool_.FilesWritten()) written << QDir(folder).filePath(Q(file));
+    last_written_ = written.front();
+    statusBar()->showMessage("Wrote " + written.join(" and "));
     const std::string scores = tool_.FileNameText();
-    ShowRunResults(results_, folder, {last_written_},
+    ShowRunResults(results_, folder, written,
                    [&](const std::string&) { return EffcompareFigures(scores); });
-  } catch (const std::exception& e) {
+  } catch (const EMathError& e) {
     ShowWarning(std::string("The tests could not be computed: ") + e.what());
     statusBar()->showMessage("The tests stopped on an error; no table was written");
+  } catch (const std::exception& e) {
+    // The table could not be written, would replace the score file, or another run writes it.
+    ShowWarning(e.what());
+    statusBar()->showMessage("No table was written");
   }
   UpdateCaption();
 }

@@ -12,6 +12,7 @@
 #include "TestU.h"
 
 class QAction;
+class QCheckBox;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
@@ -37,6 +38,8 @@ class TTestWindow : public QMainWindow {
   QLineEdit* FileNameBox() const { return file_name_; }
   QPushButton* OpenButton() const { return open_button_; }
   QPushButton* GoButton() const { return go_button_; }
+  // "Tidy table": "Go" also writes "Test <name> tidy.csv" (the command line's --tidy).
+  QCheckBox* TidyBox() const { return tidy_box_; }
   QAction* AboutAction() const { return about_action_; }
   TQtUserPort& Port() const { return *port_; }
   // The table file the last "Go" wrote (full path), or an empty text.
@@ -61,6 +64,7 @@ class TTestWindow : public QMainWindow {
   QLineEdit* file_name_ = nullptr;
   QPushButton* open_button_ = nullptr;
   QPushButton* go_button_ = nullptr;
+  QCheckBox* tidy_box_ = nullptr;
   QAction* about_action_ = nullptr;
   TResultsPane* results_ = nullptr;
 };

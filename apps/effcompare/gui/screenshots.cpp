@@ -3,6 +3,7 @@
 // `screenshots` target starts one with xvfb-run):
 //   effcompare_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -31,11 +32,12 @@ int main(int argc, char** argv) {
   bool ok = true;
 
   TTestWindow window;
-  window.resize(1000, 640);
+  // At the size it opens at on a 1366 x 768 screen.
   window.show();
   QString next = scores;
   window.SetFileChooser([&] { return next; });
   window.OpenFile();
+  window.TidyBox()->setChecked(true);
   window.Go();
   ok = Save(&window, out, "effcompare-main.png") && ok;
 

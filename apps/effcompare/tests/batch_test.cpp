@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,15 +32,27 @@ class BatchTest : public ScratchFolderTest {
   std::ostringstream err_;
 };
 
+// The help, also asked of run (where it reads no file), goes to stdout with exit 0.
 TEST_F(BatchTest, HelpPrintsUsage) {
-  EXPECT_EQ(Run({"--help"}), kExitOk);
-  EXPECT_NE(out_.str().find("Usage: effcompare run FILE"), std::string::npos);
-  EXPECT_EQ(err_.str(), "");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"}, {"run", "--help"}, {"run", "scores.csv", "-h"}};
+  for (const auto& args : cases) {
+    EXPECT_EQ(Run(args), kExitOk);
+    EXPECT_NE(out_.str().find("Usage: effcompare run FILE"), std::string::npos);
+    EXPECT_NE(out_.str().find("--tidy TIDYFILE"), std::string::npos);
+    EXPECT_EQ(err_.str(), "");
+  }
 }
 
 TEST_F(BatchTest, WrongCommandLinesPrintUsageToStderr) {
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {"run"}, {"go", "scores.csv"}, {"run", "a.csv", "b.csv"}, {"--help", "x"}};
+  const std::vector<std::vector<std::string>> cases = {{},
+                                                       {"run"},
+                                                       {"go", "scores.csv"},
+                                                       {"run", "a.csv", "b.csv"},
+                                                       {"--help", "x"},
+                                                       {"run", "a.csv", "--tidy"},
+                                                       {"run", "a.csv", "--tidy", ""},
+                                                       {"run", "a.csv", "--bogus"}};
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), kExitUsage) << args.size() << " arguments";
     EXPECT_NE(err_.str().find("Usage: effcompare run FILE"), std::string::npos);
@@ -61,6 +74,16 @@ TEST_F(BatchTest, RunWritesTheCoresTable) {
   ASSERT_TRUE(tool.Go());
   EXPECT_EQ(ReadFile("Test farms.csv"), from_batch);
   EXPECT_EQ(CrLfLines(from_batch).size(), 9u);
+
+  // --tidy, before or after the file, writes the core's tidy table and lists it second.
+  ASSERT_EQ(Run({"run", "--tidy", "farms tidy.csv", "farms.csv"}), kExitOk) << err_.str();
+  EXPECT_EQ(out_.str(), "Test farms.csv\nfarms tidy.csv\n");
+  EXPECT_EQ(ReadFile("Test farms.csv"), from_batch);
+  const std::string tidy = ReadFile("farms tidy.csv");
+  tool.TidyFile = "core tidy.csv";
+  ASSERT_TRUE(tool.Go());
+  EXPECT_EQ(ReadFile("core tidy.csv"), tidy);
+  EXPECT_EQ(CrLfLines(tidy).size(), 1u + 30 + 3 * 18);
 }
 
 // Failures: a message naming the problem on stderr, the exit code of its kind (1 a check of the
@@ -102,6 +125,55 @@ TEST_F(BatchTest, FailuresExitNonZero) {
     const std::string base = std::string(c.name).substr(0, std::string(c.name).find('.'));
     EXPECT_FALSE(FileExists("Test " + base + ".csv")) << c.name;
   }
+}
+
+// The table never replaces the score file, however it is linked, and waits for (or with
+// --no-wait refuses) another run writing it; a table that cannot be written is named as such,
+// not as a failed computation, and the previous table stays whole.
+TEST_F(BatchTest, TheScoreFileAndThePreviousTableAreSafe) {
+  WriteFile("farms.csv", kScores);
+  ASSERT_EQ(symlink("farms.csv", "Test farms.csv"), 0);
+  EXPECT_EQ(Run({"run", "farms.csv"}), kExitUsage);
+  EXPECT_EQ(err_.str(),
+            "effcompare: The output file \"Test farms.csv\" is the input file \"farms.csv\" (the "
+            "same file under another name): the run would replace it; nothing was written\n");
+  EXPECT_EQ(ReadFile("farms.csv"), kScores);
+  ASSERT_EQ(unlink("Test farms.csv"), 0);
+
+  ASSERT_EQ(Run({"run", "farms.csv"}), kExitOk);
+  const std::string table = ReadFile("Test farms.csv");
+  {
+    TOutputSession other({}, {"Test farms.csv"}, {"effcompare run", false});
+    EXPECT_EQ(Run({"run", "--no-wait", "farms.csv"}), kExitFileError);
+    EXPECT_EQ(err_.str().rfind("effcompare: Another run is writing \"Test farms.csv\": effcompare "
+                               "run (process ",
+                               0),
+              0u)
+        << err_.str();
+  }
+  // A full disk, as the built program meets it (a file size limit with SIGXFSZ ignored; the
+  // messages go through a pipe, which the limit does not touch).
+  WriteFile("full.sh", std::string("trap '' XFSZ\n(ulimit -f 0; exec '") + EFFCOMPARE_EXECUTABLE +
+                           "' run farms.csv) 2>&1 >/dev/null | cat >err.txt\n"
+                           "exit ${PIPESTATUS[0]}\n");
+  const int status = std::system("bash full.sh");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitFileError);
+  EXPECT_EQ(ReadFile("err.txt"),
+            "effcompare: Cannot write file \"Test farms.csv\": File too large; the file is left "
+            "as it was\n");
+  EXPECT_EQ(ReadFile("Test farms.csv"), table);
+}
+
+// Scores that leave a statistic undefined still give the table, with exit code 4 and the cause.
+TEST_F(BatchTest, UndefinedStatisticsExitWithFour) {
+  WriteFile("ones.csv", "t\r\nunit,a,b\r\nu1,0.5,1\r\nu2,0.8,1\r\nu3,0.7,1\r\n");
+  EXPECT_EQ(Run({"run", "ones.csv"}), kExitUndefined);
+  EXPECT_EQ(out_.str(), "Test ones.csv\n");
+  EXPECT_NE(err_.str().find("effcompare: Every score of b is 1 (no inefficiency)"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_TRUE(FileExists("Test ones.csv"));
 }
 
 // A message of several lines (routine and problem) becomes one line on the error stream; a

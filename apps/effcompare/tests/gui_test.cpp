@@ -1,19 +1,23 @@
 // The comparison tool's window driven as a user drives it, on the offscreen platform: open the
 // shipped score file, "Go", and compare the table with the command line's; a zero score and an
 // unreadable file each give one message box, write nothing and leave the window working.
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sstream>
 
 #include "GuiTestKit.h"
 #include "QtUserPort.h"
+#include "ResultsPane.h"
 #include "RunBatch.h"
 #include "TestWindow.h"
 
@@ -95,6 +99,27 @@ void TestWindowTest::openGoAndCompareWithCommandLine() {
   // Two score columns make one pair line after the six lines of the head.
   QCOMPARE(window_bytes.count("\r\n"), 7);
   QCOMPARE(window_bytes, Contents(QDir(cli_folder.path()).filePath("Test scores.csv")));
+
+  // "Tidy table" writes what --tidy writes, beside the table, and both are listed.
+  QVERIFY(!QFileInfo::exists(scratch_->filePath("Test scores tidy.csv")));
+  Click(window_->TidyBox());
+  QVERIFY(window_->TidyBox()->isChecked());
+  QTest::mouseClick(window_->GoButton(), Qt::LeftButton);
+  QVERIFY(QDir::setCurrent(cli_folder.path()));
+  const int tidy_code =
+      RunBatch({"run", data.toStdString(), "--tidy", "Test scores tidy.csv"}, out, err);
+  QDir::setCurrent(previous);
+  QCOMPARE(tidy_code, kExitOk);
+  const QByteArray tidy = Contents(scratch_->filePath("Test scores tidy.csv"));
+  QVERIFY(tidy.startsWith("H0,HAlt,statistic,value\r\n"));
+  QCOMPARE(tidy, Contents(QDir(cli_folder.path()).filePath("Test scores tidy.csv")));
+  QCOMPARE(window_->Results()->FilesList()->count(), 2);
+
+  // Another score file: the results of this one are no longer shown.
+  Open(data);
+  QCOMPARE(window_->Results()->FilesList()->count(), 0);
+  QCOMPARE(window_->Results()->Preview()->rowCount(), 0);
+  QVERIFY(window_->LastWritten().isEmpty());
 }
 
 // A zero score: one message naming it, no table, the caption as it was; an unreadable file: one

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -263,15 +264,17 @@ TEST_F(TestToolTest, RefusalsAndFaultsEndGoWithoutAFile) {
     bool fault;
   };
   const Case cases[] = {
-      {"zero score", {{0.5, 0.0, 0.9}, {0.6, 0.7, 0.8}}, "The score 0 of unit u2 (row 2) in column a",
+      {"zero score",
+       {{0.5, 0.0, 0.9}, {0.6, 0.7, 0.8}},
+       "The score 0 of unit u2 (row 2) in column a",
        false},
       {"negative in the alternative",
        {{0.5, 0.4, 0.9}, {0.6, 0.7, -0.1}},
-       "The score -0.1 of unit u3 (row 3) in column b", false},
+       "The score -0.1 of unit u3 (row 3) in column b",
+       false},
       {"single row", {{0.5}, {0.6}}, "has scores of one unit", false},
-      // Every score 1 in the alternative: no inefficiency to divide by.
-      {"efficient alternative", {{0.5, 0.4, 0.9}, {1, 1, 1}}, "Floating point division by zero",
-       true},
+      // A tiny score's inefficiency squared overflows.
+      {"tiny score", {{0.5, 1e-200, 0.9}, {0.6, 0.7, 0.8}}, "Floating point overflow", true},
   };
   for (const Case& c : cases) {
     WriteScores("bad.csv", {"a", "b"}, c.columns);
@@ -290,6 +293,35 @@ TEST_F(TestToolTest, RefusalsAndFaultsEndGoWithoutAFile) {
     EXPECT_FALSE(FileExists("Test bad.csv")) << c.name;
     EXPECT_EQ(tool_.Caption(), caption) << c.name;
   }
+}
+
+// Statistics the scores leave undefined are empty cells, named in a warning, and the rest is
+// computed: a column of all 1 has no inefficiency, so the F tests with it as HAlt divide by zero
+// (as H0 it gives F = 0); two constant columns have no spread for the t test.
+TEST_F(TestToolTest, UndefinedStatisticsAreEmptyCells) {
+  WriteScores("ones.csv", {"a", "ones", "c"}, {{0.5, 0.4, 0.9}, {1, 1, 1}, {0.8, 0.8, 0.8}});
+  const std::vector<std::string> lines = RunGo("ones.csv", "Test ones.csv");
+  ASSERT_EQ(lines.size(), 9u);
+  const std::vector<std::string> a_ones = SplitCsvItems(lines[6]);
+  const std::vector<std::string> a_c = SplitCsvItems(lines[7]);
+  const std::vector<std::string> ones_c = SplitCsvItems(lines[8]);
+  ASSERT_EQ(a_ones.size(), 13u);
+  for (int f : {3, 4, 5, 6}) EXPECT_EQ(a_ones[f], "") << f;
+  for (int f : {2, 7, 8, 9, 10, 11, 12}) EXPECT_NE(a_ones[f], "") << f;
+  for (int f = 2; f < 13; ++f) EXPECT_NE(a_c[f], "") << f;
+  EXPECT_EQ(ones_c[3], "0");  // FH: no inefficiency over some
+  EXPECT_EQ(ones_c[5], "0");  // FE
+  EXPECT_EQ(ones_c[11], "");
+  EXPECT_EQ(ones_c[12], "");
+  EXPECT_EQ(tool_.UndefinedStatistics(), 2);
+  ASSERT_EQ(port_.messages.size(), 2u);
+  EXPECT_EQ(port_.messages[0],
+            "Every score of ones is 1 (no inefficiency): the F tests divide by the inefficiency "
+            "of the alternative, so FH, P(FH), FE and P(FE) of the pairs with that column as HAlt "
+            "are left empty; the other tests are computed");
+  EXPECT_EQ(port_.messages[1],
+            "Both columns of ones and c are constant (no spread): the t test divides by their "
+            "spread, so T and P(T) of that pair are left empty; the other tests are computed");
 }
 
 // A score above 1 gives a negative inefficiency, which is used as it comes.
@@ -315,6 +347,62 @@ TEST_F(TestToolTest, DecimalCommaCellsAreQuoted) {
   // DiffE = 0.75 - 0.7666... in its quoted cell.
   EXPECT_EQ(lines[6].rfind("a,b,\"-0,01666666666666", 0), 0u) << lines[6];
   EXPECT_EQ(SplitCsvItems(lines[6]).size(), 13u);
+}
+
+// The tidy table holds the table's numbers, one row per pair and statistic, each value a plain
+// number with a point as decimal mark (a comma-decimal locale here, as the table's own cells
+// are then quoted "0,5"): the degrees of freedom "3,3" of the table become two numeric rows.
+TEST_F(TestToolTest, TidyTableHoldsTheTablesNumbersOneARow) {
+  WriteScores("three.csv", {"vrs", "crs", "fdh"},
+              {{0.5, 0.8, 1, 0.6}, {0.4, 0.7, 0.9, 0.55}, {1, 0.9, 1, 0.8}});
+  tool_.OpenFile("three.csv");
+  SetDecimalSeparator(',');
+  tool_.TidyFile = "tidy.csv";
+  ASSERT_TRUE(tool_.Go());
+  const std::vector<std::string> table = CrLfLines(ReadFile("Test three.csv"));
+  EXPECT_EQ(tool_.FilesWritten(), (std::vector<std::string>{"Test three.csv", "tidy.csv"}));
+  const std::vector<std::string> tidy = CrLfLines(ReadFile("tidy.csv"));
+  ASSERT_EQ(tidy.size(), 1u + 3 * 10 + 3 * 18);
+  EXPECT_EQ(tidy[0], "H0,HAlt,statistic,value");
+  std::map<std::string, std::string> value_of;  // "H0|HAlt|statistic" -> value
+  for (size_t k = 1; k < tidy.size(); ++k) {
+    const std::vector<std::string> cells = SplitCsvItems(tidy[k]);
+    ASSERT_EQ(cells.size(), 4u) << tidy[k];
+    Number(cells[3]);  // a plain number, whatever the locale
+    value_of[cells[0] + "|" + cells[1] + "|" + cells[2]] = cells[3];
+  }
+  auto comma = [](std::string text) {
+    for (char& c : text)
+      if (c == '.') c = ',';
+    return text;
+  };
+  // Every number of every pair line (and of the critical lines) is the table's, cell by cell.
+  const std::vector<std::string> header = SplitCsvItems(table[1]);
+  for (size_t line = 2; line < table.size(); ++line) {
+    if (line == 5) continue;  // the degrees of freedom, below
+    const std::vector<std::string> cells = SplitCsvItems(table[line]);
+    // The levels "0.950" and "0.990" of the table are "0.95" and "0.99" in the tidy table.
+    const std::string alt = cells[0] == "Critical" ? cells[1].substr(0, 4) : cells[1];
+    for (size_t j = 2; j < header.size(); ++j) {
+      if (cells[j] == " ") continue;
+      const auto at = value_of.find(cells[0] + "|" + alt + "|" + header[j]);
+      ASSERT_NE(at, value_of.end()) << table[line] << " " << header[j];
+      EXPECT_EQ(comma(at->second), cells[j]) << header[j];
+    }
+  }
+  EXPECT_EQ(SplitCsvItems(table[5])[3], "4,4");
+  for (const auto& [statistic, value] :
+       std::map<std::string, std::string>{{"df1(FH)", "4"},
+                                          {"df2(FH)", "4"},
+                                          {"df1(FE)", "8"},
+                                          {"df2(FE)", "8"},
+                                          {"df(T)", "6"},
+                                          {"adj(D)", "1.4142135623731"}})
+    EXPECT_EQ(value_of["crs|fdh|" + statistic], value) << statistic;
+  // Without TidyFile only the table is written.
+  tool_.TidyFile.clear();
+  ASSERT_TRUE(tool_.Go());
+  EXPECT_EQ(tool_.FilesWritten(), (std::vector<std::string>{"Test three.csv"}));
 }
 
 // The table file stays in the current folder under a valid name whatever the data file is called.

@@ -14,15 +14,40 @@
 
 namespace {
 
-const char* const kUsage = R"USAGE(Usage: effscope run DATAFILE [options]
+// The help is made of blocks, so that `effscope --help` gives the whole of it (the manual page is
+// made from it) and `effscope run --help` and `effscope test --help` give what their command
+// takes. Its layout is what the manual page maker reads: a heading ends in a colon and holds no
+// double quotes, an option's description starts at column 23, and a list stands one entry a line
+// at column 25 under an option whose description has a second line.
+const char* const kSynopsisRun = "Usage: effscope run DATAFILE [options]\n";
+const char* const kSynopsisTest = "Usage: effscope test DATAFILE [options]\n";
+const char* const kSynopsisAll = R"USAGE(Usage: effscope run DATAFILE [options]
   or:  effscope test DATAFILE [options]
+  or:  effscope run --help
+  or:  effscope test --help
   or:  effscope --help
   or:  effscope --version
+)USAGE";
 
+const char* const kAboutRun = R"USAGE(
 Measures the efficiency of the units in DATAFILE (a .csv file, or a blank-separated .prn/.dat
 file) and writes the results files of every model, and the summary file, into the current folder.
+Each option gives the window setting it stands for and its default in brackets.
+)USAGE";
 
-Options (window caption and default in brackets):
+const char* const kAboutTest = R"USAGE(
+Tests the main model (H0) on DATAFILE against an alternate model (window "Test of"): both are
+estimated on the data and on bootstrapped reference sets generated under the main model, and the
+ratio S2 = main efficiency / alternate efficiency is bootstrapped with them. The main model takes
+the options of run but --measures, --report, --tidy and --bootstrap (a test always bootstraps);
+the alternate model starts as a copy of the main one (Group by aside) and is changed with the
+options of the alternate model. Each option gives the window setting it stands for and its
+default in brackets.
+)USAGE";
+
+// The options of the main model, which run and test share.
+const char* const kModelOptions = R"USAGE(
+Options:
   --obs FILE           observations measured against DATAFILE ["Observations"; none: the units
                        of DATAFILE themselves]
   --prices FILE        input prices, one column per input named like it ["Input Prices"; none]
@@ -35,79 +60,148 @@ Options (window caption and default in brackets):
   --group-by NAME      group the units by the integer part of NAME ["Group by"; none]
   --dgp SCALE:ORIENT   data generating process: SCALE fdh, vrs, nirs or crs, ORIENT inp or outp
                        ["DGP"; vrs:inp]
-  --measures LIST      comma-separated measures ["Measures (if applicable)"; E1]:
-                         E1    E1 Input technical efficiency
-                         E2    E2 Output technical efficiency
-                         E3    E3 Technical productivity
-                         E4    E4 Input scale efficiency
-                         E5    E5 Output scale efficiency
-                         EC    EC Cost efficiency (needs --prices)
-                         EA    EA Allocative efficiency (needs --prices)
-                         EO    EO Overall efficiency/Cost productivity (needs --prices)
-                         LA    Lambda scale indicator
-                         Slack S Additive slacks
-                         Eps1  Eps1 Scale elasticity at input efficient
-                         Eps2  Eps2 Scale elasticity at output efficient
-                         Eps3  Eps3 Scale elasticity as lnE2/lnE1
-  --report LIST        comma-separated reports ["Reports (if applicable)"; none]:
-                         reference  Reference Sets     torgersen  Torgersens Rho
-                         adjusted   Slack Adjusted     slacks     Slacks
-                         super      Superefficiencies  shadow     Shadow Prices
-                         optimal    Optimal Values     lambda     Reference Weights
   --average-unit       add the average unit and the group average units ["Average unit"; off]
   --threads N          solve on N threads; 0 uses every core [0]. Results do not depend on it.
+)USAGE";
+
+const char* const kRunOptions = R"USAGE(  --measures LIST      comma-separated measures, of these
+                       ["Measures (if applicable)"; E1]:
+                         E1     E1 Input technical efficiency
+                         E2     E2 Output technical efficiency
+                         E3     E3 Technical productivity
+                         E4     E4 Input scale efficiency
+                         E5     E5 Output scale efficiency
+                         EC     EC Cost efficiency (needs --prices)
+                         EA     EA Allocative efficiency (needs --prices)
+                         EO     EO Overall efficiency/Cost productivity (needs --prices)
+                         LA     Lambda scale indicator
+                         Slack  S Additive slacks
+                         Eps1   Eps1 Scale elasticity at input efficient
+                         Eps2   Eps2 Scale elasticity at output efficient
+                         Eps3   Eps3 Scale elasticity as lnE2/lnE1
+  --report LIST        comma-separated reports, of these
+                       ["Reports (if applicable)"; none]:
+                         reference  Reference Sets
+                         adjusted   Slack Adjusted
+                         super      Superefficiencies
+                         torgersen  Torgersens Rho
+                         slacks     Slacks
+                         shadow     Shadow Prices
+                         optimal    Optimal Values
+                         lambda     Reference Weights
   --tidy FILE          also write every number of the run as one long table to FILE, with the
                        columns unit,group,model,quantity,variable,value (for R's read.csv or
                        pandas.read_csv) [none]
   --plots DIR          also draw the plots of the run into folder DIR as PNG, SVG and PDF:
                        each measure's distribution, the frontiers of a model with one input
                        and one output, and the bootstrap intervals by unit [none]
+  --no-wait            when another run is writing one of this run's files, stop (exit 3)
+                       instead of waiting for it to finish
+)USAGE";
 
-Bootstrap of the measures (window "Bootstrap"):
+const char* const kTestPlots =
+    R"USAGE(  --plots DIR          also draw the bootstrap intervals of the main model, the alternate model
+                       and S2 by unit into folder DIR as PNG, SVG and PDF [none]
+)USAGE";
+
+const char* const kBootHeading = R"USAGE(
+Bootstrap of the measures, window Statistics / Bootstrap:
   --bootstrap          bootstrap every chosen measure ["Bootstrap Measures"; off]
-  --procedure NAME     smoothed (homogenous smoothed bootstrap) or subsample ["Procedure";
+)USAGE";
+
+const char* const kTestBootHeading = R"USAGE(
+Bootstrap of the test, window Statistics / Bootstrap:
+)USAGE";
+
+const char* const kBootOptions =
+    R"USAGE(  --procedure NAME     smoothed (homogenous smoothed bootstrap) or subsample ["Procedure";
                        smoothed]
   --iterations N       bootstrap iterations, 20 to 10000 ["Iterations"; 2000]
   --sample-share PCT   subsample size in % of the reference units, 1 to 1000; the subsample
-                       must hold at least one unit and leave out at least one
-                       ["Sample share in %"; 90]
+                       must hold at least max(10, inputs + outputs + 1) units and leave out at
+                       least one ["Sample share in %"; 90]
   --smoothing PCT      smoothing factor in %, 1 to 1000 ["Smoothing in %"; 100]
-  --full-report        also write each measure's per-iteration file
-                       ["Full Iteration Results"; off]
+  --full-report        also write each measure's per-iteration file, and the draw files
+                       below ["Full Iteration Results"; off]
+  --draw-files         write the smoothed bootstrap's "RadialSet.csv" (the reference units
+                       projected onto the frontier) and "RandomTheta.csv" (every
+                       pseudo-efficiency drawn) ["Draw Files"; off]
   --seed N             seed of the random draws, 0 to 4294967295; 0 takes one from the clock
                        ["Seed"; 0]. The same seed gives the same files for any --threads.
   Ctrl-C stops the bootstrap between iterations; the summary then covers the iterations
   completed.
+  Each bootstrap table ends with column N, the iterations that gave the row a value (a unit
+  outside an iteration's pseudo technology has none there); its statistics use those, and a
+  row with a value in fewer than half keeps only Estimate and N. A warning names such rows.
+)USAGE";
 
-effscope test DATAFILE [options] tests the main model (H0) against an alternate model (window
-"Test of"): both are estimated on the data and on bootstrapped reference sets generated under
-the main model, and the ratio S2 = main efficiency / alternate efficiency is bootstrapped with
-them. It takes --obs, --prices, --input, --output, --exclude, --fixed, --group-by, --dgp and
---average-unit for the main model, the bootstrap options above but --bootstrap (a test always
-bootstraps; Ctrl-C stops it between iterations) and --threads. The alternate model starts as a copy of the main one (Group by aside):
+const char* const kTestOptions = R"USAGE(
+Alternate model of the test, window Test of:
   --alt-input NAME     make variable NAME an input of the alternate model (repeatable)
   --alt-output NAME    make variable NAME an output of the alternate model (repeatable)
   --alt-exclude NAME   leave variable NAME out of the alternate model (repeatable)
   --alt-fixed NAME     mark variable NAME fixed in the alternate model (repeatable)
-  --alt-not-fixed NAME clear the Fixed mark of NAME in the alternate model (repeatable)
-  --alt-dgp SCALE:ORIENT  the alternate model's DGP [the main model's]
-It writes "Main Boot Boot.csv", "Alt Boot Boot.csv" and "S2 Boot Boot.csv" (with --full-report
-also their "... FullBootest.csv"), "<data file name> Test Summary.csv" with both DGPs, and the run
-record. S2 is reported without bias correction: its CorrEst is the bootstrap mean and its Lo/Up
-columns are plain percentiles of S2 under H0.
-
-Variable names are matched without regard to letter case. Names of the files written go to
-standard output; status texts and warnings to standard error.
-Every run also writes "<data file name> Run record.csv" with its settings, the seed used and the
-command line that repeats it.
-Exit codes: 0 the summary (of a test: its reports) was written; 1 a check of the data failed;
-2 a usage error; 3 a file could not be read or written, or a fatal error; 4 the files were written
-but some unit has no efficiency because the solver failed or its data were unusable (the units are
-named in a warning; an infeasible super-efficiency programme does not count); 130 the bootstrap or
-test was cancelled.
-A value that is not a finite number (an empty cell, a text, inf, 1e309) stops the read with the
-file, line and column named.
+  --alt-not-fixed NAME
+                       clear the Fixed mark of NAME in the alternate model (repeatable)
+  --alt-dgp SCALE:ORIENT
+                       the alternate model's DGP [the main model's]
+  A test writes "Main Boot Boot.csv", "Alt Boot Boot.csv" and "S2 Boot Boot.csv" (with
+  --full-report also their "... FullBootest.csv"), "<data file name> Test Summary.csv" with
+  both DGPs, and the run record. S2 is reported without bias correction: its CorrEst is the
+  bootstrap mean and its Lo/Up columns are plain percentiles of S2 under H0.
 )USAGE";
+
+const char* const kClosing = R"USAGE(
+Files:
+  Variable names are matched without regard to letter case. Names of the files written go to
+  standard output; status texts and warnings to standard error. Every run also writes
+  "<data file name> Run record.csv" with its settings, the seed used, the files written and the
+  command line that repeats it, and last "<data file name> Run record.sha256" with the SHA-256
+  of every file of the run (check them with sha256sum -c). No run replaces one of its input
+  files: an output named like one (or through a link) is a usage error. A value that is not a
+  finite number (an empty cell, a text, inf, 1e309) stops the read with the file, line and
+  column named.
+
+Exit codes:
+  0    the summary (of a test: its reports) was written
+  1    a check of the data failed
+  2    a usage error
+  3    a file could not be read or written, or a fatal error
+  4    the files were written but some unit has no efficiency because the solver failed or its
+       data were unusable (the units are named in a warning; an infeasible super-efficiency
+       programme does not count)
+  130  the bootstrap or test was cancelled (Ctrl-C)
+)USAGE";
+
+// `text` without its leading line break, each line indented by two blanks.
+std::string Indented(const std::string& text) {
+  std::string out;
+  bool line_start = true;
+  for (size_t k = text.front() == '\n' ? 1 : 0; k < text.size(); ++k) {
+    if (line_start && text[k] != '\n') out += "  ";
+    out.push_back(text[k]);
+    line_start = text[k] == '\n';
+  }
+  return out;
+}
+
+// What `effscope --help` (`which` empty), `effscope run --help` or `effscope test --help` says.
+std::string Help(const std::string& which) {
+  std::string text;
+  if (which == "run")
+    text = std::string(kSynopsisRun) + kAboutRun + kModelOptions + kRunOptions + kBootHeading +
+           kBootOptions;
+  else if (which == "test")
+    text = std::string(kSynopsisTest) + kAboutTest + kModelOptions + kTestPlots + kTestOptions +
+           kTestBootHeading + kBootOptions;
+  else
+    text = std::string(kSynopsisAll) + kAboutRun + kModelOptions + kRunOptions + kBootHeading +
+           kBootOptions + "\nModel test, effscope test DATAFILE [options]:\n" +
+           Indented(kAboutTest) + "\n" + kTestPlots + kTestOptions;
+  return text + kClosing;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> items;
@@ -189,6 +283,7 @@ struct TCommand {
   int threads = 0;
   TBootstrapSettings boot;
   std::string plots;
+  bool wait = true;
 };
 
 TCommand ParseRun(const std::vector<std::string>& args) {
@@ -231,6 +326,8 @@ TCommand ParseRun(const std::vector<std::string>& args) {
     } else if (arg == "--plots") {
       command.plots = value();
       RequirePlots();
+    } else if (arg == kNoWaitOption) {
+      command.wait = false;
     } else if (arg == "--average-unit") {
       command.settings.AverageUnit = true;
     } else if (arg == "--threads") {
@@ -271,6 +368,12 @@ void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choice
 
 }  // namespace
 
+void CheckCommandLine(const std::vector<std::string>& args) {
+  if (args.empty() || (args[0] != "run" && args[0] != "test"))
+    throw TUsageError{"a command line starts with run or test"};
+  ParseRun(args);
+}
+
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return RunBatch(args, out, err, SingleProcess());
 }
@@ -282,9 +385,16 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
   TScopedUserPort scope(&cli.Port());
   std::ostream& out = cli.Out();
   std::ostream& err = cli.Err();
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    (args.empty() ? err : out) << kUsage;
+  if (args.empty() || IsHelp(args[0])) {
+    (args.empty() ? err : out) << Help("");
     return args.empty() ? kExitUsage : kExitFinished;
+  }
+  // `run --help` and `test --help` (the request anywhere among their arguments) say what the
+  // command takes and run nothing.
+  if ((args[0] == "run" || args[0] == "test") &&
+      std::any_of(args.begin() + 1, args.end(), IsHelp)) {
+    out << Help(args[0]);
+    return kExitFinished;
   }
   if (args[0] == "--version") {
     out << "effscope " EFF_VERSION "\n";
@@ -313,6 +423,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
       if (command.alt_dgp_given) program.AlternateModel.SetDGP(command.alt_dgp);
     }
     program.Settings = command.settings;
+    program.WaitForOutputs = command.wait;
     program.Threads = command.threads;
     BootParamInit(command.boot);
     program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);

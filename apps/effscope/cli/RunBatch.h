@@ -23,3 +23,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 // of a failure of their own.
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              TBootCluster& cluster);
+
+// Reads a command line of `run` or `test` (the arguments after the program name) as RunBatch
+// does, without opening a file: raises TUsageError (CliCommon.h) when it is wrong.
+void CheckCommandLine(const std::vector<std::string>& args);

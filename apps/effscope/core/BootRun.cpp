@@ -96,7 +96,11 @@ bool TDeaProgram::CheckBootstrap() {
   bool ok = true;
   const TDataset& ref = MainModel.Ref ? *MainModel.Ref : *MainModel.Obs;
   if (BootParams.SubSample && !BootParams.Homogenous) {
-    const std::string problem = TBootFront::SampleShareProblem(ref.m(), BootParams.SampleShare);
+    // The test solves the alternate model against the subsamples too.
+    int32_t n_var = MainModel.Obs->n();
+    if (last_was_test_ && AlternateModel.Obs) n_var = std::max(n_var, AlternateModel.Obs->n());
+    const std::string problem =
+        TBootFront::SampleShareProblem(ref.m(), BootParams.SampleShare, n_var);
     if (!problem.empty()) ok = ShowWarning(problem);
   }
   const uint64_t available = AvailableMemory ? AvailableMemory() : SystemAvailableMemory();
@@ -118,7 +122,13 @@ void TDeaProgram::PrepareFronts(const std::vector<TBootHints*>& hints) {
   if (!cluster.Root()) {
     std::string prepared;
     cluster.Broadcast(prepared);
-    BootFront->RestorePrepared(prepared);
+    // Nothing comes when the preparation was cancelled on rank 0: so is the bootstrap here.
+    if (prepared.empty())
+      BootStatus().Cancel();
+    else
+      BootFront->RestorePrepared(prepared);
+    // The hints come whether or not the preparation completed, so that every rank receives the
+    // same broadcasts.
     for (TBootHints* h : hints) {
       std::string bytes;
       cluster.Broadcast(bytes);
@@ -139,9 +149,12 @@ void TDeaProgram::PrepareFronts(const std::vector<TBootHints*>& hints) {
   auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
                                                   nullptr, false);
   model->fixed = frame.FixedVarsOrdered;
+  BootStatus().SetIterationLine("Measuring the reference units against themselves");
   SolverCode = model->Solve();
-  BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
-                     dgp.SRadial, random);
+  // A cancel stops the preparation; the iterations then see the cancel and run none.
+  const bool complete =
+      BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
+                         dgp.SRadial, random, {}, PreparationProgress(BootStatus()));
   for (const std::string& file : BootFront->FilesWritten()) files_written_.push_back(file);
   // The smoothed procedure's pseudo units come from the reference units with a finite
   // efficiency, in order.
@@ -150,7 +163,7 @@ void TDeaProgram::PrepareFronts(const std::vector<TBootHints*>& hints) {
     if (i <= model->E.Length() && std::isfinite(model->E.E1(i))) kept.push_back(i - 1);
   for (TBootHints* h : hints) h->SetSmoothedRows(kept);
   if (cluster.Ranks() > 1) {
-    std::string prepared = BootFront->SavePrepared();
+    std::string prepared = complete ? BootFront->SavePrepared() : std::string();
     cluster.Broadcast(prepared);
     for (TBootHints* h : hints) {
       std::string bytes = h->Save();
@@ -238,7 +251,9 @@ std::vector<std::string> TMeasures::WriteFullReports(const TDeaProgram& program)
   if (!program.Settings.Bootstrap || program.BootCompleted == 0 || !BootParams.FullReport)
     return files;
   for (MeasureType MT : kAllMeasures) {
-    if (GetInclude(MT)) files.push_back(Measure[static_cast<int>(MT)]->WriteFull());
+    if (GetInclude(MT))
+      for (const std::string& file : Measure[static_cast<int>(MT)]->WriteFull())
+        files.push_back(file);
   }
   return files;
 }

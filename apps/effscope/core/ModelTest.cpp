@@ -215,7 +215,9 @@ bool TDeaProgram::PrepareAlternateDataSets() {
       ref_columns.push_back(at);
     }
   }
-  // Magnitudes the solver takes (the main preparation checked only the main model's columns).
+  // Quantities and magnitudes the solver takes (the main preparation checked only the main
+  // model's columns).
+  ok = CheckRunQuantities(frame, inputs, outputs) && ok;
   if (ok)
     ok = CheckMagnitudes(observations, prepared,
                          ObservationFileName().empty() ? "data file" : "observation file");
@@ -275,6 +277,10 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   test_reports_[0] = make_report(MainModel, " Main Bootstrapped", "Main Boot", true);
   test_reports_[1] = make_report(AlternateModel, " Alternate Bootstrapped", "Alt Boot", true);
   test_reports_[2] = make_report(MainModel, " S2 statistic Bootstrapped", "S2 Boot", false);
+  // Every file of the test is named, checked and locked before the first is written (by rank 0,
+  // which writes them all).
+  std::unique_ptr<TOutputSession> outputs;
+  if (Cluster->Root()) outputs = OwnOutputs(PlannedTestOutputs(), "test");
   TBootReport& main_report = *test_reports_[0];
   TBootReport& alt_report = *test_reports_[1];
   TBootReport& s2_report = *test_reports_[2];
@@ -316,15 +322,16 @@ TRunOutcome TDeaProgram::TestBtnClick() {
     const TDGP alt_dgp_hint = AlternateModel.DGP();
     alt_hints_.Take(alt_dgp_hint.SType, alt_dgp_hint.SRadial, *alt.model, alt.origin);
     SolverCode = main_code;
-    Status(SolverStatus(SolverCode,
-                        "Main model " + StypeString(dgp.SType) + "/" + SorientString(dgp.SRadial)));
+    Status(SolveStatusText("Main model " + StypeString(dgp.SType) + " " + OrientWords(dgp.SRadial),
+                           *main.model));
     // As in a run: the units without a value on the data are named (and make the command line
     // exit with 4).
     WarnUnitsWithoutValue(*main.model);
     const TDGP alt_dgp = AlternateModel.DGP();
     SolverCode = alt_code;
-    Status(SolverStatus(SolverCode, "Alternate model " + StypeString(alt_dgp.SType) + "/" +
-                                        SorientString(alt_dgp.SRadial)));
+    Status(SolveStatusText(
+        "Alternate model " + StypeString(alt_dgp.SType) + " " + OrientWords(alt_dgp.SRadial),
+        *alt.model));
     WarnUnitsWithoutValue(*alt.model);
     put(0, main, alt);
   }
@@ -407,19 +414,32 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   if (BootCompleted > 0) {
     for (auto& report : test_reports_) {
       report->Threads = Threads;
-      files_written_.push_back(report->Write());
-      if (report->FullBootReport)
-        files_written_.push_back(SafeFileName(report->FileName + " FullBootest.csv"));
+      report->Write();
+      for (const std::string& file : report->FileNames()) files_written_.push_back(file);
     }
+    WarnBootGaps({{"Main", test_reports_[0].get()},
+                  {"Alt", test_reports_[1].get()},
+                  {"S2", test_reports_[2].get()}});
   }
   files_written_.push_back(WriteTestSummary());
   files_written_.push_back(WriteRunRecord());
+  files_written_.push_back(outputs->WriteChecksums(ChecksumFileName()));
   Status("Finished running");
   return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 }
 
+std::vector<std::string> TDeaProgram::PlannedTestOutputs() const {
+  std::vector<std::string> files = BootFront->FileNames();
+  for (const auto& report : test_reports_)
+    for (const std::string& file : report->FileNames()) files.push_back(file);
+  files.push_back(TestSummaryFileName());
+  files.push_back(RunRecordFileName());
+  files.push_back(ChecksumFileName());
+  return files;
+}
+
 std::string TDeaProgram::WriteTestSummary() const {
-  const std::string file_name = MainModel.ModelName + " Test Summary.csv";
+  const std::string file_name = TestSummaryFileName();
   TTextWriter out(file_name);
   out.WriteLine(MainModel.ModelName + " Test Summary");
   out.WriteLine();

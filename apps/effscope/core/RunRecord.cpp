@@ -79,8 +79,7 @@ std::string TDeaProgram::EquivalentCommandLine() const {
 
 std::string TDeaProgram::WriteRunRecord() const {
   const TModelFrame& frame = MainModel;
-  const std::string file_name = frame.ModelName + " Run record.csv";
-  TRunRecord record(file_name, "effscope");
+  TRunRecord record(RunRecordFileName(), "effscope");
   auto put = [&record](const std::string& key, const std::string& value) {
     record.Put(key, value);
   };
@@ -111,6 +110,7 @@ std::string TDeaProgram::WriteRunRecord() const {
   if (Settings.Bootstrap || last_was_test_) {
     PutBootstrapRecord(record, BootParams, BootSeed, BootCompleted, BootCancelled);
   }
+  record.PutFiles(files_written_);
   put("command line", EquivalentCommandLine());
   return record.Close();
 }

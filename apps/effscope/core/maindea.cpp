@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <unordered_map>
 
 #include "effsolve.h"
 
@@ -117,6 +119,34 @@ bool CheckPrices(const TDataset& prices, const TDataset& observations,
   return CheckMagnitudes(prices, columns, "input price file") && ok && negative == 0;
 }
 
+// Each unit of a data or observation file needs a name of its own (names are matched without
+// regard to case): results, the tidy file and the unit maps of the model test name units; with
+// average units no unit may be named like one of them ("AU", "GAU_...").
+bool CheckUnitNames(const TDataset& set, const std::string& what, bool average_units) {
+  bool ok = true;
+  std::unordered_map<std::string, int32_t> first_row;
+  std::set<std::string> reported;
+  int found = 0;
+  for (int32_t i = 1; i <= set.CaseNames.Count(); ++i) {
+    const std::string& name = set.CaseNames[i - 1];
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [at, added] = first_row.emplace(key, i);
+    if (!added && reported.insert(key).second && ++found <= kMaxReported)
+      ok = ShowWarning("The " + what + " names the unit " + name + " more than once (rows " +
+                       std::to_string(at->second) + " and " + std::to_string(i) +
+                       "); each unit needs a name of its own");
+    if (average_units && (key == "au" || key.rfind("gau_", 0) == 0))
+      ok = ShowWarning("The " + what + " has a unit named " + name +
+                       ", a name of the average units (AU, GAU_...); rename it or turn the "
+                       "average unit off");
+  }
+  if (found > kMaxReported)
+    ShowWarning(std::to_string(found - kMaxReported) + " more unit names in the " + what +
+                " are used more than once");
+  return ok && found == 0;
+}
+
 }  // namespace
 
 double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, int32_t threads) {
@@ -127,44 +157,6 @@ double SolverMemoryNeed(int32_t n_var, int32_t n_inp, int32_t units, bool cost, 
   // (Measured: 3000 variables took 219 MB on one thread, about 3 doubles per rows squared.)
   const double per_thread = 3 * rows * rows * 8 + static_cast<double>(units) * rows * 8;
   return std::max(threads, 1) * per_thread + 6.0 * units * n_var * 8;
-}
-
-std::string SolverCodeText(int32_t code) {
-  if (code == EFFSOLVE_OK) return "done";
-  switch (code) {
-    case EFFSOLVE_INVALID_ARGUMENT:
-      return "the solver was called with an invalid argument (a programming error)";
-    case EFFSOLVE_OUT_OF_MEMORY:
-      return "the solver ran out of memory; no unit was solved";
-    case EFFSOLVE_INTERNAL_ERROR:
-      return "the solver met an internal error; no unit was solved";
-    default:
-      break;
-  }
-  if (code < 0) return "unknown solver failure";
-  static const std::array<std::pair<int32_t, const char*>, 5> kBits = {{
-      {EFFSOLVE_INFEASIBLE_UNITS, "some unit's programme is infeasible (its value is missing)"},
-      {EFFSOLVE_FAILED_UNITS,
-       "the solver could not certify an optimum for some unit (its value "
-       "is missing)"},
-      {EFFSOLVE_LAMBDA_TRUNCATED, "the reference weights were cut short"},
-      {EFFSOLVE_INVALID_DATA,
-       "a data value or price is not usable (not finite, or a negative "
-       "price): its unit has no value, or is left out of the reference set"},
-      {EFFSOLVE_SECOND_STAGE_FAILED,
-       "the slacks of some unit could not be maximised (its slacks "
-       "and weights are missing)"},
-  }};
-  std::string text;
-  int32_t known = 0;
-  for (const auto& [bit, meaning] : kBits) {
-    known |= bit;
-    if ((code & bit) == 0) continue;
-    if (!text.empty()) text += "; ";
-    text += meaning;
-  }
-  if ((code & ~known) != 0) text += std::string(text.empty() ? "" : "; ") + "unknown outcome bits";
-  return text;
 }
 
 std::string MeasureLabel(MeasureType MT) {
@@ -399,11 +391,15 @@ std::vector<std::pair<std::string, TDataset>> TMeasures::BootTables(
   return tables;
 }
 
+std::string TMeasures::SummaryFileName(const TModelFrame& frame) const {
+  return frame.ModelName + " Summary " + StypeString(dgp_.SType) + " " +
+         SorientString(dgp_.SRadial) + " results.csv";
+}
+
 std::string TMeasures::WriteReports(const TDeaProgram& program) {
   const TModelFrame& frame = program.MainModel;
   const TDataset& obs = *frame.Obs;
-  const std::string file_name = frame.ModelName + " Summary " + StypeString(dgp_.SType) + " " +
-                                SorientString(dgp_.SRadial) + " results.csv";
+  const std::string file_name = SummaryFileName(frame);
   TDataset summary(obs.m(), kMeasureCount);
   summary.Name.clear();
   for (MeasureType MT : kAllMeasures) summary.VarNames.Add(MeasureLabel(MT));
@@ -416,27 +412,22 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
     for (int32_t i = 1; i <= obs.m(); ++i)
       summary.SetE(i, Index(MT) + 1, Measure[Index(MT)]->GetValue(0, i));
   }
-  try {
-    TTextWriter out(file_name);
-    out.WriteLine(file_name);
-    frame.WriteDGP(out);
-    summary.AppendCSV(out);
-    out.WriteLine();
-    // After a bootstrap cancelled before any iteration completed there is nothing to report.
-    if (program.Settings.Bootstrap && program.BootCompleted > 0) {
-      for (MeasureType MT : kAllMeasures) {
-        if (!GetInclude(MT)) continue;
-        // The statistics over the units run side by side on the run's threads.
-        Measure[Index(MT)]->Threads = program.Threads;
-        Measure[Index(MT)]->Append(out);
-      }
+  // The writer leaves no partial summary behind: the file appears whole or not at all.
+  TTextWriter out(file_name);
+  out.WriteLine(file_name);
+  frame.WriteDGP(out);
+  summary.AppendCSV(out);
+  out.WriteLine();
+  // After a bootstrap cancelled before any iteration completed there is nothing to report.
+  if (program.Settings.Bootstrap && program.BootCompleted > 0) {
+    for (MeasureType MT : kAllMeasures) {
+      if (!GetInclude(MT)) continue;
+      // The statistics over the units run side by side on the run's threads.
+      Measure[Index(MT)]->Threads = program.Threads;
+      Measure[Index(MT)]->Append(out);
     }
-    out.Close();
-  } catch (...) {
-    // No partial summary is left behind.
-    std::remove(file_name.c_str());
-    throw;
   }
+  out.Close();
   return file_name;
 }
 
@@ -444,6 +435,41 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
 // TDeaProgram: files and preparation
 
 void TDeaProgram::Status(const std::string& text) const { UserPort().ShowStatus(text); }
+
+std::vector<std::string> TDeaProgram::InputFiles() const {
+  return {MainModel.DataFileName(), obs_file_, price_file_};
+}
+
+std::vector<std::string> TDeaProgram::PlannedOutputs() const {
+  std::vector<std::string> files;
+  const std::string& model = MainModel.ModelName;
+  for (TStype s : kScaleOrder) {
+    if (!SolveModels->AnyOfType(s)) continue;
+    if (Settings.ReportReference) files.push_back(TSolveModel::ResultsFileName(model, s, add));
+    for (TSorient o : kSolveOrder)
+      if (SolveModels->fInclude(s, o)) files.push_back(TSolveModel::ResultsFileName(model, s, o));
+  }
+  if (Settings.Bootstrap)
+    for (const std::string& file : BootFront->FileNames()) files.push_back(file);
+  files.push_back(Measures->SummaryFileName(MainModel));
+  if (Settings.Bootstrap && BootParams.FullReport) {
+    for (MeasureType MT : kAllMeasures)
+      if (Measures->GetInclude(MT))
+        for (const std::string& file : Measures->Measure[Index(MT)]->FullFileNames())
+          files.push_back(file);
+  }
+  if (!Settings.TidyFile.empty()) files.push_back(Settings.TidyFile);
+  files.push_back(RunRecordFileName());
+  files.push_back(ChecksumFileName());
+  return files;
+}
+
+std::unique_ptr<TOutputSession> TDeaProgram::OwnOutputs(const std::vector<std::string>& outputs,
+                                                        const std::string& action) const {
+  Status("Checking the files to write.");
+  return std::make_unique<TOutputSession>(InputFiles(), outputs,
+                                          TOutputOptions{"effscope " + action, WaitForOutputs});
+}
 
 void TDeaProgram::OpenObservationFile(const std::string& path) {
   ObsFileSet.reset();
@@ -512,6 +538,30 @@ std::unique_ptr<TDataset> TDeaProgram::MakeObservationSet(const TDataset& observ
   return obs;
 }
 
+bool TDeaProgram::CheckRunQuantities(const TModelFrame& frame, const std::vector<int32_t>& inputs,
+                                     const std::vector<int32_t>& outputs) const {
+  const TDataset& observations = *ObsFileSet;
+  // Without an observation file (or without a data file) the observations are the data the
+  // frontier is formed from.
+  const bool observations_are_data = obs_file_.empty() || !frame.HasDataFile();
+  bool ok = CheckQuantities(
+      observations, inputs, outputs,
+      obs_file_.empty() ? "data file " + frame.DataFileName() : "observation file " + obs_file_,
+      observations_are_data);
+  if (!observations_are_data) {
+    auto in_data = [&](const std::vector<int32_t>& columns) {
+      std::vector<int32_t> mapped;
+      for (int32_t column : columns)
+        mapped.push_back(frame.RefSet->VarNames.IndexOf(observations.VarNames[column - 1]) + 1);
+      return mapped;
+    };
+    ok = CheckQuantities(*frame.RefSet, in_data(inputs), in_data(outputs),
+                         "data file " + frame.DataFileName(), true) &&
+         ok;
+  }
+  return ok;
+}
+
 bool TDeaProgram::PrepareDataSets() {
   using M = MeasureType;
   bool ok = true;
@@ -526,6 +576,13 @@ bool TDeaProgram::PrepareDataSets() {
   if (!frame.HasDataFile() && obs_file_.empty()) ok = ShowWarning("No data file is open");
   if (frame.HasDataFile()) ok = CheckDataFile(*frame.RefSet, "data file " + frame.DataFileName());
   if (!obs_file_.empty()) ok = CheckDataFile(observations, "observation file " + obs_file_) && ok;
+  // Units named once; the average units join the observations.
+  if (frame.HasDataFile())
+    ok = CheckUnitNames(*frame.RefSet, "data file " + frame.DataFileName(),
+                        AverageUnit && obs_file_.empty()) &&
+         ok;
+  if (!obs_file_.empty())
+    ok = CheckUnitNames(observations, "observation file " + obs_file_, AverageUnit) && ok;
   // 2.-5. Roles. The variable rows belong to the data file's columns; an observation file's
   // columns are matched to them by name.
   frame.FixedVars.ReDim(n, 1);
@@ -603,6 +660,10 @@ bool TDeaProgram::PrepareDataSets() {
         ok = ShowWarning("Reference file does not contain variable heading " + name);
     }
   }
+  // Quantities: none negative, and none zero for every unit of the data the frontier is
+  // formed from (checked whatever else failed, so that every problem of the data is named at
+  // once; a column the data file lacks is left out here).
+  ok = CheckRunQuantities(frame, inputs, outputs) && ok;
   // Magnitudes the solver's scaled programmes take without overflow.
   if (ok)
     ok = CheckMagnitudes(observations, prepared,
@@ -745,6 +806,8 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     if (Settings.Bootstrap) RunBootstrap();
     return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
   }
+  // Every file of the run is named, checked and locked before the first is written.
+  const std::unique_ptr<TOutputSession> outputs = OwnOutputs(PlannedOutputs(), "run");
   tidy_.Clear();
   tidy_.SetGroups(*MainModel.Obs);
   SolveAll();
@@ -752,6 +815,14 @@ TRunOutcome TDeaProgram::RunButtonClick() {
   if (Settings.Bootstrap) RunBootstrap();
   UserPort().ShowProgress(false);
   files_written_.push_back(Measures->WriteReports(*this));
+  // The units whose bootstrap lacks values in some iterations are named.
+  if (Settings.Bootstrap && BootCompleted > 0) {
+    std::vector<std::pair<std::string, const TBootReport*>> reports;
+    for (MeasureType MT : kAllMeasures)
+      if (Measures->GetInclude(MT))
+        reports.emplace_back(MeasureOptionName(MT), Measures->Measure[Index(MT)].get());
+    WarnBootGaps(reports);
+  }
   for (const std::string& file : Measures->WriteFullReports(*this)) files_written_.push_back(file);
   if (!Settings.TidyFile.empty()) {
     tidy_.Add("Summary", "", Measures->MeasureTable(*this));
@@ -761,7 +832,10 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     }
     files_written_.push_back(tidy_.Write(Settings.TidyFile));
   }
+  // The record last, then the digests of every file: a folder holding the files of one whole run
+  // passes `sha256sum -c`.
   files_written_.push_back(WriteRunRecord());
+  files_written_.push_back(outputs->WriteChecksums(ChecksumFileName()));
   Status("Finished running");
   return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 }
@@ -803,7 +877,7 @@ void TDeaProgram::SolveAll() {
     R = pareto.ParetoSet();
     if (Settings.ReportReference)
       files_written_.push_back(pareto.WriteResults(frame.ModelName, true));
-    Status(SolverStatus(SolverCode, s_text + "/" + SorientString(add)));
+    Status(ScreeningStatusText(pareto));
     for (TSorient o : kSolveOrder) {
       if (!SolveModels->fInclude(s, o)) continue;
       auto& x = static_cast<TEfficiencyModel&>(*SolveModels->Model(s, o));
@@ -826,7 +900,7 @@ void TDeaProgram::SolveAll() {
       // Zero observed cost: the cost efficiency is undefined, whatever the solver made of it.
       if (o == cost)
         for (int32_t i : zero_cost_units_) x.E.SetE1(i, kNaN);
-      Status(SolverStatus(SolverCode, s_text + "/" + SorientString(o)));
+      Status(SolveStatusText(s_text + " " + OrientWords(o), x));
       WarnUnitsWithoutValue(x);
       files_written_.push_back(x.WriteResults(frame.ModelName, true));
       if (!Settings.TidyFile.empty()) tidy_.AddModel(x);

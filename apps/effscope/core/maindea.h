@@ -18,6 +18,7 @@
 #include "BootHints.h"
 #include "BootIterations.h"
 #include "ModelFrameU.h"
+#include "SolveStatus.h"
 #include "TidyResults.h"
 #include "bootfront.h"
 #include "bootreport.h"
@@ -38,15 +39,6 @@ std::string MeasureCaption(MeasureType MT);
 std::string MeasureOptionName(MeasureType MT);
 
 using TMeasureSet = std::set<MeasureType>;
-
-// What a solver result code means, in words: "done", or one phrase per outcome bit set.
-std::string SolverCodeText(int32_t code);
-// The status text after a solve: "Solver returned 8 vrs/inputsaving: " + the code's meaning
-// (nothing added for 0).
-inline std::string SolverStatus(int32_t code, const std::string& model) {
-  const std::string text = "Solver returned " + std::to_string(code) + " " + model;
-  return code == 0 ? text : text + ": " + SolverCodeText(code);
-}
 
 // The choices of the main window that a run uses, with the window's defaults.
 struct TRunSettings {
@@ -111,6 +103,8 @@ class TMeasures {
   void Calculate(int32_t iter, const TDeaProgram& program, const TSolveModels& models);
   // Writes the summary file; returns its name.
   std::string WriteReports(const TDeaProgram& program);
+  // The summary file's name: ModelName + " Summary " + the DGP's texts + " results.csv".
+  std::string SummaryFileName(const TModelFrame& frame) const;
   // The included measures' values for the observed data, one column each, one row per row of
   // the observations.
   TDataset MeasureTable(const TDeaProgram& program) const;
@@ -191,6 +185,18 @@ class TDeaProgram {
 
   // The files the last run wrote, in order.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
+  // The files a run reads: the data file and the observation and price files opened.
+  std::vector<std::string> InputFiles() const;
+  // Every file the run (or the test) will write with the current settings, known after the data
+  // are prepared and the models set up and before anything is written.
+  std::vector<std::string> PlannedOutputs() const;
+  std::vector<std::string> PlannedTestOutputs() const;
+  // The run record and, beside it, the SHA-256 digests of every file of the run.
+  std::string RunRecordFileName() const { return MainModel.ModelName + " Run record.csv"; }
+  std::string ChecksumFileName() const { return MainModel.ModelName + " Run record.sha256"; }
+  // A run that finds another run writing one of its files waits until it is done (as the command
+  // line does) or, when false (the window), stops at once with EOutputBusy.
+  bool WaitForOutputs = false;
 
   // The run record beside the results, ModelName + " Run record.csv": program and version, date
   // and time, input files, every setting, the seed used and the equivalent command line. Returns
@@ -251,6 +257,11 @@ class TDeaProgram {
   std::unique_ptr<TDataset> MakeObservationSet(const TDataset& observations,
                                                const std::vector<int32_t>& prepared,
                                                TModelFrame& frame) const;
+  // The inputs and outputs (one-based columns of the observations) of `frame`: none negative in
+  // the observations or the data file, none zero for every unit of the data file (shown as
+  // warnings); false when one is.
+  bool CheckRunQuantities(const TModelFrame& frame, const std::vector<int32_t>& inputs,
+                          const std::vector<int32_t>& outputs) const;
   // Steps of the run after a successful preparation.
   void SolveAll();
   // The bootstrap: the fronts prepared from the reference data's own efficiencies, then the
@@ -272,6 +283,10 @@ class TDeaProgram {
   std::vector<TBootReport*> BootstrappedMeasures() const;
   // The test's writers.
   std::string WriteTestSummary() const;
+  std::string TestSummaryFileName() const { return MainModel.ModelName + " Test Summary.csv"; }
+  // The checks and locks of the run's outputs before its first write (see TOutputSession).
+  std::unique_ptr<TOutputSession> OwnOutputs(const std::vector<std::string>& outputs,
+                                             const std::string& action) const;
   void WarnUnitsWithoutValue(const TEfficiencyModel& x);
 
   std::string obs_file_;

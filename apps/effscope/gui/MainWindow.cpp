@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDockWidget>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -19,8 +19,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "AlternateModelU.h"
@@ -125,8 +127,10 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   splitter->addWidget(settings_panel_);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
-  splitter->setSizes({620, 560});
+  splitter->setSizes({700, 560});
+  splitter->setChildrenCollapsible(false);
   setCentralWidget(splitter);
+  // The results below the settings, their height set by dragging the line between them.
   auto* results_dock = new QDockWidget("Results");
   results_dock->setObjectName("results");
   results_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -144,7 +148,10 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(port_, &TQtUserPort::helpRequested, this, &TMainWindow::ShowHelpTopic);
   statusBar()->showMessage("Open a data file");
   UpdateCaption();
-  resize(1100, 960);
+  // The whole window on a 1366 x 768 screen, the results taking two fifths of its height.
+  const QSize size = FittedWindowSize(this, QSize(1350, 720));
+  resize(size);
+  resizeDocks({results_dock}, {size.height() * 2 / 5}, Qt::Vertical);
 }
 
 TMainWindow::~TMainWindow() { worker_.Wait(); }
@@ -159,7 +166,7 @@ QFileDialog* TMainWindow::MakeFileDialog(const QString& caption) {
 }
 
 QWidget* TMainWindow::BuildSettings() {
-  auto* files = new QGroupBox("Optional Data Set Files");
+  auto* files = new QWidget;
   auto* files_layout = new QGridLayout(files);
   obs_button_ = new QPushButton("Observations");
   price_button_ = new QPushButton("Input Prices");
@@ -174,7 +181,7 @@ QWidget* TMainWindow::BuildSettings() {
   connect(obs_button_, &QPushButton::clicked, this, &TMainWindow::OpenObservationFile);
   connect(price_button_, &QPushButton::clicked, this, &TMainWindow::OpenPriceFile);
 
-  auto* measures = new QGroupBox("Measures (if applicable)");
+  auto* measures = new QWidget;
   auto* measures_layout = new QGridLayout(measures);
   const TRunSettings defaults;
   for (size_t i = 0; i < kMeasureBoxOrder.size(); ++i) {
@@ -185,7 +192,7 @@ QWidget* TMainWindow::BuildSettings() {
     measures_layout->addWidget(box, static_cast<int>(i % 7), static_cast<int>(i / 7));
   }
 
-  auto* reports = new QGroupBox("Reports (if applicable)");
+  auto* reports = new QWidget;
   auto* reports_layout = new QGridLayout(reports);
   // The efficiencies and the summary are always written: their boxes are shown checked.
   auto* efficiencies = new QCheckBox("Efficiencies");
@@ -207,13 +214,9 @@ QWidget* TMainWindow::BuildSettings() {
   average_unit_->setChecked(defaults.AverageUnit);
   bootstrap_ = new QCheckBox("Bootstrap Measures");
   bootstrap_->setChecked(defaults.Bootstrap);
-  auto* options = new QHBoxLayout;
-  options->addWidget(average_unit_);
-  options->addWidget(bootstrap_);
-  options->addStretch();
 
-  auto* results = new QGroupBox("Results folder");
-  auto* results_layout = new QHBoxLayout(results);
+  auto* results_layout = new QHBoxLayout;
+  results_layout->addWidget(new QLabel("Results folder"));
   folder_path_ = new QLineEdit;
   folder_path_->setReadOnly(true);
   folder_path_->setPlaceholderText("the folder of the data file");
@@ -224,19 +227,41 @@ QWidget* TMainWindow::BuildSettings() {
 
   run_button_ = new QPushButton("Run");
   run_button_->setDefault(true);
+  run_button_->setMinimumWidth(160);
   connect(run_button_, &QPushButton::clicked, this, &TMainWindow::Run);
+  auto* options = new QHBoxLayout;
+  options->addWidget(average_unit_);
+  options->addWidget(bootstrap_);
+  options->addStretch();
+  options->addWidget(run_button_);
   results_ = new TResultsPane;
   files_ = results_->FilesList();
 
+  // The settings on tabs, each scrolled when the window is small; the choices a run turns on
+  // most, the results folder and Run stay in sight below them.
+  auto* tabs = new QTabWidget;
+  tabs->setObjectName("settingsTabs");
+  auto add_tab = [tabs](const QString& title, QWidget* box) {
+    auto* page = new QWidget;
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->addWidget(box);
+    page_layout->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    tabs->addTab(scroll, title);
+  };
+  add_tab("Measures (if applicable)", measures);
+  add_tab("Reports (if applicable)", reports);
+  add_tab("Optional Data Set Files", files);
+
   auto* panel = new QWidget;
   auto* layout = new QVBoxLayout(panel);
-  layout->addWidget(files);
-  layout->addWidget(measures);
-  layout->addWidget(reports);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tabs, 1);
+  layout->addLayout(results_layout);
   layout->addLayout(options);
-  layout->addWidget(results);
-  layout->addWidget(run_button_);
-  layout->addStretch(1);
   return panel;
 }
 
@@ -278,6 +303,9 @@ void TMainWindow::OpenDataFile() {
   if (Running()) return;
   const QString path = choose_file_("Data File");
   if (path.isEmpty()) return;
+  // The results shown are those of the data file open before.
+  results_->Clear();
+  test_form_->ShowFiles({});
   try {
     const std::string warning = program_.MainModel.OpenDataFile(path.toStdString());
     if (!warning.empty()) ShowWarning(warning);

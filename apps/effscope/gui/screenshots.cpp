@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
   bool ok = true;
 
   TMainWindow window;
-  window.resize(1280, 1000);
-  GiveResultsRoom(&window);
+  // At the size it opens at on a 1366 x 768 screen.
   window.show();
   window.SetFileChooser([&](const QString& caption) {
     return caption == "Input Prices" ? scratch.filePath("hospital_prices.csv") : data;

@@ -137,6 +137,62 @@ TEST_F(Bootstrap, CancelAfterSomeIterations) {
   EXPECT_EQ(summary, expected);
 }
 
+// Units at the data's edge have no E2 value in some or all iterations under the input DGP (no
+// pseudo hospital uses as few doctors as Summit, or as few nurses as North Valley): the
+// statistics use the iterations with a value, column N counts them, a row with fewer than half
+// keeps only its estimate and N, and warnings name the rows. Without "Draw Files" or "Full
+// Iteration Results" the draws are not written.
+TEST_F(Bootstrap, IterationsWithoutAValueAreCountedAndNamed) {
+  program_.Settings.Include = {MeasureType::E1, MeasureType::E2};
+  BootParams.FullReport = false;
+  const auto files = RunAndCollect(TRunOutcome::kFinished);
+  EXPECT_EQ(files.count("RandomTheta.csv"), 0u);
+  EXPECT_EQ(files.count("RadialSet.csv"), 0u);
+  const std::string summary = files.at("hospitals Summary vrs inputsaving results.csv");
+  const size_t e2 = summary.find("E2 Boot Bootstrap estimates with 40 iterations");
+  ASSERT_NE(e2, std::string::npos);
+  const std::string e1_table = summary.substr(0, e2), e2_table = summary.substr(e2);
+  EXPECT_THAT(e1_table, HasSubstr(",Dif,N\r\n"));
+  // Every E1 row has all 40 values, and no warning names E1.
+  for (const std::string& line : SplitLines(e1_table.substr(e1_table.find(",Estimate,")))) {
+    const std::vector<std::string> cells = SplitCsvItems(line);
+    if (cells.size() == 22 && cells[0] != "") {
+      EXPECT_EQ(cells[21], "40") << line;
+    }
+  }
+  for (const char* unit : {"\"North Valley\"", "Summit"})
+    EXPECT_THAT(e2_table,
+                HasSubstr(std::string("\r\n") + unit + ",1" + std::string(20, ',') + "0\r\n"));
+  std::string warnings;
+  for (const std::string& m : port_.messages) warnings += m + "\n";
+  EXPECT_THAT(warnings, HasSubstr("a value in fewer than half of the 40 iterations"));
+  EXPECT_THAT(warnings, HasSubstr("E2: North Valley (N = 0)"));
+  EXPECT_THAT(warnings, HasSubstr("Summit (N = 0)"));
+  EXPECT_THAT(warnings, Not(HasSubstr("E1:")));
+}
+
+// The preparation of the draws shows its progress and stops on a cancel: no iteration runs and
+// no draws file is left.
+TEST_F(Bootstrap, CancelDuringThePreparation) {
+  BootParams.Iterations = 1000;
+  BootParams.DrawFiles = true;
+  struct TPreparationCancel : TRecordingPort {
+    void SetProgressIterationLine(const std::string& text) override { lines.push_back(text); }
+    bool CancelRequested() override {
+      return !lines.empty() && lines.back().rfind("Drawing pseudo-efficiencies: ", 0) == 0;
+    }
+    std::vector<std::string> lines;
+  } port;
+  {
+    TScopedUserPort scope(&port);
+    RunAndCollect(TRunOutcome::kCancelled);
+  }
+  EXPECT_EQ(program_.BootCompleted, 0);
+  EXPECT_THAT(port.lines, ::testing::Contains("Drawing pseudo-efficiencies: 1/1000"));
+  EXPECT_FALSE(FileExists("RandomTheta.csv"));
+  EXPECT_FALSE(FileExists("E1 Boot FullBootest.csv"));
+}
+
 // A cancel before the first iteration: the summary holds the measures but no bootstrap tables.
 TEST_F(Bootstrap, CancelBeforeAnyIteration) {
   TCancelPort port(0);
@@ -149,12 +205,18 @@ TEST_F(Bootstrap, CancelBeforeAnyIteration) {
   EXPECT_EQ(files.count("E1 Boot FullBootest.csv"), 0u);
 }
 
-// A subsample of fewer than one unit cannot be drawn; one of all units is the data itself.
+// A subsample needs at least max(10, inputs + outputs + 1) units (here 10 of 22 hospitals with 5
+// variables); one of all units is the data itself.
 TEST_F(Bootstrap, UnusableSampleSharesAreRefused) {
   BootParams.Homogenous = false;
   BootParams.SubSample = true;
   const std::vector<std::pair<double, std::string>> cases = {
-      {0.01, "gives subsamples of 0 units: a subsample needs at least one unit"},
+      {0.01, "gives subsamples of 0 units: a subsample needs at least 10 units"},
+      {0.05,
+       "A sample share of 5% of the 22 reference units gives subsamples of 1 unit: a subsample "
+       "needs at least 10 units (at least 10, and more than the 5 inputs and outputs); choose a "
+       "share of at least 44%"},
+      {0.43, "gives subsamples of 9 units"},
       {1.0, "gives subsamples of 22 units: every subsample would be the data itself"},
       {0.98, "gives subsamples of 22 units"}};
   for (const auto& [share, message] : cases) {
@@ -210,13 +272,13 @@ TEST_F(BootstrapCli, OptionsOutOfRangeAreUsageErrors) {
   EXPECT_FALSE(FileExists("d Summary vrs inputsaving results.csv"));
   EXPECT_EQ(Run({"--help"}), kExitFinished);
   for (const char* option : {"--bootstrap", "--procedure", "--iterations", "--sample-share",
-                             "--smoothing", "--full-report", "--seed"})
+                             "--smoothing", "--full-report", "--draw-files", "--seed"})
     EXPECT_THAT(out_.str(), HasSubstr(option));
   // A usable option with an unusable share for these data is a check failure.
   EXPECT_EQ(
       Run({"run", "d.csv", "--bootstrap", "--procedure", "subsample", "--sample-share", "100"}),
       kExitChecksFailed);
-  EXPECT_THAT(err_.str(), HasSubstr("every subsample would be the data itself"));
+  EXPECT_THAT(err_.str(), HasSubstr("3 reference units are too few for the subsample bootstrap"));
 }
 
 // The run record's command line repeats the run: the same summary, byte for byte.

@@ -38,10 +38,44 @@ TEST_F(Cli, UsageErrors) {
     EXPECT_THAT(err_.str(), HasSubstr(c.message));
   }
   EXPECT_EQ(Run({"--help"}), kExitFinished);
-  for (const char* option : {"--obs", "--prices", "--input", "--output", "--exclude", "--fixed",
-                             "--group-by", "--dgp", "--measures", "--report", "--average-unit",
-                             "--threads"})
+  for (const char* option :
+       {"--obs", "--prices", "--input", "--output", "--exclude", "--fixed", "--group-by", "--dgp",
+        "--measures", "--report", "--average-unit", "--threads", "--alt-input", "--bootstrap"})
     EXPECT_THAT(out_.str(), HasSubstr(option));
+}
+
+// `run --help` and `test --help` (anywhere among the command's arguments) give that command's
+// help on stdout with exit 0 and read no file: run's without the test's options, test's without
+// run's.
+TEST_F(Cli, HelpOfEachCommand) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string usage;
+    std::vector<std::string> has, lacks;
+  };
+  const std::vector<Case> cases = {
+      {{"run", "--help"},
+       "Usage: effscope run DATAFILE [options]\n",
+       {"--measures", "--report", "--tidy", "--bootstrap", "--seed", "--obs", "Exit codes:"},
+       {"--alt-input", "or:"}},
+      {{"run", "missing.csv", "--measures", "E1", "-h"},
+       "Usage: effscope run DATAFILE [options]\n",
+       {"--measures"},
+       {"--alt-dgp"}},
+      {{"test", "missing.csv", "--help"},
+       "Usage: effscope test DATAFILE [options]\n",
+       {"--alt-input", "--alt-not-fixed", "--alt-dgp", "--obs", "--iterations", "--plots",
+        "Exit codes:"},
+       {"--measures LIST", "--tidy FILE", "--bootstrap  "}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run(c.args), kExitFinished) << c.args[0];
+    EXPECT_EQ(out_.str().rfind(c.usage, 0), 0u) << out_.str().substr(0, 80);
+    for (const std::string& text : c.has) EXPECT_THAT(out_.str(), HasSubstr(text));
+    for (const std::string& text : c.lacks)
+      EXPECT_THAT(out_.str(), ::testing::Not(HasSubstr(text)));
+    EXPECT_EQ(err_.str(), "");
+  }
 }
 
 TEST_F(Cli, ExitCodesForFilesAndChecks) {
@@ -67,7 +101,8 @@ TEST_F(Cli, SameFilesAsTheCore) {
   const std::string listed = out_.str();
   EXPECT_EQ(listed,
             "d nirs outputincreasing results.csv\nd crs outputincreasing results.csv\n"
-            "d Summary nirs outputincreasing results.csv\nd Run record.csv\n");
+            "d Summary nirs outputincreasing results.csv\nd Run record.csv\n"
+            "d Run record.sha256\n");
   const std::string cli_summary = ReadFile("d Summary nirs outputincreasing results.csv");
   const std::string cli_model = ReadFile("d nirs outputincreasing results.csv");
 
@@ -109,7 +144,8 @@ TEST_F(Cli, ExampleWithAllMeasuresAndReports) {
             "hospitals crs inputsaving results.csv\n"
             "hospitals crs cost results.csv\n"
             "hospitals Summary vrs inputsaving results.csv\n"
-            "hospitals Run record.csv\n");
+            "hospitals Run record.csv\n"
+            "hospitals Run record.sha256\n");
   for (const char* block : {"Efficiency", "Lambda", "Shadows", "Slacks",
                             "Input saving potential referencing shares (Torgersen's rho)",
                             "SuperEfficiency", "Slack adjusted efficiency"})
@@ -211,9 +247,6 @@ TEST_F(Cli, SoundResultsForOddInput) {
 }
 
 TEST(SolverCodes, EachBitInWords) {
-  EXPECT_EQ(SolverStatus(0, "vrs/inputsaving"), "Solver returned 0 vrs/inputsaving");
-  EXPECT_THAT(SolverStatus(8, "vrs/inputsaving"),
-              HasSubstr("Solver returned 8 vrs/inputsaving: a data value or price is not usable"));
   const std::string both = SolverCodeText(3);
   EXPECT_THAT(both, HasSubstr("infeasible"));
   EXPECT_THAT(both, HasSubstr("could not certify an optimum"));

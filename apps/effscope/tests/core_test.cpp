@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 
 #include "fixtures.h"
 
@@ -152,6 +153,93 @@ TEST_F(Preparation, ObservationFileAgainstTheDataFile) {
   EXPECT_EQ(program_.MainModel.Obs->VarNames, (TNameList{"x-", "Y+"}));
   EXPECT_THAT(program_.MainModel.Obs->CoreForm(), ElementsAre(4, 5));
   EXPECT_THAT(program_.MainModel.Ref->CoreForm(), ElementsAre(1, 2, 2, 3));
+}
+
+// The quantities a run solves with: a negative input or output (a fixed one too) in the data or
+// observation file, or a variable zero for every unit of the data file, is refused naming the
+// unit and variable; excluded and Group by columns are no quantities. Unit names are unique, and
+// none is an average unit's name when average units are on.
+TEST_F(Preparation, DataChecksNameTheUnitAndVariable) {
+  struct Case {
+    std::string data;
+    std::string obs;  // an observation file, or none
+    std::function<void(TDeaProgram&)> choose;
+    std::vector<std::string> messages;  // none: the run is prepared
+  };
+  auto none = [](TDeaProgram&) {};
+  const std::vector<Case> cases = {
+      {"t\n,x-,y+\nu1,1,2\nu2,-3,3\n",
+       "",
+       none,
+       {"Input x- of unit u2 is -3 in the data file farms.csv: inputs and outputs must be zero or "
+        "more"}},
+      {"t\n,x-,y+,z+\nu1,1,2,-1\nu2,2,3,1\n",
+       "",
+       [](TDeaProgram& p) { p.MainModel.VarArray[2].Fixed = true; },
+       {"Output z+ of unit u1 is -1 in the data file farms.csv: inputs and outputs must be zero "
+        "or more"}},
+      {"t\n,x-,y+,z+\nu1,1,2,0\nu2,2,3,0\n",
+       "",
+       none,
+       {"Output z+ is zero for every unit of the data file farms.csv: a variable that is zero "
+        "everywhere says nothing about the technology; leave it out"}},
+      {"t\n,x-,y+,skip,g\nu1,1,2,-5,-1\nu2,2,3,-6,0\n",
+       "",
+       [](TDeaProgram& p) {
+         p.MainModel.VarArray[2].Role = TRole::Excluded;
+         p.MainModel.VarArray[3].Role = TRole::Excluded;
+         p.MainModel.VarArray[3].GroupBy = true;
+       },
+       {}},
+      {"t\n,x-,y+\nu1,1,2\nU1,2,3\n",
+       "",
+       none,
+       {"The data file farms.csv names the unit U1 more than once (rows 1 and 2); each unit needs "
+        "a name of its own"}},
+      {"t\n,x-,y+\nAU,1,2\nu2,2,3\n",
+       "",
+       [](TDeaProgram& p) { p.Settings.AverageUnit = true; },
+       {"The data file farms.csv has a unit named AU, a name of the average units (AU, GAU_...); "
+        "rename it or turn the average unit off"}},
+      {"t\n,x-,y+\nu1,1,2\nu2,2,3\n",
+       "o\n,x-,y+\nv1,4,-1\n",
+       none,
+       {"Output y+ of unit v1 is -1 in the observation file obs.csv: inputs and outputs must be "
+        "zero or more"}},
+      // Observations may all lack an output: it is the data that form the frontier.
+      {"t\n,x-,y+\nu1,1,2\nu2,2,3\n", "o\n,x-,y+\nv1,4,0\nv2,5,0\n", none, {}},
+      {"t\n,x-,y+\nu1,0,2\nu2,0,3\n",
+       "o\n,x-,y+\nv1,4,1\n",
+       none,
+       {"Input x- is zero for every unit of the data file farms.csv: a variable that is zero "
+        "everywhere says nothing about the technology; leave it out"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data + " / " + c.obs);
+    TDeaProgram program;
+    WriteFile("farms.csv", c.data);
+    program.MainModel.OpenDataFile("farms.csv");
+    if (!c.obs.empty()) {
+      WriteFile("obs.csv", c.obs);
+      program.OpenObservationFile("obs.csv");
+    }
+    c.choose(program);
+    port_.messages.clear();
+    program.InitialiseGlobals();
+    EXPECT_EQ(program.PrepareDataSets(), c.messages.empty());
+    EXPECT_EQ(port_.messages, c.messages);
+  }
+}
+
+// A run with many negative values names the first five and counts the rest.
+TEST_F(Preparation, ManyNegativeValuesAreCounted) {
+  std::string data = "t\n,x-,y+\n";
+  for (int i = 1; i <= 8; ++i) data += "u" + std::to_string(i) + ",-1,1\n";
+  Open(data);
+  program_.InitialiseGlobals();
+  EXPECT_FALSE(program_.PrepareDataSets());
+  ASSERT_EQ(port_.messages.size(), 6u);
+  EXPECT_EQ(port_.messages.back(), "3 more negative values in the data file farms.csv");
 }
 
 TEST_F(Preparation, ANewDataFileReplacesTheObservations) {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -32,7 +33,9 @@
 #include "GuiTestKit.h"
 #include "MainWindow.h"
 #include "ModelFrameWidget.h"
+#include "PlotData.h"
 #include "QtUserPort.h"
+#include "ResultsPane.h"
 #include "RunBatch.h"
 
 using namespace guitest;
@@ -58,6 +61,7 @@ class MainWindowTest : public QObject {
   void cancelDuringBootstrap();
   void testWindowAgainstCommandLine();
   void cancelDuringTest();
+  void fitsSmallScreen();
 
  private:
   // Copies an example into the scratch folder and returns its path there.
@@ -197,6 +201,52 @@ void MainWindowTest::openRunAndCompareWithCommandLine() {
   }
   QVERIFY(cli_files.contains("hospitals Summary nirs outputincreasing results.csv"));
   QVERIFY(cli_files.contains("hospitals nirs additive_pareto results.csv"));
+
+  // The results table: the summary's units by the measures chosen, the numbers of its file.
+  QTableWidget* table = window_->Results()->Preview();
+  QCOMPARE(table->columnCount(), 7);
+  QCOMPARE(table->horizontalHeaderItem(0)->text(), QString("E1"));
+  QCOMPARE(table->horizontalHeaderItem(1)->text(), QString("E2"));
+  QCOMPARE(table->verticalHeaderItem(0)->text(), QString("St Anne"));
+  const TCsvRows summary =
+      ReadCsvRows(QDir(scratch_->path())
+                      .filePath("hospitals Summary nirs outputincreasing results.csv")
+                      .toStdString());
+  auto st_anne = std::find_if(summary.begin(), summary.end(),
+                              [](const auto& row) { return !row.empty() && row[0] == "St Anne"; });
+  QVERIFY(st_anne != summary.end() && st_anne->size() > 2);
+  QCOMPARE(table->item(0, 1)->text(), QString::fromStdString((*st_anne)[2]));
+  QVERIFY(window_->Results()->PreviewCaption()->text().contains("22 units"));
+
+  // Another data file: the results of this one are no longer shown.
+  OpenData(Copy("hospital_prices.csv"));
+  QCOMPARE(window_->Results()->Preview()->rowCount(), 0);
+  QCOMPARE(window_->FilesWritten()->count(), 0);
+  QVERIFY(window_->Results()->Figures().empty());
+}
+
+// At the size the window opens at on a 1366 x 768 screen nothing is held larger than it, with
+// or without the results of a run.
+void MainWindowTest::fitsSmallScreen() {
+  // It opened within the screen it is on.
+  const QSize screen = window_->screen()->availableGeometry().size();
+  QVERIFY2(window_->width() <= screen.width() && window_->height() <= screen.height(),
+           qPrintable(QString("%1 x %2 on %3 x %4")
+                          .arg(window_->width())
+                          .arg(window_->height())
+                          .arg(screen.width())
+                          .arg(screen.height())));
+  const QSize small(1350, 720);
+  window_->resize(small);
+  QCOMPARE(window_->size(), small);
+  OpenData(Copy("hospitals.csv"));
+  Click(window_->ReportBox("Slacks"));
+  QVERIFY(RunAndWait());
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
+  const QSize needed = window_->minimumSizeHint();
+  QVERIFY2(needed.width() <= small.width() && needed.height() <= small.height(),
+           qPrintable(QString("%1 x %2").arg(needed.width()).arg(needed.height())));
+  QCOMPARE(window_->size(), small);
 }
 
 // Each warning is one message box, the next opening only after the previous one's OK; a file
@@ -313,6 +363,7 @@ void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
     form->SampleShareField()->setValue(80);
     form->SmoothingField()->setValue(250);
     form->FullIterationResultsBox()->setChecked(true);
+    form->DrawFilesBox()->setChecked(true);
     form->SeedField()->setValue(4000000000.0);
   };
   edit();
@@ -336,6 +387,7 @@ void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
   QCOMPARE(BootParams.SampleShare, 0.8);
   QCOMPARE(BootParams.Smoothing, 2.5);
   QVERIFY(BootParams.FullReport);
+  QVERIFY(BootParams.DrawFiles);
   QCOMPARE(BootParams.Seed, 4000000000u);
   QCOMPARE(BootParams.KernelCore, Gaussian);
 
@@ -498,9 +550,8 @@ void MainWindowTest::cancelDuringTest() {
   QVERIFY(!window_->RunButton()->isEnabled());
   QVERIFY(!window_->TestsAction()->isEnabled());
   TBootStatusDlg* progress = window_->ProgressWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0, kRunTimeout);
-  QCOMPARE(progress->ModelLine()->text(), QString("Running bootstrap iterations"));
-  Click(progress->CancelButton());
+  CancelRunningBootstrap(progress, 10000, kRunTimeout);
+  if (QTest::currentTestFailed()) return;
   QVERIFY(finished.count() > 0 || finished.wait(kRunTimeout));
   QCOMPARE(window_->LastOutcome(), TRunOutcome::kCancelled);
   const int completed = window_->Program().BootCompleted;

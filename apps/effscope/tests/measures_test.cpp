@@ -125,10 +125,11 @@ TEST_F(Run, SolvedMeasuresOnTheSmallFarmData) {
   WriteFile("p.csv", "prices\n,x-\nu1,1\nu2,1\nu3,1\nu4,2\n");
   program_.OpenPriceFile("p.csv");
   ASSERT_EQ(program_.RunButtonClick(), TRunOutcome::kFinished);
-  EXPECT_THAT(program_.FilesWritten(),
-              ElementsAre("farms vrs inputsaving results.csv", "farms vrs cost results.csv",
-                          "farms crs inputsaving results.csv",
-                          "farms Summary vrs inputsaving results.csv", "farms Run record.csv"));
+  EXPECT_THAT(
+      program_.FilesWritten(),
+      ElementsAre("farms vrs inputsaving results.csv", "farms vrs cost results.csv",
+                  "farms crs inputsaving results.csv", "farms Summary vrs inputsaving results.csv",
+                  "farms Run record.csv", "farms Run record.sha256"));
   TDataset summary;
   // The summary block starts after the file name, the DGP lines and its empty title line.
   std::vector<std::string> lines = SplitLines(ReadFile("farms Summary vrs inputsaving results.csv"));
@@ -158,21 +159,26 @@ TEST_F(Run, SolvedMeasuresOnTheSmallFarmData) {
   EXPECT_EQ(lines[12], "");
   EXPECT_EQ(lines[13].rfind("Mean,", 0), 0u);
   EXPECT_THAT(port_.statuses,
-              ElementsAre("Checking data sets.", "Running additive model  vrs",
-                          "Solver returned 0 vrs/additive_pareto", "Solver returned 0 vrs/inputsaving",
-                          "Solver returned 0 vrs/cost", "Running additive model  crs",
-                          "Solver returned 0 crs/additive_pareto", "Solver returned 0 crs/inputsaving",
-                          "Finished running"));
+              ElementsAre("Checking data sets.", "Checking the files to write.",
+                          "Running additive model  vrs",
+                          "vrs Pareto screening: 3 of 4 units Pareto-efficient",
+                          "vrs input-saving: 4 units solved", "vrs cost: 4 units solved",
+                          "Running additive model  crs",
+                          // The constant-returns screening starts from the vrs-efficient units.
+                          "crs Pareto screening: 1 of 3 units Pareto-efficient",
+                          "crs input-saving: 4 units solved", "Finished running"));
 }
 
 TEST_F(Run, ReferenceSetsAndNoMeasures) {
   program_.Settings.Include = {M::E1, M::E3};
   program_.Settings.ReportReference = true;
   ASSERT_EQ(program_.RunButtonClick(), TRunOutcome::kFinished);
-  EXPECT_THAT(program_.FilesWritten(),
-              ElementsAre("farms vrs additive_pareto results.csv", "farms vrs inputsaving results.csv",
-                          "farms crs additive_pareto results.csv", "farms crs inputsaving results.csv",
-                          "farms Summary vrs inputsaving results.csv", "farms Run record.csv"));
+  EXPECT_THAT(
+      program_.FilesWritten(),
+      ElementsAre("farms vrs additive_pareto results.csv", "farms vrs inputsaving results.csv",
+                  "farms crs additive_pareto results.csv", "farms crs inputsaving results.csv",
+                  "farms Summary vrs inputsaving results.csv", "farms Run record.csv",
+                  "farms Run record.sha256"));
   // The crs screening starts from the vrs Pareto set: u4 is gone from it.
   EXPECT_THAT(ReadFile("farms crs additive_pareto results.csv"),
               ::testing::HasSubstr("Pareto-efficient units\r\n,x-,y+\r\nu2,2,3\r\n\r\n"));
@@ -181,7 +187,8 @@ TEST_F(Run, ReferenceSetsAndNoMeasures) {
   program_.Settings.Include.clear();
   ASSERT_EQ(program_.RunButtonClick(), TRunOutcome::kFinished);
   EXPECT_THAT(program_.FilesWritten(),
-              ElementsAre("farms Summary vrs inputsaving results.csv", "farms Run record.csv"));
+              ElementsAre("farms Summary vrs inputsaving results.csv", "farms Run record.csv",
+                          "farms Run record.sha256"));
   EXPECT_THAT(ReadFile("farms Summary vrs inputsaving results.csv"),
               ::testing::HasSubstr("\r\nu1,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"));
 }

@@ -356,6 +356,11 @@ TEST_F(ModelTestCli, ErrorsAndHelp) {
   EXPECT_THAT(err_.str(), HasSubstr("No outputs"));
   EXPECT_EQ(out_.str(), "");
   EXPECT_FALSE(FileExists("d Test Summary.csv"));
+  // A variable only the alternate model uses is checked as the main model's are.
+  WriteFile("n.csv", "t\n,x-,y+,z+\nu1,1,1,-2\nu2,2,3,1\nu3,4,4,4\n");
+  EXPECT_EQ(Run({"test", "n.csv", "--exclude", "z+", "--alt-output", "z+", "--iterations", "20"}),
+            kExitChecksFailed);
+  EXPECT_THAT(err_.str(), HasSubstr("Output z+ of unit u1 is -2 in the data file n.csv"));
   EXPECT_EQ(Run({"--help"}), kExitFinished);
   for (const char* option : {"effscope test DATAFILE", "--alt-input", "--alt-output",
                              "--alt-exclude", "--alt-fixed", "--alt-not-fixed", "--alt-dgp"})

@@ -32,10 +32,11 @@ args=(run "$examples/hospitals.csv" --exclude region --measures E1,E3 --bootstra
 (cd "$work/job" &&
   exec "${mpi[@]}" -np 2 "$effscope" "${args[@]}" --iterations 10000 >stdout.txt 2>stderr.txt) &
 job=$!
-# Stop once the ranks are in their iterations.
+# Stop once the ranks are in their iterations: the draws file is complete (its last descriptive
+# row written).
 for _ in $(seq 1 200); do
   sleep 0.05
-  [ -f "$work/job/RandomTheta.csv" ] && break
+  [ -f "$work/job/RandomTheta.csv" ] && grep -q '^Max,' "$work/job/RandomTheta.csv" && break
 done
 sleep 0.3
 kill -USR1 "$job"

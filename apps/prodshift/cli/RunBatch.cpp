@@ -15,7 +15,12 @@
 
 namespace {
 
+// `prodshift --help` and `prodshift run --help`. Its layout is what the manual page maker reads:
+// a heading ends in a colon and holds no double quotes, an option's description starts at column
+// 23, and a list stands one entry a line at column 25 under an option whose description has a
+// second line.
 const char* const kUsage = R"USAGE(Usage: prodshift run PERIODFILE... [options]
+  or:  prodshift run --help
   or:  prodshift --help
   or:  prodshift --version
 
@@ -27,8 +32,9 @@ current folder. At most 10 period files (9 with a pooled set) and 12 variables.
 Each period is labelled by the last one or two digits of its file name (prod1998.csv gives 98;
 a name without digits gives its position). The periods run in the text order of their labels:
 prod1998, prod1999, prod2000 give 00, 98, 99; use --labels to set labels that sort in time order.
+Each option gives the window setting it stands for and its default in brackets.
 
-Options (window caption and default in brackets):
+Options:
   --prices FILE        input prices of one period, one column per input named like it, the
                        units in the period file's order; give one per period file (repeatable),
                        matched to the period files in sorted path order ["Input Prices Files";
@@ -40,31 +46,40 @@ Options (window caption and default in brackets):
                        otherwise the first variable is an input and the others are outputs]
   --fixed NAME         mark variable NAME as fixed, not scaled radially ["Fixed"; none]
   --group-by NAME      group the units by the integer part of NAME ["Group by"; none]
-  --model SCALE:ORIENT the model: SCALE vrs, nirs or crs, ORIENT inp, outp or cost ["Models":
+  --model SCALE:ORIENT
+                       the model: SCALE vrs, nirs or crs, ORIENT inp, outp or cost ["Models":
                        rows "DEA" (vrs), "NIRS", "CRS", columns "Input", "Output", "Cost";
                        vrs:inp]
-  --profile P          how each period's front is formed ["Technology time profile"; annual]:
+  --profile P          how each period's front is formed, one of these
+                       ["Technology time profile"; annual]:
                          annual      "Contemporaneous (annual)": the period's own units
                          sequential  "Sequential (accumulated)": the units of it and all
                                      earlier periods
                          common      "Intertemporal (common)": the units of all periods
-  --reference R        base technology of the indices ["Enveloping reference"; pooled]:
+  --reference R        base technology of the indices, one of these
+                       ["Enveloping reference"; pooled]:
                          pooled  "Pooled base": the front of all periods' units (label Pool)
                          base    "Base period": the period given by --base-period
   --base-period LABEL  the base period with --reference base ["Base"; the first file in
                        sorted path order]
   --labels L1,L2,...   the period labels, in sorted path order of the period files [from the
                        file names]
-  --report LIST        comma-separated reports ["Reports"; none]:
-                         efficiencies  Efficiencies (every solved model's results file)
-                         reference     Reference Sets     adjusted   Slack Adjusted
-                         super         Superefficiencies  torgersen  Torgersens Rho
-                         slacks        Slacks             shadow     Shadow Prices
-                         optimal       Optimal Values     lambda     Reference Weights
+  --report LIST        comma-separated reports, of these ["Reports"; none]:
+                       (efficiencies writes every solved model's results file)
+                         efficiencies  Efficiencies
+                         reference     Reference Sets
+                         adjusted      Slack Adjusted
+                         super         Superefficiencies
+                         torgersen     Torgersens Rho
+                         slacks        Slacks
+                         shadow        Shadow Prices
+                         optimal       Optimal Values
+                         lambda        Reference Weights
   --no-average-unit    leave out the average units SAU, PAU and GAU_ ["Average unit"; on]
   --summaries LIST     panel and/or sample ["Panel Summaries" on, "Pairwise Sample
                        Summaries" off; panel]
-  --decomposition LIST main, bias, scale and/or group ["Main Frontier Decomposition" on,
+  --decomposition LIST
+                       main, bias, scale and/or group ["Main Frontier Decomposition" on,
                        "Bias Decomposition", "Scale Decomposition", "Group frontier
                        comparison" off; main]
   --threads N          solve on N threads; 0 uses every core [0]. Results do not depend on it.
@@ -73,35 +88,58 @@ Options (window caption and default in brackets):
                        bootstrap also every report's columns (model "Bootstrap Panel ..." or
                        "Bootstrap Sample ...") [none]
   --plots DIR          also draw the Malmquist components per pair of periods (geometric
-                       means over the units) into folder DIR as PNG, SVG and PDF [none]
+                       means over the units, with their bootstrap intervals after a bootstrap)
+                       into folder DIR as PNG, SVG and PDF [none]
+  --no-wait            when another run is writing one of this run's files, stop (exit 3)
+                       instead of waiting for it to finish
 
-Bootstrap of the indices (window "Bootstrap"):
+Bootstrap of the indices, window Statistics / Bootstrap:
   --bootstrap          bootstrap every index of the summaries ["Bootstrap measures"; off]; each
-                       report goes to "<short name> Boot.csv", for example "P M_Pool_19_21 Boot.csv"
+                       report goes to "<short name> Boot.csv", for example
+                       "P M_Pool_19_21 Boot.csv"
   --procedure NAME     smoothed (homogenous smoothed bootstrap) or subsample ["Procedure";
                        smoothed]
   --iterations N       bootstrap iterations, 20 to 10000 ["Iterations"; 2000]
   --sample-share PCT   subsample size in % of each period's units, 1 to 1000; the subsample
-                       must hold at least one unit and leave out at least one
-                       ["Sample share in %"; 90]
+                       must hold at least max(10, inputs + outputs + 1) units and leave out at
+                       least one ["Sample share in %"; 90]
   --smoothing PCT      smoothing factor in %, 1 to 1000 ["Smoothing in %"; 100]
-  --full-report        also write each report's per-iteration file
-                       ["Full Iteration Results"; off]
+  --full-report        also write each report's per-iteration file, and the draw files
+                       below ["Full Iteration Results"; off]
+  --draw-files         write the smoothed bootstrap's "RadialSet <label>.csv" (a period's units
+                       projected onto its frontier) and "RandomTheta <label>.csv" (every
+                       pseudo-efficiency drawn) per resampled period ["Draw Files"; off]
+  --debug-files        write "DEBUG <prefix> bootstrap front <last set> iteration 1.csv", the
+                       constant-returns front of the last set (the pooled set when there is one)
+                       in the first iteration, to check the pseudo data ["Debug files"; off]
   --seed N             seed of the random draws, 0 to 4294967295; 0 takes one from the clock
                        ["Seed"; 0]. The same seed gives the same files for any --threads.
   Ctrl-C stops the bootstrap between iterations; the reports then cover the iterations
   completed.
+  Each report ends with column N, the iterations that gave the row a value (a unit outside an
+  iteration's technology has none there); its statistics use those, and a row with a value in
+  fewer than half keeps only Estimate and N. A warning names such rows.
 
-Variable names are matched without regard to letter case. Names of the files written go to
-standard output; status texts and warnings to standard error.
-Exit codes: 0 the index files were written; 1 a check of the data failed; 2 a usage error;
-3 a file could not be read or written, or a fatal error; 4 the files were written but some
-unit has no value because the solver failed or its data were unusable (each is named on
-standard error; a unit outside another period's technology is a normal outcome and only counted);
-130 the bootstrap was cancelled (Ctrl-C).
-Every run also writes "<prefix> Run record.csv" with its settings, the seed used and the command
-line that repeats it.
+Files:
+  Variable names are matched without regard to letter case. Names of the files written go to
+  standard output; status texts and warnings to standard error. Every run also writes
+  "<prefix> Run record.csv" with its settings, the seed used, the files written and the command
+  line that repeats it, and last "<prefix> Run record.sha256" with the SHA-256 of every file of
+  the run (check them with sha256sum -c). No run replaces one of its input files: an output
+  named like one (or through a link) is a usage error.
+
+Exit codes:
+  0    the index files were written
+  1    a check of the data failed
+  2    a usage error
+  3    a file could not be read or written, or a fatal error
+  4    the files were written but some unit has no value because the solver failed or its data
+       were unusable (each is named on standard error; a unit outside another period's
+       technology is a normal outcome and only counted)
+  130  the bootstrap was cancelled (Ctrl-C)
 )USAGE";
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> items;
@@ -170,6 +208,7 @@ struct TCommand {
   int threads = 0;
   std::string plots;
   TBootstrapSettings boot;
+  bool wait = true;
 };
 
 TCommand ParseRun(const std::vector<std::string>& args) {
@@ -246,10 +285,14 @@ TCommand ParseRun(const std::vector<std::string>& args) {
     } else if (arg == "--plots") {
       command.plots = value();
       RequirePlots();
+    } else if (arg == kNoWaitOption) {
+      command.wait = false;
     } else if (arg == "--threads") {
       command.threads = ParseThreads(value());
     } else if (arg == "--bootstrap") {
       command.settings.Bootstrap = true;
+    } else if (arg == "--debug-files") {
+      command.settings.DebugFiles = true;
     } else if (ParseBootstrapOption(arg, value, command.boot)) {
     } else if (!arg.empty() && arg[0] == '-') {
       throw TUsageError{"unknown option " + arg};
@@ -301,7 +344,11 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
   TScopedUserPort scope(&cli.Port());
   std::ostream& out = cli.Out();
   std::ostream& err = cli.Err();
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+  // `run --help` (the request anywhere among run's arguments) says what run takes and runs
+  // nothing.
+  const bool run_help =
+      !args.empty() && args[0] == "run" && std::any_of(args.begin() + 1, args.end(), IsHelp);
+  if (args.empty() || IsHelp(args[0]) || run_help) {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? kExitUsage : kExitFinished;
   }
@@ -334,6 +381,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
     }
     ApplyChoices(program, command.choices);
     program.Settings = command.settings;
+    program.WaitForOutputs = command.wait;
     effsolve_set_threads(command.threads);
     program.Threads = command.threads;
     BootParamInit(command.boot);
@@ -361,11 +409,6 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
       err << "prodshift: " << program.InfeasibleCount()
           << " cross-period efficiencies are infeasible (the unit lies outside that period's "
              "technology); the indices that use them are empty cells\n";
-    if (program.BootRowsWithGaps > 0)
-      err << "prodshift: " << program.BootRowsWithGaps
-          << " rows of the bootstrap reports lack a value in some iterations (the unit lay "
-             "outside that iteration's technology, or a solve failed); their statistics use the "
-             "iterations with a value\n";
     const std::vector<std::string>& missing = program.MissingValues();
     if (missing.empty()) return cli.Agreed(kExitFinished);
     const size_t shown = std::min<size_t>(missing.size(), 10);

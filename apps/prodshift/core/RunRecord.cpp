@@ -109,12 +109,13 @@ std::string TMalmquistProgram::EquivalentCommandLine() const {
   line += " --decomposition " + (decomposition.empty() ? std::string("''") : decomposition);
   line += " --threads " + std::to_string(Threads);
   if (Settings.Bootstrap) line += " --bootstrap" + BootstrapOptions(BootParams, BootSeed);
+  if (Settings.DebugFiles) line += " --debug-files";
   if (!Settings.TidyFile.empty()) line += " --tidy " + ShellWord(Settings.TidyFile);
   return line;
 }
 
 std::string TMalmquistProgram::WriteRunRecord() const {
-  TRunRecord record(FilePrefix + " Run record.csv", "prodshift");
+  TRunRecord record(RunRecordFileName(), "prodshift");
   for (const TSet* set : path_order_) {
     record.Put("period file " + set->IndexEB, set->NameL);
     if (set->PriceSet) record.Put("input price file " + set->IndexEB, set->PNameL);
@@ -136,9 +137,12 @@ std::string TMalmquistProgram::WriteRunRecord() const {
   for (const TReportWord& w : kDecompositionWords)
     record.Put(w.caption, OnOff(Settings.*(w.field)));
   record.Put("Bootstrap measures", OnOff(Settings.Bootstrap));
+  record.Put("Debug files", OnOff(Settings.DebugFiles));
   if (Settings.Bootstrap)
     PutBootstrapRecord(record, BootParams, BootSeed, BootCompleted, BootCancelled);
   record.Put("threads", std::to_string(Threads));
+  if (Cluster->Ranks() > 1) record.Put("MPI ranks", std::to_string(Cluster->Ranks()));
+  record.PutFiles(files_written_);
   record.Put("command line", EquivalentCommandLine());
   return record.Close();
 }

@@ -62,9 +62,14 @@ bool IsMainPair(const TIndexFamily& family) {
 // Reports
 
 void TMalmquistProgram::PrepareBootReports() {
-  BootReports.clear();
+  BootReports = MakeBootReports(BootIterations);
+  FindBootCells();
+}
+
+std::vector<TBootFamilyReports> TMalmquistProgram::MakeBootReports(int32_t iterations) const {
+  std::vector<TBootFamilyReports> blocks;
   TBootParameters params = BootParams;
-  params.Iterations = BootIterations;
+  params.Iterations = iterations;
   for (bool panel : {true, false}) {
     if (panel ? !Settings.Summaries : !Settings.Pairwise) continue;
     const TNameList& cases = panel ? PanelCases : SampleCases;
@@ -103,10 +108,10 @@ void TMalmquistProgram::PrepareBootReports() {
           block.reports.push_back(std::move(report));
         }
       }
-      BootReports.push_back(std::move(block));
+      blocks.push_back(std::move(block));
     }
   }
-  FindBootCells();
+  return blocks;
 }
 
 void TMalmquistProgram::FindBootCells() {
@@ -220,35 +225,24 @@ void TMalmquistProgram::ReportBootResults() {
                   : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   const size_t workers = std::min(static_cast<size_t>(cores), reports.size());
   std::atomic<size_t> next{0};
-  // Per report: the unit rows with an estimate but without a value in some iteration (the unit
-  // lay outside that iteration's technology, or a solve failed).
-  std::vector<int64_t> gaps(reports.size(), 0);
   auto summarise = [&] {
-    for (size_t k = next.fetch_add(1); k < reports.size(); k = next.fetch_add(1)) {
-      TBootReport& report = *reports[k];
-      report.CalcBootDescriptives();
-      const int32_t rows = report.m() - TBootReport::kSummaryRows - report.Groups.Count();
-      for (int32_t i = 1; i <= rows; ++i) {
-        if (std::isnan(report.Est().E1(i))) continue;
-        for (const std::vector<float>& iteration : report.BootEst())
-          if (std::isnan(iteration[static_cast<size_t>(i) - 1])) {
-            ++gaps[k];
-            break;
-          }
-      }
-    }
+    for (size_t k = next.fetch_add(1); k < reports.size(); k = next.fetch_add(1))
+      reports[k]->CalcBootDescriptives();
   };
   std::vector<std::thread> pool;
   for (size_t w = 1; w < workers; ++w) pool.emplace_back(summarise);
   summarise();
   for (std::thread& thread : pool) thread.join();
-  BootRowsWithGaps = 0;
-  for (int64_t count : gaps) BootRowsWithGaps += count;
+  // The rows without a value in some iterations (the unit lay outside that iteration's
+  // technology, or a solve failed) are named, each by its report's short name.
+  std::vector<std::pair<std::string, const TBootReport*>> labelled;
+  for (const TBootReport* report : reports) labelled.emplace_back(report->FileName, report);
+  BootRowsWithGaps = WarnBootGaps(labelled);
   for (TBootFamilyReports& block : BootReports) {
     for (const auto& report : block.reports) {
       if (!report) continue;
-      files_written_.push_back(report->WriteCalculated());
-      if (report->FullBootReport) files_written_.push_back(report->FileName + " FullBootest.csv");
+      report->WriteCalculated();
+      for (const std::string& file : report->FileNames()) files_written_.push_back(file);
     }
   }
 }
@@ -338,7 +332,8 @@ bool TMalmquistProgram::CheckBootstrap() {
   if (BootParams.SubSample && !BootParams.Homogenous) {
     for (int32_t s : BootGeneratorSets()) {
       const int32_t units = s == NumberOfSets && Pooled ? TotalCases : Set(s).Obs->mNet;
-      const std::string problem = TBootFront::SampleShareProblem(units, BootParams.SampleShare);
+      const std::string problem = TBootFront::SampleShareProblem(units, BootParams.SampleShare,
+                                                                 NumberOfInputs + NumberOfOutputs);
       if (!problem.empty())
         ok = ShowWarning("Period " +
                          (s == NumberOfSets && Pooled ? std::string("Pool") : Set(s).Name) + ": " +
@@ -496,6 +491,11 @@ void TMalmquistProgram::BootEfficiencies(TStype, TSorient j, int32_t o, TBootWor
   }
 }
 
+std::string TMalmquistProgram::BootFrontCopyName() const {
+  return SafeFileName("DEBUG " + FilePrefix + " bootstrap front " + Set(NumberOfSets).Name +
+                      " iteration 1.csv");
+}
+
 int32_t TMalmquistProgram::BootIteration(TStype i, TSorient j, int32_t k,
                                          TBootWorkspace& ws) const {
   // The bootstrap reference data.
@@ -508,12 +508,11 @@ int32_t TMalmquistProgram::BootIteration(TStype i, TSorient j, int32_t k,
     if (Pooled) CreateBootPooledSet(ws);
   }
   for (int32_t r = 1; r <= NumberOfSets; ++r) BootParetos(i, r, ws);
-  // A copy of the last set's front of the first iteration, for checking the pseudo data; one
-  // copy only, so the workers never write it side by side.
-  if (k == 1) {
+  // With "Debug files", a copy of the last set's front of the first iteration, for checking the
+  // pseudo data; one copy only, so the workers never write it side by side.
+  if (k == 1 && Settings.DebugFiles) {
     TDataset copy = ws.Ref3[static_cast<size_t>(NumberOfSets) - 1];
-    copy.FileName = FilePrefix + " bootstrap front " + Set(NumberOfSets).Name + " iteration 1";
-    copy.DebugWrite();
+    copy.WriteCSV(BootFrontCopyName());
   }
   for (int32_t o = 1; o <= NumberOfFiles; ++o) BootEfficiencies(i, j, o, ws);
   const TEfficiencyModel& last = *ws.crs_model[static_cast<size_t>(NumberOfFiles) - 1];
@@ -591,15 +590,20 @@ std::vector<TBootReport*> TMalmquistProgram::BootReportList() const {
   return reports;
 }
 
-void TMalmquistProgram::ShareBootFronts(const TBootParameters& params) {
+void TMalmquistProgram::ShareBootFronts(const TBootParameters& params, bool complete) {
   TBootCluster& cluster = *Cluster;
   if (cluster.Ranks() == 1) return;
   TByteWriter prepared;
-  if (cluster.Root())
+  if (cluster.Root() && complete)
     for (int32_t s : BootGeneratorSets())
       prepared.PutString(BootFronts[static_cast<size_t>(s) - 1]->SavePrepared());
   cluster.Broadcast(prepared.Bytes());
   if (cluster.Root()) return;
+  // Nothing comes when the preparation was cancelled on rank 0: so is the bootstrap here.
+  if (prepared.Bytes().empty()) {
+    BootStatus().Cancel();
+    return;
+  }
   TByteReader in(prepared.Bytes());
   for (int32_t s : BootGeneratorSets()) {
     auto front = std::make_unique<TBootFront>(params);
@@ -628,8 +632,9 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
     TBootParameters params = BootParams;
     params.Iterations = BootIterations;
     const TStype own = OwnTechnology() ? i : crs;
+    bool complete = true;
     for (int32_t s : BootGeneratorSets()) {
-      if (!Cluster->Root()) break;  // the other ranks of a job take rank 0's generators
+      if (!Cluster->Root() || !complete) break;  // the other ranks take rank 0's generators
       const TSet& S = Set(s);
       // The generator smooths the set's efficiencies against its own front (average units
       // included) and resamples its own units.
@@ -641,12 +646,14 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
         for (int32_t row = 1; row <= S.Obs->m(); ++row) eff.SetE1(row, S.E1.E(row, s));
       }
       auto front = std::make_unique<TBootFront>(params);
-      front->Prepare(eff, *S.Obs, NumberOfInputs, FixedColumns, own, j, random, S.Name);
+      // A cancel stops the preparation; the iterations then see the cancel and run none.
+      complete = front->Prepare(eff, *S.Obs, NumberOfInputs, FixedColumns, own, j, random, S.Name,
+                                PreparationProgress(BootStatus(), "Period " + S.Name + ": "));
       for (const std::string& file : front->FilesWritten()) files_written_.push_back(file);
       BootFronts[static_cast<size_t>(s) - 1] = std::move(front);
     }
 
-    ShareBootFronts(params);
+    ShareBootFronts(params, complete);
 
     PrepareBootReports();
     // The estimates from the actual data: rank 0 reports them.
@@ -665,9 +672,8 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
     return;
   }
   UserPort().ShowProgress(false);
-  if (BootCompleted > 0) {
-    files_written_.push_back(SafeFileName("DEBUG " + FilePrefix + " bootstrap front " +
-                                          Set(NumberOfSets).Name + " iteration 1.csv"));
+  if (BootCompleted > 0 && Settings.DebugFiles) {
+    files_written_.push_back(BootFrontCopyName());
   }
   if (BootCancelled)
     for (TBootFamilyReports& block : BootReports)

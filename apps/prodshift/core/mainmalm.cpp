@@ -8,6 +8,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "IndexFamilies.h"
+#include "SolveStatus.h"
 #include "effsolve.h"
 
 namespace {
@@ -358,6 +360,13 @@ bool TMalmquistProgram::PrepareSet(int32_t s, const std::vector<int32_t>& column
                          ", a name of the average units (SAU, PAU, GAU_...); rename it or turn "
                          "the average units off");
   }
+  // Inputs and outputs: none negative, and none zero for every unit of the period (its fronts
+  // are formed from its units).
+  ok = CheckQuantities(
+           file, std::vector<int32_t>(own_columns.begin(), own_columns.begin() + NumberOfInputs),
+           std::vector<int32_t>(own_columns.begin() + NumberOfInputs, own_columns.end()),
+           "period file " + set.NameL, true) &&
+       ok;
   // Prices: as many rows as units, in the same order, a column for every input by its name.
   if (CostModel() && set.PriceSet) {
     const TDataset& prices = *set.PriceSet;
@@ -374,12 +383,27 @@ bool TMalmquistProgram::PrepareSet(int32_t s, const std::vector<int32_t>& column
         }
       }
     }
+    int negative = 0;
     for (int32_t k = 0; k < NumberOfInputs; ++k) {
       const std::string& name = VarArray[columns[k] - 1].Name;
-      if (prices.VarNames.IndexOf(name) < 0)
+      const int32_t column = prices.VarNames.IndexOf(name) + 1;
+      if (column == 0) {
         ok = ShowWarning("Input price file does not contain input variable heading " + name + " (" +
                          set.PNameL + ")");
+        continue;
+      }
+      for (int32_t p = 1; p <= prices.m(); ++p) {
+        if (prices.E(p, column) >= 0) continue;
+        if (++negative <= static_cast<int>(kMaxReported))
+          ShowWarning("Input price file " + set.PNameL + " holds a negative price " +
+                      FloatText(prices.E(p, column), '.') + " of input " + name + " for unit " +
+                      prices.CaseNames[p - 1] + "; prices must be zero or positive");
+      }
     }
+    if (negative > static_cast<int>(kMaxReported))
+      ShowWarning(std::to_string(negative - static_cast<int>(kMaxReported)) +
+                  " more negative prices in " + set.PNameL);
+    ok = ok && negative == 0;
   }
   if (!ok) return false;
 
@@ -587,22 +611,25 @@ void TMalmquistProgram::MakePanel() {
     }
     if (Pooled) SampleIndex.SetE(u, NumberOfSets, u);
   }
-  // The index files (in a job, rank 0 writes them).
-  if (!Cluster->Root()) return;
+}
+
+std::vector<std::string> TMalmquistProgram::IndexFileNames() const {
+  std::vector<std::string> names = {"SampleCases.csv", "SampleIndex.csv", "PanelIndex.csv"};
+  if (GroupBy) names.push_back("SampleGroupOf.csv");
+  return names;
+}
+
+void TMalmquistProgram::WriteIndexFiles() {
+  const std::vector<std::string> names = IndexFileNames();
   {
-    TTextWriter out("SampleCases.csv");
+    TTextWriter out(names[0]);
     for (const std::string& name : SampleCases) out.WriteLine(CsvCell(name));
     out.Close();
-    files_written_.push_back("SampleCases.csv");
   }
-  SampleIndex.SaveToFile("SampleIndex.csv");
-  files_written_.push_back("SampleIndex.csv");
-  PanelIndex.SaveToFile("PanelIndex.csv");
-  files_written_.push_back("PanelIndex.csv");
-  if (GroupBy) {
-    SampleGroupOf.SaveToFile("SampleGroupOf.csv");
-    files_written_.push_back("SampleGroupOf.csv");
-  }
+  SampleIndex.SaveToFile(names[1]);
+  PanelIndex.SaveToFile(names[2]);
+  if (GroupBy) SampleGroupOf.SaveToFile(names[3]);
+  for (const std::string& name : names) files_written_.push_back(name);
 }
 
 void TMalmquistProgram::MakePooled() {
@@ -680,6 +707,63 @@ std::string TMalmquistProgram::StrAssumptions(TStype i, TSorient j) const {
                                                                        : std::string());
 }
 
+std::vector<std::string> TMalmquistProgram::InputFiles() const {
+  std::vector<std::string> files;
+  for (const TSet* set : path_order_) {
+    files.push_back(set->NameL);
+    if (set->PriceSet) files.push_back(set->PNameL);
+  }
+  return files;
+}
+
+std::vector<std::string> TMalmquistProgram::PlannedOutputs() const {
+  const TStype i = Settings.ModelScale;
+  const TSorient j = Settings.ModelOrient;
+  const bool common = Settings.Profile == TProfile::Common;
+  std::vector<std::string> files;
+  // A name the run writes more than once holds the same results each time (the constant-returns
+  // front of the scale decomposition under crs): it is one output.
+  auto plan = [&files](const std::string& file) {
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  };
+  for (const std::string& file : IndexFileNames()) plan(file);
+  // The fronts (RunParetos) and the efficiencies (RunEfficiencies).
+  for (int32_t r = 1; r <= NumberOfSets && Settings.Reference; ++r) {
+    if (common && r > 1) break;
+    const std::string name = FilePrefix + " additive " + (common ? Set(NumberOfSets) : Set(r)).Name;
+    plan(TSolveModel::ResultsFileName(name, crs, add));
+    if (OwnTechnology()) plan(TSolveModel::ResultsFileName(name, i, add));
+  }
+  for (int32_t o = 1; o <= NumberOfFiles && Settings.Efficiencies; ++o) {
+    const TSet& S = Set(o);
+    for (int32_t r = common ? NumberOfSets : 1; r <= NumberOfSets; ++r)
+      plan(TSolveModel::ResultsFileName(FilePrefix + " " + S.Name + " referred by " + Set(r).Name,
+                                        crs, j));
+    if (OwnTechnology())
+      plan(TSolveModel::ResultsFileName(FilePrefix + " " + S.Name + " " + StypeString(i) + " own",
+                                        i, j));
+  }
+  for (bool panel : {true, false}) {
+    if (panel ? !Settings.Summaries : !Settings.Pairwise) continue;
+    for (const TIndexFamily* family : SummaryFamilies(Settings))
+      plan(SummaryFileName(panel, *family, i, j));
+  }
+  if (Settings.Bootstrap) {
+    for (int32_t s : BootGeneratorSets())
+      for (const std::string& file : TBootFront(BootParams).FileNames(Set(s).Name)) plan(file);
+    if (Settings.DebugFiles) plan(BootFrontCopyName());
+    for (const TBootFamilyReports& block : MakeBootReports(0))
+      for (const auto& report : block.reports)
+        if (report)
+          for (const std::string& file : report->FileNames()) plan(file);
+  }
+  // The files named by the user, and the record, are checked against all the others.
+  if (!Settings.TidyFile.empty()) files.push_back(Settings.TidyFile);
+  files.push_back(RunRecordFileName());
+  files.push_back(ChecksumFileName());
+  return files;
+}
+
 TRunOutcome TMalmquistProgram::RunButtonClick() {
   TMaskedFloatingPoint masked;
   files_written_.clear();
@@ -721,6 +805,11 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
     if (Settings.Bootstrap) RunBootMalm(i);
     return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
   }
+  // Every file of the run is named, checked and locked before the first is written.
+  Status("Checking the files to write.");
+  TOutputSession outputs(InputFiles(), PlannedOutputs(),
+                         TOutputOptions{"prodshift run", WaitForOutputs});
+  WriteIndexFiles();
   if (!Settings.TidyFile.empty()) {
     // The group of every sample unit, for the tidy file's group column.
     TDataset units(SampleCases.Count(), 0);
@@ -740,7 +829,10 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
     if (Settings.Bootstrap && BootCompleted > 0) AddTidyBootstrap(i, j);
     files_written_.push_back(tidy_.Write(Settings.TidyFile));
   }
+  // The record last, then the digests of every file: a folder holding the files of one whole run
+  // passes `sha256sum -c`.
   files_written_.push_back(WriteRunRecord());
+  files_written_.push_back(outputs.WriteChecksums(ChecksumFileName()));
   Status("Finished running");
   return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 }
@@ -777,10 +869,13 @@ void TMalmquistProgram::RunParetos(TStype i, int32_t r) {
     Status("Running additive model  " + pareto->Stype() + " File: " + target.Name);
     SolverCode = pareto->Solve();
     auto set = std::make_unique<TDataset>(pareto->ParetoSet());
-    if (Settings.Reference)
-      files_written_.push_back(pareto->WriteResults(FilePrefix + " additive " + target.Name, true));
-    Status("DEA returned " + std::to_string(SolverCode) + " " + pareto->Stype() + "/" +
-           pareto->Sorient() + " File: " + target.Name);
+    if (Settings.Reference) {
+      // Under crs the scale decomposition's own front is the constant-returns front again.
+      const std::string name = pareto->WriteResults(FilePrefix + " additive " + target.Name, true);
+      if (std::find(files_written_.begin(), files_written_.end(), name) == files_written_.end())
+        files_written_.push_back(name);
+    }
+    Status(ScreeningStatusText(*pareto) + " (front of " + target.Name + ")");
     return set;
   };
   target.Ref3 = front(crs);
@@ -870,8 +965,8 @@ void TMalmquistProgram::RunEfficiencies(TStype i, TSorient j, int32_t o) {
     auto x = make(crs, j == cost ? &S.CrossPrice[r - 1] : nullptr);
     configure(*x, *R.Ref3);
     SolveInto(*x, S, rows, S.E3, r, "constant-returns front of " + R.Name);
-    Status("DEA returned " + std::to_string(SolverCode) + " " + x->Stype() + "/" + x->Sorient() +
-           " File: " + S.Name + " referred by " + R.Name);
+    Status(SolveStatusText(
+        x->Stype() + " " + OrientWords(j) + ", " + S.Name + " against the front of " + R.Name, *x));
     if (Settings.Efficiencies)
       files_written_.push_back(
           x->WriteResults(FilePrefix + " " + S.Name + " referred by " + R.Name, true));
@@ -880,8 +975,9 @@ void TMalmquistProgram::RunEfficiencies(TStype i, TSorient j, int32_t o) {
       const TSet& own_ref = common ? Set(NumberOfSets) : R;
       configure(*own, own_ref.Ref1());
       SolveInto(*own, S, rows, S.E1, r, StypeString(i) + " front of " + R.Name);
-      Status("DEA returned " + std::to_string(SolverCode) + " " + own->Stype() + "/" +
-             own->Sorient() + " File: " + S.Name);
+      Status(SolveStatusText(own->Stype() + " " + OrientWords(j) + ", " + S.Name +
+                                 " against the front of " + own_ref.Name,
+                             *own));
       if (Settings.Efficiencies) {
         const std::string name =
             own->WriteResults(FilePrefix + " " + S.Name + " " + StypeString(i) + " own", true);

@@ -58,6 +58,7 @@ struct TMalmquistSettings {
   bool Scale = false;                   // "Scale Decomposition"
   bool GroupFront = false;              // "Group frontier comparison"
   bool Bootstrap = false;               // "Bootstrap measures"
+  bool DebugFiles = false;              // "Debug files": the bootstrap's pseudo front copy
   std::string TidyFile;                 // the tidy results file to write, or none
 };
 
@@ -182,6 +183,9 @@ class TMalmquistProgram {
   void RunBootMalm(TStype i);
   // Creates the report arrays for the current choices (only the reports that are written).
   void PrepareBootReports();
+  // The reports of the current choices with `iterations` iterations (only the reports that are
+  // written), as PrepareBootReports keeps them.
+  std::vector<TBootFamilyReports> MakeBootReports(int32_t iterations) const;
   // Stores the index values of the current efficiency tables of the sets as iteration b of the
   // panel or sample reports (b = 0: the estimates from the actual data).
   void BootPanelSummarize(TStype i, TSorient j, int32_t b);
@@ -200,8 +204,9 @@ class TMalmquistProgram {
   TIterationsDone RunBootMalmIterations(
       TStype i, TSorient j, int32_t first, int32_t last,
       const std::function<void(int32_t k, const std::vector<double>& values)>& take);
-  // In a job of several ranks: rank 0's prepared generators (BootFronts) to the other ranks.
-  void ShareBootFronts(const TBootParameters& params);
+  // In a job of several ranks: rank 0's prepared generators (BootFronts) to the other ranks, or,
+  // when rank 0's preparation was not `complete` (a cancel), the cancel.
+  void ShareBootFronts(const TBootParameters& params, bool complete = true);
   // The reports kept, in BootReports order.
   std::vector<TBootReport*> BootReportList() const;
   // Stores iteration k's values (as handed out by RunBootMalmIterations) into the reports.
@@ -232,6 +237,17 @@ class TMalmquistProgram {
 
   // The files the last run wrote, in order.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
+  // The files a run reads: the period files and the price files attached.
+  std::vector<std::string> InputFiles() const;
+  // Every file the run will write with the current settings, known once the data are prepared
+  // and before anything is written.
+  std::vector<std::string> PlannedOutputs() const;
+  // The run record and, beside it, the SHA-256 digests of every file of the run.
+  std::string RunRecordFileName() const { return FilePrefix + " Run record.csv"; }
+  std::string ChecksumFileName() const { return FilePrefix + " Run record.sha256"; }
+  // A run that finds another run writing one of its files waits until it is done (as the command
+  // line does) or, when false (the window), stops at once with EOutputBusy.
+  bool WaitForOutputs = false;
   // Cells of real units (and of average units with data) that the last run could not compute
   // because the solver failed or the data were unusable, each a line naming the unit, the
   // periods and the reason.
@@ -284,8 +300,8 @@ class TMalmquistProgram {
   // The efficiency cells the reports read: E3(r, o) at (r - 1) * NumberOfFiles + o - 1, then
   // the E1 cells.
   std::vector<bool> BootCells;
-  // Report rows (a unit or average unit in one report) whose index has a value on the actual
-  // data but none in some iterations: their statistics use the iterations with a value.
+  // Report rows whose index has a value on the actual data but none in some iterations: their
+  // statistics use the iterations with a value (a warning names them).
   int64_t BootRowsWithGaps = 0;
   uint32_t BootSeed = 0;
   int32_t BootIterations = 0;
@@ -304,6 +320,14 @@ class TMalmquistProgram {
   bool CheckChoices();
   bool PrepareSet(int32_t s, const std::vector<int32_t>& columns);
   void MakePooled();
+  // The index files of the panel and the sample: SampleCases.csv, SampleIndex.csv,
+  // PanelIndex.csv and, with a group variable, SampleGroupOf.csv.
+  std::vector<std::string> IndexFileNames() const;
+  void WriteIndexFiles();
+  // An index summary file: prefix, family code, "Panel" or "Sample", the assumptions.
+  std::string SummaryFileName(bool panel, const TIndexFamily& family, TStype i, TSorient j) const;
+  // The copy of the last set's bootstrap front in the first iteration.
+  std::string BootFrontCopyName() const;
   void MakeCrossPrices();
   // Solves a model whose units are the given rows of S's Obs, stores their efficiencies into
   // column r of `table` (the other rows missing) and notes the cells it could not compute.

@@ -129,8 +129,8 @@ const TIndexFamily kME = {
     "Pure efficiency shift",
     TTitleLabel::kNone,
     false};
-// The summary's heading carries the base label although the value does not depend on the base;
-// the bootstrap report's short name does not.
+// The base label leads the headings and the bootstrap report's short name, as in the other
+// families of the pair loops, although the value does not depend on the base.
 const TIndexFamily kMS = {"MS",
                           " Scale efficiency shift MS_base_observed1_observed2 ",
                           "MS_",
@@ -142,7 +142,7 @@ const TIndexFamily kMS = {"MS",
                           },
                           "Scale efficiency shift",
                           TTitleLabel::kNone,
-                          false};
+                          true};
 const TIndexFamily kS1or2 = {
     "S1or2",
     " Group frontier Summary E1/2_reference_observed ",
@@ -171,6 +171,12 @@ std::vector<const TIndexFamily*> BootFamilies(const TMalmquistSettings& settings
   if (settings.Scale) families.insert(families.end(), {&kE1or2, &kE4or5, &kME, &kMS});
   if (settings.GroupFront) families.push_back(&kS1or2);
   return families;
+}
+
+std::string TMalmquistProgram::SummaryFileName(bool panel, const TIndexFamily& family, TStype i,
+                                               TSorient j) const {
+  return FilePrefix + " " + family.code + " " + (panel ? "Panel" : "Sample") + " " +
+         StrAssumptions(i, j) + ".csv";
 }
 
 void TMalmquistProgram::PanelSummarize(TStype i, TSorient j) { Summarize(true, i, j); }
@@ -210,8 +216,7 @@ void TMalmquistProgram::Summarize(bool panel, TStype i, TSorient j) {
           summary.SetE(u, column, family->value(units[static_cast<size_t>(u - 1)], BaseSet, a, c));
       }
     }
-    const std::string file_name =
-        FilePrefix + " " + family->code + " " + word + " " + assumptions + ".csv";
+    const std::string file_name = SummaryFileName(panel, *family, i, j);
     summary.WriteCSV(file_name);
     files_written_.push_back(file_name);
     if (!Settings.TidyFile.empty()) tidy_.Add(word + " " + assumptions, family->code, summary);

@@ -6,9 +6,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -83,6 +84,7 @@ constexpr TOptionBox kSummaryBoxes[] = {
     {"Scale Decomposition", &TMalmquistSettings::Scale},
     {"Group frontier comparison", &TMalmquistSettings::GroupFront},
     {"Bootstrap measures", &TMalmquistSettings::Bootstrap},
+    {"Debug files", &TMalmquistSettings::DebugFiles},
 };
 
 const QStringList kFileFilters = {"Data files (*.prn,*.dat,*.csv) (*.prn *.dat *.csv)",
@@ -131,8 +133,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   splitter->addWidget(choices_panel_);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
-  splitter->setSizes({700, 520});
+  splitter->setSizes({760, 560});
+  splitter->setChildrenCollapsible(false);
   setCentralWidget(splitter);
+  // The results below the settings, their height set by dragging the line between them.
   auto* results_dock = new QDockWidget("Results");
   results_dock->setObjectName("results");
   results_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -149,7 +153,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   statusBar()->showMessage("Open the period files");
   UpdateCaption();
   UpdateBaseChoices();
-  resize(1240, 980);
+  // The whole window on a 1366 x 768 screen, the results taking two fifths of its height.
+  const QSize size = FittedWindowSize(this, QSize(1350, 720));
+  resize(size);
+  resizeDocks({results_dock}, {size.height() * 2 / 5}, Qt::Vertical);
 }
 
 TMainForm::~TMainForm() { worker_.Wait(); }
@@ -197,16 +204,22 @@ QWidget* TMainForm::BuildFilesPanel() {
 
   variables_box_ = new QGroupBox("Variables");
   auto* variables_layout = new QVBoxLayout(variables_box_);
+  variables_layout->setContentsMargins(4, 4, 4, 4);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
   variables_grid_ = new QWidget;
   scroll->setWidget(variables_grid_);
   variables_layout->addWidget(scroll);
 
-  auto* panel = new QWidget;
-  auto* layout = new QVBoxLayout(panel);
-  layout->addWidget(files, 3);
-  layout->addWidget(variables_box_, 2);
+  // The period files above the variables, the line between them dragged to share the height.
+  auto* panel = new QSplitter(Qt::Vertical);
+  panel->addWidget(files);
+  panel->addWidget(variables_box_);
+  panel->setStretchFactor(0, 2);
+  panel->setStretchFactor(1, 3);
+  panel->setSizes({150, 170});
+  panel->setChildrenCollapsible(false);
   return panel;
 }
 
@@ -257,8 +270,8 @@ QWidget* TMainForm::BuildChoicesPanel() {
     profile_layout->addWidget(button);
   }
 
-  auto make_boxes = [&](const char* title, const auto& boxes) {
-    auto* group = new QGroupBox(title);
+  auto make_boxes = [&](const auto& boxes) {
+    auto* group = new QWidget;
     auto* grid = new QGridLayout(group);
     int k = 0;
     for (const TOptionBox& option : boxes) {
@@ -270,15 +283,20 @@ QWidget* TMainForm::BuildChoicesPanel() {
     }
     return group;
   };
-  QGroupBox* reports = make_boxes("Reports", kReportBoxes);
-  QGroupBox* summaries = make_boxes("Summaries", kSummaryBoxes);
+  QWidget* reports = make_boxes(kReportBoxes);
+  QWidget* summaries = make_boxes(kSummaryBoxes);
   OptionBox("Bootstrap measures")
       ->setToolTip(
           "Bootstrap every index of the summaries with the settings of Statistics / "
           "Bootstrap; each report goes to \"<short name> Boot.csv\"");
+  OptionBox("Debug files")
+      ->setToolTip(
+          "With the bootstrap, also write \"DEBUG <prefix> bootstrap front <last set> iteration "
+          "1.csv\": the constant-returns front of the last set in the first iteration, to check "
+          "the pseudo data");
 
-  auto* results = new QGroupBox("Results folder");
-  auto* results_layout = new QHBoxLayout(results);
+  auto* results_layout = new QHBoxLayout;
+  results_layout->addWidget(new QLabel("Results folder"));
   folder_path_ = new QLineEdit;
   folder_path_->setReadOnly(true);
   folder_path_->setPlaceholderText("the folder of the period files");
@@ -293,21 +311,42 @@ QWidget* TMainForm::BuildChoicesPanel() {
   results_ = new TResultsPane;
   files_ = results_->FilesList();
 
-  auto* top = new QHBoxLayout;
+  // The settings on tabs, each scrolled when the window is small; the results folder and Run
+  // stay in sight below them.
+  auto* model_page = new QWidget;
+  auto* top = new QHBoxLayout(model_page);
   auto* fronts = new QVBoxLayout;
   fronts->addWidget(reference);
   fronts->addWidget(profile);
-  top->addWidget(models);
+  fronts->addStretch(1);
+  top->addWidget(models, 0, Qt::AlignTop);
   top->addLayout(fronts);
+  auto* tabs = new QTabWidget;
+  tabs->setObjectName("settingsTabs");
+  auto add_tab = [tabs](const QString& title, QWidget* page) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    tabs->addTab(scroll, title);
+  };
+  auto boxes_page = [](QWidget* box) {
+    auto* page = new QWidget;
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->addWidget(box);
+    page_layout->addStretch(1);
+    return page;
+  };
+  add_tab("Model", model_page);
+  add_tab("Summaries", boxes_page(summaries));
+  add_tab("Reports", boxes_page(reports));
 
   auto* panel = new QWidget;
   auto* layout = new QVBoxLayout(panel);
-  layout->addLayout(top);
-  layout->addWidget(reports);
-  layout->addWidget(summaries);
-  layout->addWidget(results);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tabs, 1);
+  layout->addLayout(results_layout);
   layout->addWidget(run_button_);
-  layout->addStretch(1);
   return panel;
 }
 

@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
   bool ok = true;
 
   TMainForm window;
-  window.resize(1280, 1000);
-  GiveResultsRoom(&window);
+  // At the size it opens at on a 1366 x 768 screen.
   window.show();
   QStringList next = data;
   window.SetFilesChooser([&](const QString&) { return next; });

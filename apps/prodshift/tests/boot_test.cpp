@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -79,7 +80,7 @@ class ProdshiftBoot : public ScratchFolderTest {
 
 // Three periods, base period 1, the panel only: M for the pairs (1, 2), (1, 3), (2, 3) only, MF
 // and MC for the same pairs only with the frontier decomposition, the cross productivities only
-// with "Efficiencies"; each generator keeps its own files.
+// with "Efficiencies"; with "Draw Files" each generator keeps its own files of draws.
 TEST_F(ProdshiftBoot, WrittenReportsOfThreePeriodsWithBasePeriod1) {
   struct Case {
     bool decomp, efficiencies;
@@ -93,6 +94,7 @@ TEST_F(ProdshiftBoot, WrittenReportsOfThreePeriodsWithBasePeriod1) {
     Open(program, TProfile::Annual, false);
     program.Settings.Decomp = c.decomp;
     program.Settings.Efficiencies = c.efficiencies;
+    BootParams.DrawFiles = c.efficiencies;
     ASSERT_EQ(program.RunButtonClick(), TRunOutcome::kFinished) << Messages();
     std::set<std::string> written, expected;
     for (const std::string& file : program.FilesWritten())
@@ -111,8 +113,8 @@ TEST_F(ProdshiftBoot, WrittenReportsOfThreePeriodsWithBasePeriod1) {
     EXPECT_EQ(written, expected);
     for (const std::string& file : expected) EXPECT_TRUE(FileExists(file)) << file;
     for (const char* label : {"1", "2", "3"}) {
-      EXPECT_TRUE(FileExists(std::string("RadialSet ") + label + ".csv"));
-      EXPECT_TRUE(FileExists(std::string("RandomTheta ") + label + ".csv"));
+      EXPECT_EQ(FileExists(std::string("RadialSet ") + label + ".csv"), c.efficiencies);
+      EXPECT_EQ(FileExists(std::string("RandomTheta ") + label + ".csv"), c.efficiencies);
     }
     EXPECT_FALSE(FileExists("RadialSet.csv"));
   }
@@ -146,11 +148,15 @@ TEST_F(ProdshiftBoot, OnlyTheGroupFrontierReportsAreNotBiasCorrected) {
       EXPECT_EQ(report->Adjust, !group) << report->FileName;
     }
   EXPECT_EQ(s1or2, 9);
+  // The scale efficiency shift reports carry the base label, as the summary's headings do.
+  EXPECT_TRUE(FileExists("P MS_Pool_1_2 Boot.csv"));
+  EXPECT_FALSE(FileExists("P MS_1_2 Boot.csv"));
   // Without correction CorrEst is the bootstrap mean and MSE_Est is empty.
   const std::vector<std::string> lines = CrLfLines(ReadFile("P S1or2_2_3 Boot.csv"));
   const std::vector<std::string> cells = SplitCsvItems(lines.at(2));
   EXPECT_EQ(cells.at(0), "A");
   EXPECT_EQ(cells.at(19), "");
+  EXPECT_EQ(cells.at(21), "20");  // N: every iteration gave a value
   const TBootReport& report = *Report(program, "P S1or2_2_3");
   double mean = 0;
   for (int32_t k = 1; k <= 20; ++k) mean += report.GetValue(k, 1) / 20;
@@ -189,6 +195,7 @@ TEST_F(ProdshiftBoot, CommonProfileResamplesOnlyThePooledData) {
   TMalmquistProgram program;
   Open(program, TProfile::Common);
   program.Settings.Efficiencies = true;
+  BootParams.DrawFiles = true;
   ASSERT_EQ(program.RunButtonClick(), TRunOutcome::kFinished) << Messages();
   EXPECT_TRUE(FileExists("RadialSet Pool.csv"));
   EXPECT_FALSE(FileExists("RadialSet 1.csv"));
@@ -214,7 +221,17 @@ TEST_F(ProdshiftBoot, PooledFrontRebuiltFromThePeriodsPseudoData) {
     SCOPED_TRACE(subsample);
     BootParams.Homogenous = !subsample;
     BootParams.SubSample = subsample;
-    BootParams.SampleShare = 0.7;
+    // A subsample needs at least 10 units: the periods get five more (dominated) units.
+    BootParams.SampleShare = 0.9;
+    if (subsample) {
+      const std::vector<std::string> more = {"H,8,1", "I,9,1", "J,10,1.5", "K,7,1", "L,9,2"};
+      WritePeriod("p1.csv", {"A,2,1", "B,3,2", "C,4,2.5", "D,5,2", "E,6,4", "F,3,1", "G,2,1.5",
+                             more[0], more[1], more[2], more[3], more[4]});
+      WritePeriod("p2.csv", {"A,2,1.2", "B,3,2.1", "C,4,3", "D,5,2.2", "E,6,4.4", "F,3,1.3",
+                             more[0], more[1], more[2], more[3], more[4]});
+      WritePeriod("p3.csv", {"A,2,1.5", "B,3,2.2", "C,4,3.5", "D,5,2.6", "E,6,4.5", "F,3,1.1",
+                             "G,2,1.7", more[0], more[1], more[2], more[3], more[4]});
+    }
     TMalmquistProgram program;
     Open(program);
     program.Settings.Efficiencies = true;
@@ -251,6 +268,20 @@ TEST_F(ProdshiftBoot, UnitInSomePeriodsOnly) {
   const TBootReport& both = *Report(program, "S M_Pool_1_3");
   EXPECT_NEAR(both.GetValue(0, g), 1.7 / 1.5, 1e-9);
   for (int32_t k = 1; k <= 20; ++k) EXPECT_FALSE(std::isnan(both.GetValue(k, g)));
+}
+
+// The copy of the first iteration's pseudo front is written, and listed, only with "Debug files".
+TEST_F(ProdshiftBoot, DebugCopyOnlyWhenAsked) {
+  const std::string debug = "DEBUG p bootstrap front Pool iteration 1.csv";
+  for (bool asked : {false, true}) {
+    TMalmquistProgram program;
+    Open(program);
+    program.Settings.DebugFiles = asked;
+    ASSERT_EQ(program.RunButtonClick(), TRunOutcome::kFinished) << Messages();
+    EXPECT_EQ(FileExists(debug), asked);
+    const std::vector<std::string>& files = program.FilesWritten();
+    EXPECT_EQ(std::find(files.begin(), files.end(), debug) != files.end(), asked);
+  }
 }
 
 // The same seed gives the same files on one and on two threads (the run record aside), and the

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "RunBatch.h"
@@ -92,9 +93,11 @@ TEST_F(Cli, UsageErrors) {
                            "--sample-share",
                            "--smoothing",
                            "--full-report",
+                           "--draw-files",
+                           "--debug-files",
                            "--seed",
                            "\"Bootstrap measures\"",
-                           "130 the bootstrap was cancelled",
+                           "130  the bootstrap was cancelled",
                            "\"Contemporaneous (annual)\"",
                            "\"Sequential (accumulated)\"",
                            "\"Intertemporal (common)\"",
@@ -104,6 +107,15 @@ TEST_F(Cli, UsageErrors) {
                            "\"Pairwise Sample",
                            "vrs:inp]"})
     EXPECT_THAT(out_.str(), HasSubstr(text));
+  // `run --help`, also after period files that are not there, gives the same help and reads
+  // nothing.
+  const std::string help = out_.str();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", "--help"}, {"run", "missing.csv", "-h"}}) {
+    EXPECT_EQ(Run(args), kExitFinished);
+    EXPECT_EQ(out_.str(), help);
+    EXPECT_EQ(err_.str(), "");
+  }
 }
 
 TEST_F(Cli, ExitCodesForFilesChecksAndMissingValues) {
@@ -277,6 +289,7 @@ TEST_F(Cli, BootstrapRunRecordRepeatsTheRun) {
                  "--seed",
                  "0",
                  "--full-report",
+                 "--debug-files",
                  "--tidy",
                  "tidy.csv"}),
             kExitFinished)
@@ -284,7 +297,8 @@ TEST_F(Cli, BootstrapRunRecordRepeatsTheRun) {
   const std::string first_run = out_.str();
   for (const char* file :
        {"P M_Pool_1998_2000 Boot.csv\n", "S MC_1999_2000 Boot.csv\n",
-        "P M_Pool_1998_1999 FullBootest.csv\n", "RadialSet 1999.csv\n", "RandomTheta 2000.csv\n"})
+        "P M_Pool_1998_1999 FullBootest.csv\n", "RadialSet 1999.csv\n", "RandomTheta 2000.csv\n",
+        "DEBUG prod bootstrap front Pool iteration 1.csv\n"})
     EXPECT_THAT(first_run, HasSubstr(file));
   const std::string record = ReadFile("prod Run record.csv");
   EXPECT_THAT(record, HasSubstr("Seed,0\r\n"));
@@ -298,6 +312,8 @@ TEST_F(Cli, BootstrapRunRecordRepeatsTheRun) {
   std::string command = record.substr(at + key.size());
   command = command.substr(0, command.find("\"\r"));
   EXPECT_THAT(command, HasSubstr(" --bootstrap --procedure smoothed --iterations 20 "));
+  EXPECT_THAT(command, HasSubstr(" --debug-files"));
+  EXPECT_THAT(record, HasSubstr("\"Debug files\",on\r\n"));
   std::map<std::string, std::string> files;
   std::stringstream listed(first_run);
   for (std::string line; std::getline(listed, line);)
@@ -309,6 +325,72 @@ TEST_F(Cli, BootstrapRunRecordRepeatsTheRun) {
   ASSERT_EQ(Run(args), kExitFinished) << command << "\n" << err_.str();
   EXPECT_EQ(out_.str(), first_run);
   for (const auto& [file, text] : files) EXPECT_EQ(ReadFile(file), text) << file;
+}
+
+// A period or price file named as an output, through a link or another spelling, stops the run
+// before anything is written (exit 2); so does a file the run would write twice.
+TEST_F(Cli, AnOutputThatIsAnInputIsRefused) {
+  WritePanel();
+  for (const char* year : {"1998", "1999", "2000"})
+    WriteFile(std::string("price") + year + ".csv", "t\n,x-\nA,1\nB,1\nC,1\n");
+  std::filesystem::create_symlink("price1999.csv", "soft.csv");
+  const std::string before = ReadFile("prod1999.csv");
+  for (const std::string& tidy :
+       {std::string("prod1999.csv"), std::string("./prod2000.csv"), std::string("soft.csv"),
+        std::string("PanelIndex.csv"), std::string("prod Run record.sha256")}) {
+    EXPECT_EQ(
+        Run({"run", "prod1998.csv", "prod1999.csv", "prod2000.csv", "--prices", "price1998.csv",
+             "--prices", "price1999.csv", "--prices", "price2000.csv", "--tidy", tidy}),
+        kExitUsage)
+        << tidy;
+    EXPECT_THAT(err_.str(), HasSubstr("nothing was written")) << tidy;
+    EXPECT_FALSE(FileExists("PanelIndex.csv"));
+  }
+  EXPECT_EQ(ReadFile("prod1999.csv"), before);
+}
+
+// Whatever the choices, a run writes exactly the files it named before its first write (the
+// fixed index files included), lists each once and checks them all in its checksum file.
+TEST_F(Cli, EveryFileIsNamedListedAndChecked) {
+  WritePanel();
+  const std::vector<std::vector<std::string>> runs = {
+      {"--report", "efficiencies,reference,slacks,shadow", "--decomposition",
+       "main,bias,scale,group", "--group-by", "g", "--exclude", "g", "--summaries", "panel,sample",
+       "--tidy", "t.csv", "--bootstrap", "--iterations", "20", "--seed", "7", "--full-report"},
+      // The scale decomposition under crs solves the constant-returns front twice: one file.
+      {"--model", "crs:outp", "--profile", "common", "--report", "efficiencies,reference",
+       "--decomposition", "main,scale", "--exclude", "g", "--bootstrap", "--iterations", "20",
+       "--seed", "8"},
+      {"--reference", "base", "--base-period", "99", "--profile", "sequential", "--exclude", "g",
+       "--no-average-unit"},
+  };
+  for (const std::vector<std::string>& options : runs) {
+    std::filesystem::remove_all("out");
+    std::filesystem::create_directory("out");
+    std::filesystem::current_path("out");
+    std::vector<std::string> args = {"run", "../prod1998.csv", "../prod1999.csv",
+                                     "../prod2000.csv"};
+    args.insert(args.end(), options.begin(), options.end());
+    const int code = Run(args);
+    EXPECT_TRUE(code == kExitFinished || code == kExitMissing) << options[1] << err_.str();
+    std::vector<std::string> listed;
+    std::stringstream stream(out_.str());
+    for (std::string line; std::getline(stream, line);) listed.push_back(line);
+    std::set<std::string> present, hidden;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      const std::string name = entry.path().filename().string();
+      (name[0] == '.' ? hidden : present).insert(name);
+    }
+    EXPECT_EQ(present, std::set<std::string>(listed.begin(), listed.end())) << options[1];
+    EXPECT_EQ(present.size(), listed.size()) << "a file listed twice";
+    EXPECT_TRUE(hidden.empty()) << *hidden.begin();
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.back(), "prod Run record.sha256");
+    if (std::system("command -v sha256sum >/dev/null") == 0) {
+      EXPECT_EQ(std::system("sha256sum --quiet -c 'prod Run record.sha256'"), 0) << options[1];
+    }
+    std::filesystem::current_path("..");
+  }
 }
 
 // The installed program, run as a process on the shipped example.

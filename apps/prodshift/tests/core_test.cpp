@@ -293,6 +293,10 @@ TEST_F(Prodshift, ChecksAndTheirMessages) {
   WritePeriod("c2.csv", ",x-,z+", {"A,1,1", "B,2,1"});
   WritePeriod("d2.csv", ",x-,y+", {"A,1,1", "a,2,1"});
   WritePeriod("s2.csv", ",x-,y+", {"SAU,1,1", "B,2,1"});
+  WritePeriod("n1.csv", ",x-,y+,g", {"A,1,1,-1", "B,2,1,-2"});
+  WritePeriod("n2.csv", ",x-,y+,g", {"A,1,2,-1", "B,-2,2,-3"});
+  WritePeriod("z2.csv", ",x-,y+", {"A,1,0", "B,2,0"});
+  WriteFile("pr5.csv", "t\n,x-\nA,1\nB,-0.5\n");
   WriteFile("pr1.csv", "t\n,x-\nA,1\nB,1\n");
   WriteFile("pr2.csv", "t\n,x-\nB,1\nA,1\n");
   WriteFile("pr3.csv", "t\n,w\nA,1\nB,1\n");
@@ -349,7 +353,23 @@ TEST_F(Prodshift, ChecksAndTheirMessages) {
          BootParams.SampleShare = 1.0;
        },
        "Period 1: A sample share of 100% of the 2 reference units gives subsamples of 2 units: "
-       "every subsample would be the data itself"},
+       "a subsample needs at least 10 units"},
+      // Quantities: none negative (the excluded group variable g is no quantity), none zero for
+      // every unit of a period; prices not negative.
+      {{"n1.csv", "n2.csv"},
+       {},
+       [](TMalmquistProgram& p) { p.VarArray[2].Role = TRole::Excluded; },
+       "Input x- of unit B is -2 in the period file n2.csv: inputs and outputs must be zero or "
+       "more"},
+      {{"a1.csv", "z2.csv"},
+       {},
+       none,
+       "Output y+ is zero for every unit of the period file z2.csv: a variable that is zero "
+       "everywhere says nothing about the technology"},
+      {{"a1.csv", "a2.csv"},
+       {"pr1.csv", "pr5.csv"},
+       cost_model,
+       "Input price file pr5.csv holds a negative price -0.5 of input x- for unit B"},
       {{"a1.csv", "a2.csv"},
        {},
        [](TMalmquistProgram& p) { p.VarArray[0].Fixed = true; },

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -27,6 +28,7 @@
 #include "GuiTestKit.h"
 #include "MainForm.h"
 #include "QtUserPort.h"
+#include "ResultsPane.h"
 #include "RunBatch.h"
 
 using namespace guitest;
@@ -47,6 +49,7 @@ class MainFormTest : public QObject {
   void openRunAndCompareWithCommandLine();
   void wrongNumberOfPriceFiles();
   void bootstrapAndCancel();
+  void fitsSmallScreenAndTableOfIndices();
 
  private:
   QString Copy(const QString& name);
@@ -270,14 +273,21 @@ void MainFormTest::bootstrapAndCancel() {
   QVERIFY(QTest::qWaitForWindowExposed(form));
   form->IterationsField()->setValue(20);
   form->SeedField()->setValue(2025);
+  form->DrawFilesBox()->setChecked(true);
   Click(form->CloseButton());
   Click(window_->OptionBox("Bootstrap measures"));
+  Click(window_->OptionBox("Debug files"));
   QVERIFY(RunAndWait());
   QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
   QVERIFY(window_->Port().MessagesShown().isEmpty());
   QVERIFY(QFileInfo::exists(scratch_->filePath("P M_Pool_19_21 Boot.csv")));
-  CompareWithCommandLine(
-      data, {}, {"--exclude", "region", "--bootstrap", "--iterations", "20", "--seed", "2025"});
+  QVERIFY(QFileInfo::exists(scratch_->filePath("RandomTheta 19.csv")));
+  QVERIFY(
+      QFileInfo::exists(scratch_->filePath("DEBUG farms bootstrap front Pool iteration 1.csv")));
+  CompareWithCommandLine(data, {},
+                         {"--exclude", "region", "--bootstrap", "--iterations", "20", "--seed",
+                          "2025", "--draw-files", "--debug-files"});
+  Click(window_->OptionBox("Debug files"));
 
   // A long bootstrap, cancelled from the progress window.
   window_->BootstrapAction()->trigger();
@@ -302,6 +312,36 @@ void MainFormTest::bootstrapAndCancel() {
               .contains(QString(" iterations (cancelled)\r\n").toUtf8()));
   QVERIFY(window_->BootstrapAction()->isEnabled());
   BootParamInit(TBootstrapSettings{});
+}
+
+// At the size the window opens at on a 1366 x 768 screen nothing is held larger than it after a
+// run; the results table shows the panel's Malmquist indices, units by pairs of periods, and
+// goes when other period files are opened.
+void MainFormTest::fitsSmallScreenAndTableOfIndices() {
+  const QSize screen = window_->screen()->availableGeometry().size();
+  QVERIFY(window_->width() <= screen.width() && window_->height() <= screen.height());
+  const QSize small(1350, 720);
+  window_->resize(small);
+  const QStringList data = CopyYears("farms", 3);
+  OpenData(data);
+  Click(window_->RoleButton(window_->VariableRow("region"), TRole::Excluded));
+  QVERIFY(RunAndWait());
+  QVERIFY(window_->LastRunFinished());
+  const QSize needed = window_->minimumSizeHint();
+  QVERIFY2(needed.width() <= small.width() && needed.height() <= small.height(),
+           qPrintable(QString("%1 x %2").arg(needed.width()).arg(needed.height())));
+  QCOMPARE(window_->size(), small);
+
+  QTableWidget* table = window_->Results()->Preview();
+  QVERIFY(window_->Results()->PreviewCaption()->text().startsWith(
+      "farms M Panel vrs inputsaving Annual Pooled.csv"));
+  QCOMPARE(table->horizontalHeaderItem(1)->text(), QString("M_Pool_19_20"));
+  QCOMPARE(table->verticalHeaderItem(0)->text(), QString("F01"));
+  QCOMPARE(table->item(0, 0)->text(), QString("1"));
+
+  OpenData(data.mid(0, 2));
+  QCOMPARE(table->rowCount(), 0);
+  QCOMPARE(window_->FilesWritten()->count(), 0);
 }
 
 QTEST_MAIN(MainFormTest)

@@ -36,14 +36,18 @@ inline QList<QMessageBox*> OpenBoxes(QWidget* owner) {
 }
 
 // True when the two files are the same and not empty, a run record's date and time aside (every
-// other line of it must agree): a file written by the window against the command line's.
+// other line of it must agree), and in the checksums the record's: a file written by the window
+// against the command line's.
 inline bool SameRunFile(const QString& window_path, const QString& cli_path) {
   QByteArray window_bytes = Contents(window_path);
   QByteArray cli_bytes = Contents(cli_path);
-  if (window_path.endsWith("Run record.csv")) {
-    const QRegularExpression date("\"date and time\",[^\r\n]*");
-    window_bytes = QString::fromUtf8(window_bytes).remove(date).toUtf8();
-    cli_bytes = QString::fromUtf8(cli_bytes).remove(date).toUtf8();
+  QRegularExpression dated;
+  if (window_path.endsWith("Run record.csv")) dated.setPattern("\"date and time\",[^\r\n]*");
+  if (window_path.endsWith("Run record.sha256"))
+    dated.setPattern("[0-9a-f]{64}  [^\n]*Run record\\.csv\n");
+  if (!dated.pattern().isEmpty()) {
+    window_bytes = QString::fromUtf8(window_bytes).remove(dated).toUtf8();
+    cli_bytes = QString::fromUtf8(cli_bytes).remove(dated).toUtf8();
   }
   return !window_bytes.isEmpty() && window_bytes == cli_bytes;
 }
@@ -80,7 +84,10 @@ inline void Click(QAbstractButton* button) {
 // checks its captions, and presses its Cancel. Callers return when QTest::currentTestFailed().
 inline void CancelRunningBootstrap(TBootStatusDlg* progress, int iterations, int timeout) {
   QVERIFY(progress != nullptr);
-  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0, timeout);
+  // The bar moves during the preparation of the draws too: wait for the iterations.
+  QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && progress->Bar()->value() > 0 &&
+                               progress->ModelLine()->text() == "Running bootstrap iterations",
+                           timeout);
   QCOMPARE(progress->windowTitle(), QString("Bootstrapping"));
   QCOMPARE(progress->Bar()->maximum(), iterations);
   QCOMPARE(progress->ModelLine()->text(), QString("Running bootstrap iterations"));
