@@ -33,6 +33,14 @@
  *    still fails has EFFSOLVE_SECOND_STAGE_FAILED, and E is never changed by it. The Pareto
  *    screening drops a unit only on a certified optimum or a feasible point, checked in extended
  *    precision, whose total slack exceeds the tolerance.
+ *  - Feasibility, one rule for every programme: a programme has a value when some point holds each
+ *    of its rows (scaled as above, so relative to the unit's own values) to within 1e-9; when no
+ *    point holds them exactly, the value is the optimum with the right-hand sides moved onto such
+ *    a point (by at most 1e-9 of the unit's values each). A programme is reported infeasible only
+ *    with a Farkas certificate checked in extended precision: a combination of the rows that
+ *    every column satisfies with the wrong sign, showing that no point holds every row even to
+ *    within 1e-9. A programme for which neither is shown (after the same recovery steps as an
+ *    uncertified optimum) is a failure, never an infeasible verdict.
  *  - Results are deterministic: the same input always gives the same output, whatever the thread
  *    setting.
  *
@@ -60,12 +68,14 @@ extern "C" {
 
 enum EffsolveResult {
   EFFSOLVE_OK = 0,
-  /* Some unit's programme is infeasible (possible only for a unit outside its reference set, e.g.
-     super-efficiency under vrs): its E is not-a-number, its slack and shadow rows not-a-number, and
-     it has no weights. */
+  /* Some unit's programme is infeasible, certified (possible only for a unit outside its reference
+     set, e.g. super-efficiency under vrs or a unit against another period's technology): no point
+     holds its rows even to within 1e-9. Its E is not-a-number, its slack and shadow rows
+     not-a-number, and it has no weights. A correct result, not a failure. */
   EFFSOLVE_INFEASIBLE_UNITS = 1,
-  /* The solver could not certify an optimum for some unit even after its recovery steps
-     (refactorisation, restart from a slack basis, stricter pivoting): E is not-a-number. */
+  /* The solver could certify neither an optimum nor infeasibility for some unit even after its
+     recovery steps (extended-precision pivots, restart without the candidate columns and from a
+     slack basis, stricter pivoting): E is not-a-number and nothing is known of the unit. */
   EFFSOLVE_FAILED_UNITS = 2,
   /* The Lambda capacity given on entry was too small: records stop at the capacity. */
   EFFSOLVE_LAMBDA_TRUNCATED = 4,
@@ -198,8 +208,9 @@ typedef struct EffsolveOptions {
 /* What happened to one observed unit; written to the optional unit_status array (n_obs entries). */
 enum EffsolveUnitStatus {
   EFFSOLVE_UNIT_SOLVED = 0,             /* E certified (and the second stage, if wanted) */
-  EFFSOLVE_UNIT_INFEASIBLE = 1,         /* the programme is infeasible: E is not-a-number */
-  EFFSOLVE_UNIT_FAILED = 2,             /* no certified optimum after recovery: E not-a-number */
+  EFFSOLVE_UNIT_INFEASIBLE = 1,         /* infeasible, certified by a Farkas ray: E not-a-number */
+  EFFSOLVE_UNIT_FAILED = 2,             /* neither an optimum nor infeasibility certified after
+                                           recovery: E not-a-number */
   EFFSOLVE_UNIT_INVALID_DATA = 3,       /* the unit's data or prices are unusable */
   EFFSOLVE_UNIT_SECOND_STAGE_FAILED = 4 /* E certified, its slacks and weights are not */
 };

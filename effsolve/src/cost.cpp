@@ -124,6 +124,18 @@ class CostLp {
         if (failed()) status = LpStatus::kFailed;
       }
     }
+    // Feasible within the tolerance only: the optimum with the right-hand sides moved by at most
+    // the tolerance each, towards the points that hold every row to it.
+    if (status == LpStatus::kNearlyFeasible) {
+      status = LpStatus::kFailed;
+      if (simplex_.MoveToNearPoint(lp_)) {
+        simplex_.UseCandidates(nullptr);
+        status = simplex_.Solve(lp_);
+        simplex_.UseCandidates(&candidates_);
+        if (status == LpStatus::kFailed && simplex_.Certify()) status = LpStatus::kOptimal;
+        if (failed() || status != LpStatus::kOptimal) status = LpStatus::kFailed;
+      }
+    }
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
     if (status != LpStatus::kOptimal) return out.MarkFailed(EFFSOLVE_FAILED_UNITS);
 

@@ -237,6 +237,22 @@ class RadialLp {
         if (failed()) status = LpStatus::kFailed;
       }
     }
+    // Feasible within the tolerance only (no point holds the rows exactly, and no Farkas ray
+    // reaches beyond the tolerance): the value is the optimum with the right-hand sides moved by
+    // at most the tolerance each, towards the points that hold every row to it.
+    if (status == LpStatus::kNearlyFeasible) {
+      status = LpStatus::kFailed;
+      if (simplex_.MoveToNearPoint(lp_)) {
+        simplex_.UseCandidates(nullptr);
+        simplex_.SetCertifiedByCaller(false);
+        status = simplex_.Solve(lp_);
+        simplex_.SetCertifiedByCaller(true);
+        simplex_.UseCandidates(&candidates_);
+        if (status == LpStatus::kFailed && simplex_.Certify()) status = LpStatus::kOptimal;
+        if (failed() || status == LpStatus::kInfeasible || status == LpStatus::kNearlyFeasible)
+          status = LpStatus::kFailed;
+      }
+    }
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
     if (status == LpStatus::kFailed) return out.MarkFailed(EFFSOLVE_FAILED_UNITS);
     if (status == LpStatus::kUnbounded) {  // a verified ray: phi unbounded

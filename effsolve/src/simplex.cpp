@@ -883,22 +883,27 @@ LpStatus Simplex::TwoPhases() {
   for (int p = 0; p < m_; ++p) {
     if (basis_[p] >= n_ + m_ && xb_[p] > tol_.primal) need_phase_one = true;
   }
-  for (int round = 0; need_phase_one; ++round) {
-    if (round == 3 || RunPhase(Phase::kOne) != LpStatus::kOptimal) return LpStatus::kFailed;
+  if (need_phase_one) {
+    if (RunPhase(Phase::kOne) != LpStatus::kOptimal) return LpStatus::kFailed;
     if (!Refactorise()) return LpStatus::kFailed;
     ComputePrimal();
     double infeasibility = 0.0;
     for (int p = 0; p < m_; ++p) {
       if (basis_[p] >= n_ + m_) infeasibility += std::max(xb_[p], 0.0);
     }
-    if (infeasibility <= tol_.infeasible * b_norm_) break;
-    switch (CheckOptimal()) {  // the least infeasibility is positive: certify it
-      case Check::kOptimal:
-        return LpStatus::kInfeasible;
-      case Check::kInaccurate:
-        return LpStatus::kFailed;
-      case Check::kNotOptimal:
-        break;
+    // A positive least infeasibility is decided in extended precision: infeasible only on a
+    // certified Farkas ray beyond the feasibility tolerance.
+    if (infeasibility > tol_.certify * b_norm_) {
+      switch (DecideInfeasible()) {
+        case Verdict::kFeasible:
+          break;
+        case Verdict::kInfeasible:
+          return LpStatus::kInfeasible;
+        case Verdict::kNearlyFeasible:
+          return LpStatus::kNearlyFeasible;
+        case Verdict::kUnproved:
+          return LpStatus::kFailed;
+      }
     }
   }
   phase_ = Phase::kTwo;
@@ -1070,13 +1075,13 @@ static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long d
   return true;
 }
 
-bool Simplex::Certify() {
-  if (m_ == 0 || lp_ == nullptr) return m_ == 0;
-  if (static_cast<int>(basis_.size()) != m_) return false;
-  for (int p = 0; p < m_; ++p) {
-    if (basis_[p] < 0) return false;
-  }
-  phase_ = Phase::kTwo;  // the programme's own costs, whatever phase the last solve ended in
+// The optimum of the current phase's costs from the current basis, solved and checked in extended
+// precision (see Certify); in phase one, its duals are a Farkas ray (see DecideInfeasible). On
+// success ext_x_ and ext_y_ hold the basis's values and duals and *changed tells whether the
+// basis moved.
+bool Simplex::ExtendedOptimum(bool* changed_out) {
+  *changed_out = false;
+  const bool phase_one = phase_ == Phase::kOne;
   const size_t m = static_cast<size_t>(m_);
   // Entry (i, p) of the basis matrix: row i of basic variable p's column.
   auto basis_entry = [&](int i, int p) -> long double {
@@ -1115,7 +1120,7 @@ bool Simplex::Certify() {
     long double worst_x = -primal_tol;
     for (int p = 0; p < m_; ++p) {
       const bool artificial = basis_[p] >= n_ + m_;
-      if (artificial && std::fabs(x[p]) > primal_tol) return false;
+      if (!phase_one && artificial && std::fabs(x[p]) > primal_tol) return false;
       if (x[p] < worst_x) {
         worst_x = x[p];
         leaving = p;
@@ -1175,6 +1180,16 @@ bool Simplex::Certify() {
       for (int p = 0; p < m_; ++p) largest = std::max(largest, std::fabs(v[p]));
       long double best = 0.0L;
       for (int p = 0; p < m_; ++p) {
+        // An artificial left in the basis in phase two is held at zero: it blocks either way.
+        const bool held = !phase_one && basis_[p] >= n_ + m_;
+        if (held && std::fabs(v[p]) > kRayRoundOff * largest) {
+          const long double t = std::fabs(x[p]) / std::fabs(v[p]);
+          if (position < 0 || t < best) {
+            best = t;
+            position = p;
+          }
+          continue;
+        }
         if (!(v[p] > kRayRoundOff * largest)) continue;
         const long double t = std::max(x[p], 0.0L) / v[p];
         if (position < 0 || t < best) {
@@ -1214,13 +1229,134 @@ bool Simplex::Certify() {
     where_[entering] = position;
     changed = true;
   }
+  *changed_out = changed;
+  return true;
+}
+
+bool Simplex::Certify() {
+  if (m_ == 0 || lp_ == nullptr) return m_ == 0;
+  if (static_cast<int>(basis_.size()) != m_) return false;
+  for (int p = 0; p < m_; ++p) {
+    if (basis_[p] < 0) return false;
+  }
+  // An artificial still basic (ill-conditioned bases can hide its value in double precision) is
+  // first driven to zero in extended precision; the basis is not the programme's otherwise.
+  bool changed = false;
+  for (int p = 0; p < m_; ++p) {
+    if (basis_[p] < n_ + m_) continue;
+    phase_ = Phase::kOne;
+    if (!ExtendedOptimum(&changed)) return false;
+    long double infeasibility = 0.0L;
+    for (int q = 0; q < m_; ++q) {
+      if (basis_[q] >= n_ + m_) infeasibility += std::max(ext_x_[q], 0.0L);
+    }
+    if (infeasibility > static_cast<long double>(tol_.certify) * b_norm_) return false;
+    break;
+  }
+  phase_ = Phase::kTwo;  // the programme's own costs, whatever phase the last solve ended in
+  bool moved = false;
+  const bool optimum = ExtendedOptimum(&moved);
+  changed = changed || moved;
+  if (!optimum) return false;
   // The double-precision state of the certified basis, for the solves that follow.
   if (changed && !Refactorise()) return false;
-  for (int p = 0; p < m_; ++p) xb_[p] = static_cast<double>(x[p]);
-  for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(y[i]);
+  for (int p = 0; p < m_; ++p) xb_[p] = static_cast<double>(ext_x_[p]);
+  for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(ext_y_[i]);
   double objective = 0.0;
   for (int p = 0; p < m_; ++p) objective += CostOf(basis_[p]) * xb_[p];
   objective_ = objective;
+  return true;
+}
+
+// The least infeasibility that phase one reached, decided in extended precision. The phase-one
+// optimum is certified (a few extended-precision pivots may finish it); its duals y then satisfy
+// y . a_j <= 0 for every column of the programme (to round-off) and y . b = the least total of the
+// artificials, so f = -y is a Farkas ray: f . a_j >= 0 for every column, f . b < 0. Moving every
+// right-hand side by the feasibility tolerance in the direction that admits more points moves
+// f . b by the tolerance times the sum of |f_i|; when f . b stays negative beyond that, no point
+// holds every row to the tolerance: the programme is infeasible. When instead every artificial of
+// the phase-one optimum lies within the tolerance, that point holds every row to it: the
+// programme is feasible within the tolerance (NearShift gives the move of the right-hand sides
+// that makes the point exact). When the least infeasibility is zero after all, phase one ends
+// feasible. Anything else is unproved.
+Simplex::Verdict Simplex::DecideInfeasible() {
+  farkas_.clear();
+  near_shift_.clear();
+  phase_ = Phase::kOne;
+  bool changed = false;
+  if (!ExtendedOptimum(&changed)) return Verdict::kUnproved;
+  if (changed && !Refactorise()) return Verdict::kUnproved;
+  const std::vector<long double>& x = ext_x_;
+  const std::vector<long double>& y = ext_y_;
+  long double infeasibility = 0.0L;
+  long double largest = 0.0L;
+  for (int p = 0; p < m_; ++p) {
+    xb_[p] = static_cast<double>(x[p]);
+    if (basis_[p] < n_ + m_) continue;
+    infeasibility += std::max(x[p], 0.0L);
+    largest = std::max(largest, x[p]);
+  }
+  if (infeasibility <= static_cast<long double>(tol_.certify) * b_norm_) return Verdict::kFeasible;
+  // f . a_j >= 0 for every column, basic ones included, within the tolerance of a certified
+  // optimum's reduced costs.
+  bool ray = true;
+  for (int j = 0; j < n_ + m_ && ray; ++j) {
+    if (lp_->barred[j] || (j >= n_ && lp_->slack_sign[j - n_] == 0)) continue;
+    long double sum = 0.0L;
+    long double size = 0.0L;
+    for (int i = 0; i < m_; ++i) {
+      const long double a = j < n_ ? static_cast<long double>(lp_->Entry(i, j))
+                                   : (j - n_ == i ? lp_->slack_sign[i] : 0);
+      sum -= y[i] * a;
+      size += std::fabs(y[i] * a);
+    }
+    ray = sum >= -std::max(static_cast<long double>(tol_.certify), kRoundOff * size);
+  }
+  if (ray) {
+    long double fb = 0.0L;
+    long double size = 0.0L;
+    long double relaxed = 0.0L;
+    for (int i = 0; i < m_; ++i) {
+      fb -= y[i] * lp_->rhs[i];
+      size += std::fabs(y[i] * lp_->rhs[i]);
+      relaxed += std::fabs(y[i]);
+    }
+    relaxed *= static_cast<long double>(tol_.feasibility);
+    // Beyond the tolerance by more than the allowance of the ray's own check.
+    if (fb + relaxed <
+        -std::max(static_cast<long double>(tol_.certify), kRoundOff * (size + relaxed))) {
+      farkas_.resize(static_cast<size_t>(m_));
+      for (int i = 0; i < m_; ++i) farkas_[i] = -static_cast<double>(y[i]);
+      return Verdict::kInfeasible;
+    }
+  }
+  near_shift_.assign(static_cast<size_t>(m_), 0.0);
+  if (ray) {
+    // The ray does not reach beyond the tolerance: every right-hand side moved by the tolerance
+    // in the direction the ray needs admits points with a margin (unless another ray blocks
+    // them, which the solve of the moved programme then finds).
+    for (int i = 0; i < m_; ++i) {
+      if (y[i] != 0.0L) near_shift_[i] = y[i] > 0.0L ? tol_.feasibility : -tol_.feasibility;
+    }
+    return Verdict::kNearlyFeasible;
+  }
+  if (largest <= static_cast<long double>(tol_.feasibility)) {
+    // The phase-one point holds every row to the tolerance: row i reads
+    // b_i - art_sign_i * artificial_i there.
+    for (int p = 0; p < m_; ++p) {
+      const int j = basis_[p];
+      if (j >= n_ + m_)
+        near_shift_[j - n_ - m_] = art_sign_[j - n_ - m_] * static_cast<double>(x[p]);
+    }
+    return Verdict::kNearlyFeasible;
+  }
+  near_shift_.clear();
+  return Verdict::kUnproved;
+}
+
+bool Simplex::MoveToNearPoint(LpModel& lp) const {
+  if (near_shift_.empty() || &lp != lp_ || static_cast<int>(lp.rhs.size()) != m_) return false;
+  for (int i = 0; i < m_; ++i) lp.rhs[i] -= near_shift_[i];
   return true;
 }
 

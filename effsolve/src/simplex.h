@@ -21,9 +21,14 @@
 
 namespace effsolve {
 
+// kInfeasible: a Farkas ray, checked in extended precision, shows that no point holds every row
+// to the feasibility tolerance (Simplex::FarkasRay).
+// kNearlyFeasible: no point holds the rows exactly, but no Farkas ray reaches beyond the
+// feasibility tolerance: Simplex::MoveToNearPoint moves the right-hand sides by at most the
+// tolerance each so that points hold them, and a solve of the moved programme gives the value.
 // kBelowLimit: phase two reached a primal feasible basis whose objective lies below the limit set
 // by Simplex::SetObjectiveLimit (so the optimum does too); the solve stops there.
-enum class LpStatus { kOptimal, kInfeasible, kUnbounded, kFailed, kBelowLimit };
+enum class LpStatus { kOptimal, kInfeasible, kNearlyFeasible, kUnbounded, kFailed, kBelowLimit };
 
 // The programme  min c'x  s.t.  A x = b, x >= 0  with A = [D | L]. D holds `cols` dense structural
 // columns stored row by row: entry (i, j) at row_scale[i] * matrix[i * stride + j] * col_scale[j]
@@ -78,8 +83,11 @@ struct SimplexTolerances {
   double primal_check = 1e-9;  // bound violation and residual accepted at the end
   double dual = 1e-10;         // a reduced cost below -dual makes a column attractive
   double dual_check = 1e-9;    // reduced-cost violation accepted at the end
-  double infeasible = 1e-9;    // phase-one objective (per unit of |b|) above which b is unreachable
   double certify = 1e-11;      // bound and reduced-cost violation accepted by Certify
+  // A row may miss its right-hand side by this much (rows are scaled so that the unit's own
+  // values are near 1): a programme with a point that holds every row to it has a value, and only
+  // a Farkas ray beyond it makes a programme infeasible.
+  double feasibility = 1e-9;
 };
 
 class Simplex {
@@ -117,6 +125,17 @@ class Simplex {
   // reduced cost (from B'y = c_B) non-negative beyond the tolerance and the round-off of its
   // terms. On success the values and duals below are the extended-precision ones, rounded.
   bool Certify();
+
+  // The Farkas ray of the last kInfeasible verdict: f with f . a_j >= 0 for every column of the
+  // programme and f . b below minus the feasibility tolerance times the sum of |f_i| (both in
+  // extended precision, to round-off); empty after other verdicts.
+  const std::vector<double>& FarkasRay() const { return farkas_; }
+
+  // After kNearlyFeasible: moves lp's right-hand sides (lp being the programme just solved) by at
+  // most the feasibility tolerance each: by the tolerance in the direction the phase-one ray
+  // needs (which leaves points with a margin when no other ray blocks them), or onto the point
+  // phase one found. False after other verdicts.
+  bool MoveToNearPoint(LpModel& lp) const;
 
   // Solution of the last successful solve.
   double Value(int j) const;
@@ -196,6 +215,9 @@ class Simplex {
   bool DriveOutArtificials();
   bool BelowLimit();
   enum class Check { kOptimal, kNotOptimal, kInaccurate };
+  enum class Verdict { kFeasible, kInfeasible, kNearlyFeasible, kUnproved };
+  bool ExtendedOptimum(bool* changed);
+  Verdict DecideInfeasible();
   Check CheckOptimal();
   LpStatus SolvePhaseTwo();
   template <typename Visit>
@@ -230,6 +252,8 @@ class Simplex {
   mutable std::vector<const double*> group_rows_;  // CombineRows: the rows with non-zero weight
   mutable std::vector<double> group_weights_;      // and their weights
   std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
+  std::vector<double> farkas_;
+  std::vector<double> near_shift_;  // kNearlyFeasible: row i of phase one's point is b_i - shift_i
   std::vector<int> candidates_;  // short list of the last wider pass, most attractive first
   std::vector<int> preferred_;   // PreferColumns: the next phase two's first short list
   std::pair<double, int> best_[4];
