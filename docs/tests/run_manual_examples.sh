@@ -50,11 +50,13 @@ for block in "$scratch"/block_*.sh; do
   blocks=$((blocks + 1))
   folder="$scratch/run_$blocks"
   mkdir -p "$folder" && cp -r "$examples"/. "$folder"/ && rm -rf "$folder/output"
-  if (cd "$folder" && bash -e "$block" >"$folder.out" 2>&1); then
+  (cd "$folder" && bash -e "$block" >"$folder.out" 2>&1)
+  status=$?
+  if [ $status -eq 0 ]; then
     echo "ran ${where#block_}"
   else
     failed=$((failed + 1))
-    echo "FAILED ${where#block_} (page_line), exit $?:"
+    echo "FAILED ${where#block_} (page_line), exit $status:"
     sed 's/^/  | /' "$block"
     tail -20 "$folder.out" | sed 's/^/  > /'
   fi
