@@ -119,7 +119,7 @@ bool MainWindowTest::RunAndWait() {
   return finished.count() > 0 || finished.wait(kRunTimeout);
 }
 
-// The README's example chosen in the window gives the same files, byte for byte, as the same
+// The manual's example chosen in the window gives the same files, byte for byte, as the same
 // choices on the command line; the window's results go to the data file's folder.
 void MainWindowTest::openRunAndCompareWithCommandLine() {
   QCOMPARE(window_->windowTitle(), QString("effscope - Untitled"));

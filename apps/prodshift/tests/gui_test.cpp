@@ -145,7 +145,7 @@ void MainFormTest::CompareWithCommandLine(const QStringList& data, const QString
   }
 }
 
-// The README's farm example in the window gives the command line's files, byte for byte; then
+// The manual's farm example in the window gives the command line's files, byte for byte; then
 // edited labels, a base period and the cost model give those of the same options again.
 void MainFormTest::openRunAndCompareWithCommandLine() {
   QCOMPARE(window_->windowTitle(), QString("prodshift - Untitled"));
