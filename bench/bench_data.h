@@ -79,21 +79,67 @@ inline std::string Slurp(const std::string& file) {
   return text.str();
 }
 
-// The times of one run and the text of the files it wrote that must not depend on the threads.
+// The times of one run and the files it wrote (names in the current folder) that must not depend
+// on the threads.
 struct TTiming {
   double wall, cpu;
-  std::string files;
+  std::vector<std::string> files;
 };
 
-// Runs `once(data_file, threads)` on 1 and on 2 threads for each number of units on the command
-// line (or `sizes` without one), on Cobb-Douglas data in a scratch folder named after `name`,
-// and prints the times. Returns 0 when the files of the two thread counts are the same for every
-// size, saying so with `same`, otherwise 1 with `differ`.
+// What the command line of a bench asks for: the thread counts to run (1 and 2 unless
+// --threads N), a folder that keeps the files of every run (--keep DIR, each run in
+// DIR/<units>u<threads>t), and the sizes (the numbers that follow).
+struct TBenchOptions {
+  std::vector<int> threads = {1, 2};
+  std::filesystem::path keep;
+  std::vector<int> sizes;
+  bool ok = true;
+};
+
+inline TBenchOptions ParseBenchOptions(int argc, char** argv, std::vector<int> default_sizes) {
+  TBenchOptions options;
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "--threads" && a + 1 < argc) {
+      options.threads = {std::atoi(argv[++a])};
+    } else if (arg == "--keep" && a + 1 < argc) {
+      options.keep = std::filesystem::absolute(argv[++a]);
+    } else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos) {
+      options.sizes.push_back(std::atoi(arg.c_str()));
+    } else {
+      options.ok = false;
+    }
+  }
+  if (options.sizes.empty()) options.sizes = std::move(default_sizes);
+  return options;
+}
+
+// Copies `files` from the current folder into `folder` (created).
+inline void KeepFiles(const std::vector<std::string>& files, const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  for (const std::string& name : files)
+    std::filesystem::copy_file(name, folder / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// The CPU seconds of the whole process so far (all threads, user and system), printed last by
+// every bench: the figure to compare.
+inline void PrintProcessCpu() {
+  std::printf("process CPU s: %.2f\n", CpuSeconds());
+}
+
+// Runs `once(data_file, threads)` for each number of units and each thread count of the command
+// line (see TBenchOptions), on Cobb-Douglas data in a scratch folder named after `name`, and
+// prints the times. With two thread counts it returns 0 when the files of both are the same for
+// every size, saying so with `same`, otherwise 1 with `differ`.
 template <typename Once>
 int CompareThreadCounts(int argc, char** argv, std::vector<int> sizes, const std::string& name,
                         Once once, const char* same, const char* differ) {
-  if (argc > 1) sizes.clear();
-  for (int a = 1; a < argc; ++a) sizes.push_back(std::atoi(argv[a]));
+  const TBenchOptions options = ParseBenchOptions(argc, argv, std::move(sizes));
+  if (!options.ok) {
+    std::fprintf(stderr, "usage: %s [--threads N] [--keep DIR] [units ...]\n", argv[0]);
+    return 2;
+  }
   const std::filesystem::path home = std::filesystem::current_path();
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
@@ -101,21 +147,28 @@ int CompareThreadCounts(int argc, char** argv, std::vector<int> sizes, const std
   std::filesystem::current_path(scratch);
   std::printf("%7s %8s %10s %10s\n", "units", "threads", "wall s", "CPU s");
   bool all_same = true;
-  for (int units : sizes) {
+  for (int units : options.sizes) {
     WriteCobbDouglas("cd.csv", units, 20240 + static_cast<unsigned>(units));
     std::string first;
-    for (int threads : {1, 2}) {
+    for (size_t t = 0; t < options.threads.size(); ++t) {
+      const int threads = options.threads[t];
       const TTiming timing = once("cd.csv", threads);
       std::printf("%7d %8d %10.2f %10.2f\n", units, threads, timing.wall, timing.cpu);
       std::fflush(stdout);
-      if (threads == 1)
-        first = timing.files;
-      else if (timing.files != first)
+      std::string text;
+      for (const std::string& file : timing.files) text += Slurp(file);
+      if (t == 0)
+        first = text;
+      else if (text != first)
         all_same = false;
+      if (!options.keep.empty())
+        KeepFiles(timing.files, options.keep / (std::to_string(units) + "u" +
+                                                std::to_string(threads) + "t"));
     }
   }
   std::filesystem::current_path(home);
   std::filesystem::remove_all(scratch);
-  std::printf("%s\n", all_same ? same : differ);
+  if (options.threads.size() > 1) std::printf("%s\n", all_same ? same : differ);
+  PrintProcessCpu();
   return all_same ? 0 : 1;
 }

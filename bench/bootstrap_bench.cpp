@@ -2,9 +2,12 @@
 // procedure with 2000 iterations and a fixed seed, on Cobb-Douglas data with 2 inputs and 2
 // outputs, on 1 and on 2 threads. Each run is a whole effscope run in a scratch folder (the main
 // solve, the fronts with their files, the iterations and the summary). Reports wall and process
-// CPU seconds and checks that the summary files of the two thread counts are identical.
+// CPU seconds and checks that the files of the two thread counts are identical (the run record
+// aside); the last line gives the CPU seconds of the whole process.
 //
-// Usage: bootstrap_bench [units ...]   (default: 200 1000 5000)
+// Usage: bootstrap_bench [--threads N] [--keep DIR] [units ...]   (default: 200 1000 5000 units,
+//        on 1 and on 2 threads; --threads N: on N threads only; --keep DIR: every run's files
+//        are kept in DIR/<units>u<threads>t)
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +41,8 @@ TTiming RunOnce(const std::string& data, int threads) {
     std::fprintf(stderr, "the run did not finish\n");
     std::exit(1);
   }
-  timing.files = Slurp("cd Summary vrs inputsaving results.csv");
+  for (const std::string& file : program.FilesWritten())
+    if (file.find("Run record") == std::string::npos) timing.files.push_back(file);
   return timing;
 }
 
@@ -47,6 +51,6 @@ TTiming RunOnce(const std::string& data, int threads) {
 int main(int argc, char** argv) {
   std::printf("vrs input E1, smoothed bootstrap, %d iterations, 2 inputs 2 outputs\n", kIterations);
   return CompareThreadCounts(argc, argv, {200, 1000, 5000}, "bootstrap_bench", RunOnce,
-                             "summary files identical on 1 and 2 threads",
-                             "SUMMARY FILES DIFFER between 1 and 2 threads");
+                             "files identical on 1 and 2 threads",
+                             "FILES DIFFER between 1 and 2 threads");
 }

@@ -8,6 +8,8 @@
 // on all threads.
 //
 // Usage: effsolve_bench [units ...]   (default: 2000 10000)
+//        effsolve_bench lib [units]   the library alone on one thread (default 10000 units): the
+//        CPU seconds of the best of the repeats, then those of the whole process.
 //        effsolve_bench hard [units]   the library alone on hard data (default 2000 units): sizes
 //        spread over 6 and 9 decades, clusters of near-identical units (noise 1e-9 and 1e-5).
 #include <glpk.h>
@@ -383,6 +385,22 @@ double Timed(Job job, JobResult* result, double* wall, int repeats = kRepeats) {
   return best;
 }
 
+// The library's workflow alone on one thread, without GLPK.
+int LibraryAlone(int n) {
+  const std::vector<double> data = CobbDouglas(n, 20240u + static_cast<unsigned>(n));
+  effsolve_set_threads(1);
+  JobResult job;
+  double wall = 0.0;
+  const double cpu = Timed([&] { return EffsolveJob(data, n); }, &job, &wall);
+  std::printf("effsolve alone, %d units, one thread: pareto (vrs), then dea (vrs, inputsaving)\n",
+              n);
+  std::printf("with every output; %zu Pareto-efficient units, %d failed calls\n",
+              job.efficient.size(), job.failed);
+  std::printf("best of %d: CPU s %.3f, wall s %.3f\n", kRepeats, cpu, wall);
+  std::printf("process CPU s: %.2f\n", CpuSeconds());
+  return job.failed > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -390,6 +408,9 @@ int main(int argc, char** argv) {
   // to the system each time, which would charge GLPK heavily in system time.
   mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
   glp_term_out(GLP_OFF);
+  if (argc > 1 && std::string(argv[1]) == "lib") {
+    return LibraryAlone(argc > 2 ? std::atoi(argv[2]) : 10000);
+  }
   if (argc > 1 && std::string(argv[1]) == "hard") {
     return HardSets(argc > 2 ? std::atoi(argv[2]) : 2000);
   }

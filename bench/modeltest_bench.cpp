@@ -3,9 +3,12 @@
 // Cobb-Douglas data with 2 inputs and 2 outputs, on 1 and on 2 threads. Each test is a whole
 // effscope test in a scratch folder (both models on the data, the fronts with their files, the
 // iterations and the three reports). Reports wall and process CPU seconds and checks that the
-// report files of the two thread counts are identical.
+// files of the two thread counts are identical (the run record aside); the last line gives the
+// CPU seconds of the whole process.
 //
-// Usage: modeltest_bench [units ...]   (default: 500)
+// Usage: modeltest_bench [--threads N] [--keep DIR] [units ...]   (default: 500 units, on 1 and on
+//        2 threads; --threads N: on N threads only; --keep DIR: every run's files are kept in
+//        DIR/<units>u<threads>t)
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +43,8 @@ TTiming TestOnce(const std::string& data, int threads) {
     std::fprintf(stderr, "the test did not finish\n");
     std::exit(1);
   }
-  for (const char* name : {"Main Boot Boot.csv", "Alt Boot Boot.csv", "S2 Boot Boot.csv"})
-    timing.files += Slurp(name);
+  for (const std::string& file : program.FilesWritten())
+    if (file.find("Run record") == std::string::npos) timing.files.push_back(file);
   return timing;
 }
 
@@ -52,6 +55,6 @@ int main(int argc, char** argv) {
       "test crs:inp against vrs:inp, smoothed bootstrap, %d iterations, 2 inputs 2 outputs\n",
       kIterations);
   return CompareThreadCounts(argc, argv, {500}, "modeltest_bench", TestOnce,
-                             "report files identical on 1 and 2 threads",
-                             "REPORT FILES DIFFER between 1 and 2 threads");
+                             "files identical on 1 and 2 threads",
+                             "FILES DIFFER between 1 and 2 threads");
 }

@@ -6,9 +6,11 @@
 // actual fronts and efficiencies, the generators with their files, the iterations and the
 // reports) in a fresh folder under the system's temporary folder. Reports wall seconds and
 // process CPU seconds (all threads together) and checks that both thread counts write identical
-// files (the run record aside).
+// files (the run record aside); the last line gives the CPU seconds of the whole process.
 //
-// Usage: prodshift_boot_bench [iterations]   (default 200)
+// Usage: prodshift_boot_bench [--threads N] [--keep DIR] [iterations]   (default 200 iterations, on
+//        1 and on 2 threads; --threads N: on N threads only; --keep DIR: every run's files are
+//        kept in DIR/<threads>t)
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,7 +32,12 @@ constexpr int kUnits = 500;
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string iterations = argc > 1 ? argv[1] : "200";
+  const TBenchOptions options = ParseBenchOptions(argc, argv, {200});
+  if (!options.ok || options.sizes.size() != 1) {
+    std::fprintf(stderr, "usage: %s [--threads N] [--keep DIR] [iterations]\n", argv[0]);
+    return 2;
+  }
+  const std::string iterations = std::to_string(options.sizes.front());
   const std::filesystem::path home = std::filesystem::current_path();
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("prodshift_boot_bench_" + std::to_string(getpid()));
@@ -44,7 +51,8 @@ int main(int argc, char** argv) {
   std::printf("%8s %10s %10s %8s %6s\n", "threads", "wall s", "CPU s", "files", "exit");
   std::map<std::string, std::string> first;
   bool same = true;
-  for (const char* threads : {"1", "2"}) {
+  for (const int thread_count : options.threads) {
+    const std::string threads = std::to_string(thread_count);
     std::vector<std::string> args = {"run"};
     for (int t = 0; t < kPeriods; ++t) args.push_back("bench" + std::to_string(11 + t) + ".csv");
     for (const char* a : {"--model", "vrs:inp", "--reference", "pooled", "--summaries", "panel",
@@ -62,19 +70,25 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::map<std::string, std::string> files;
-    std::stringstream names(out.str());
-    for (std::string name; std::getline(names, name);)
+    std::vector<std::string> names;
+    std::stringstream listed(out.str());
+    for (std::string name; std::getline(listed, name);) {
+      names.push_back(name);
       if (name.find("Run record") == std::string::npos) files[name] = Slurp(folder / name);
-    std::printf("%8s %10.2f %10.2f %8zu %6d\n", threads, wall, cpu, files.size(), code);
+    }
+    if (!options.keep.empty()) KeepFiles(names, options.keep / (threads + "t"));
+    std::printf("%8s %10.2f %10.2f %8zu %6d\n", threads.c_str(), wall, cpu, files.size(), code);
     std::fflush(stdout);
     if (first.empty())
       first = files;
     else
       same = same && files == first;
   }
-  std::printf("%s\n",
-              same ? "files identical on 1 and 2 threads" : "FILES DIFFER between 1 and 2 threads");
+  if (options.threads.size() > 1)
+    std::printf("%s\n", same ? "files identical on 1 and 2 threads"
+                              : "FILES DIFFER between 1 and 2 threads");
   std::filesystem::current_path(home);
   std::filesystem::remove_all(folder);
+  PrintProcessCpu();
   return same ? 0 : 1;
 }

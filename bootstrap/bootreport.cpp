@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -17,6 +20,19 @@ constexpr int32_t kMseEstColumn = 19;
 constexpr int32_t kDifColumn = 20;
 
 const double kMissing = std::numeric_limits<double>::quiet_NaN();
+
+// Calls work(begin, end) for consecutive ranges that cover 0..count-1, on up to `threads` threads
+// (0 = one per core), the calling thread taking the first.
+void ForRanges(size_t count, int32_t threads, const std::function<void(size_t, size_t)>& work) {
+  const size_t cores = threads > 0 ? static_cast<size_t>(threads)
+                                   : std::max<size_t>(1, std::thread::hardware_concurrency());
+  const size_t parts = std::max<size_t>(1, std::min(cores, count / 16));
+  std::vector<std::thread> pool;
+  for (size_t k = 1; k < parts; ++k)
+    pool.emplace_back(work, count * k / parts, count * (k + 1) / parts);
+  work(0, count / parts);
+  for (std::thread& thread : pool) thread.join();
+}
 
 // A bootstrap value in single precision. Magnitudes beyond the single range become infinities,
 // as rounding to the nearest single does.
@@ -134,14 +150,20 @@ void TBootReport::CalcBootDescriptives() {
   for (size_t r = 0; r < summaries.size(); ++r)
     fEst.SetE1(b + 1 + static_cast<int32_t>(r), static_cast<double>(summaries[r]));
 
-  for (std::vector<float>& iteration : fBootEst) {
-    for (int32_t i = 1; i <= mNet; ++i) units.SetE1(i, iteration[i - 1]);
-    summaries = UnitSummaries(units);
-    for (size_t r = 0; r < summaries.size(); ++r)
-      iteration[b + r] = ToSingle(static_cast<double>(summaries[r]));
-  }
+  ForRanges(fBootEst.size(), Threads, [&](size_t begin, size_t end) {
+    TDoubleVector values(mNet);
+    for (size_t k = begin; k < end; ++k) {
+      std::vector<float>& iteration = fBootEst[k];
+      for (int32_t i = 1; i <= mNet; ++i) values.SetE1(i, iteration[i - 1]);
+      const std::vector<long double> sums = UnitSummaries(values);
+      for (size_t r = 0; r < sums.size(); ++r)
+        iteration[b + r] = ToSingle(static_cast<double>(sums[r]));
+    }
+  });
 
-  for (int32_t i = 1; i <= m(); ++i) CalcRowColumns(i);
+  ForRanges(static_cast<size_t>(m()), Threads, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) CalcRowColumns(static_cast<int32_t>(i) + 1);
+  });
 }
 
 void TBootReport::CalcRowColumns(int32_t i) {

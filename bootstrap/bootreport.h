@@ -75,7 +75,8 @@ class TBootReport : public TDataset {
   double GetValue(int32_t iter, int32_t i) const;
 
   // Fills the summary rows of the estimates and of every iteration, then all 21 columns of every
-  // row.
+  // row; the iterations, and then the rows, are shared over Threads threads (each iteration's and
+  // each row's values come out the same on any number).
   void CalcBootDescriptives();
 
   // A row whose bootstrap values are missing in some iterations: its row (one-based) and the
@@ -112,6 +113,8 @@ class TBootReport : public TDataset {
   bool FullBootReport = false;
   // Bias-correct (true after InitSize) or report the plain bootstrap distribution.
   bool Adjust = true;
+  // Threads CalcBootDescriptives may use (0 = one per core).
+  int32_t Threads = 1;
 
   // Keeps only the first `completed` iterations (0 <= completed <= Iterations), for a bootstrap
   // stopped early; with `cancelled` the title then reads "... with <completed> iterations

@@ -214,10 +214,15 @@ long double TNumericArray::Correlation(const TNumericArray& X2) const {
 void TNumericArray::BuildIndex() const {
   if (!fChanged && static_cast<int64_t>(fIndex.size()) == Length()) return;
   const int64_t L = Length();
-  // One-based heapsort on the index vector; the sift rule fixes the order of equal elements.
+  // One-based heapsort on the index vector; the sift rule fixes the order of equal elements. The
+  // values are read once into a plain array, which the sort then compares.
   std::vector<int64_t> idx(static_cast<size_t>(L) + 1);
-  for (int64_t k = 1; k <= L; ++k) idx[k] = k;
-  auto x = [this](int64_t k) { return GetE1E(k); };
+  std::vector<long double> values(static_cast<size_t>(L) + 1);
+  for (int64_t k = 1; k <= L; ++k) {
+    idx[k] = k;
+    values[k] = GetE1E(k);
+  }
+  auto x = [&values](int64_t k) { return values[k]; };
   if (L > 1) {
     int64_t l = L / 2 + 1;
     int64_t ir = L;

@@ -115,10 +115,11 @@ void TParetoModel::InitResults() {
 
 int32_t TParetoModel::Solve() {
   InitResults();
-  if (fStype != fdh) {
+  if (fStype != fdh || DominanceOnly) {
+    // The library screens by dominance alone for the free disposal hull.
     const EffsolveOptions options = SolverOptions();
-    ResultCode = pareto_ex(hWnd, mem, Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(),
-                           &n_refp, punits.MA(), &options);
+    ResultCode = pareto_ex(hWnd, mem, DominanceOnly ? "fdh" : Stype().c_str(), n_inp, n_outp(),
+                           n_obs(), Obs_Data.MA(), &n_refp, punits.MA(), &options);
   } else {
     ResultCode = FDHParetoFilter(n_inp, Obs_Data, n_refp, punits);
   }
@@ -209,6 +210,19 @@ void TEfficiencyModel::InitResults() {
     Shadow.ReDim(n_obs(), n_var() + 1);
   else
     Shadow.ReDim(0, 0);
+}
+
+EffsolveOptions TEfficiencyModel::HintedOptions() {
+  EffsolveOptions options = SolverOptions();
+  const size_t entries = static_cast<size_t>(n_obs()) * static_cast<size_t>(BasisWidth());
+  if (KeepOptimumUnits) OptimumUnits.assign(entries, -1);
+  const bool hinted = StartUnits.size() == entries && entries > 0;
+  if (hinted || KeepOptimumUnits) {
+    options.basis_width = BasisWidth();
+    options.start_units = hinted ? StartUnits.data() : nullptr;
+    options.optimum_units = KeepOptimumUnits ? OptimumUnits.data() : nullptr;
+  }
+  return options;
 }
 
 void TEfficiencyModel::ClearResults() {
@@ -426,7 +440,7 @@ std::vector<double> TEfficiencyModel::ReferenceShares(const TReferenceColumns& r
 
 int32_t TQuantityModel::Solve() {
   InitResults();
-  const EffsolveOptions options = SolverOptions();
+  const EffsolveOptions options = HintedOptions();
   if (fStype != fdh) {
     ResultCode = dea_ex(hWnd, mem, Stype().c_str(), Sorient().c_str(), n_inp, n_outp(), n_obs(),
                         Obs_Data.MA(), n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr,
@@ -566,7 +580,7 @@ void TCostModel::SetupPrices(const TDataset& DataSet, const TDataset* PriceSet, 
 
 int32_t TCostModel::Solve() {
   InitResults();
-  const EffsolveOptions options = SolverOptions();
+  const EffsolveOptions options = HintedOptions();
   ResultCode = deacost_ex(hWnd, mem, Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(),
                           Prices.MA(), n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr,
                           FixedOrNull(), E.MA(), Lambda.CountAddress(), Records(Lambda),

@@ -86,7 +86,12 @@ class TSolveModel {
 
  protected:
   // The solver options of this model's calls.
-  EffsolveOptions SolverOptions() const { return {sizeof(EffsolveOptions), fThreads}; }
+  EffsolveOptions SolverOptions() const {
+    EffsolveOptions options{};
+    options.size = sizeof(EffsolveOptions);
+    options.threads = fThreads;
+    return options;
+  }
 
   // Fills the model from DataSet (the second half of Setup).
   void SetupFrom(TSorient so, const TDataset& DataSet, const TDataset* PriceSet, bool CalcAU);
@@ -124,6 +129,11 @@ class TParetoModel : public TSolveModel {
   // The first n_refp entries hold the zero-based indices of the efficient units.
   TLongVector punits;
   int32_t n_refp = 0;
+  // Screen by dominance alone: keep every unit that no other unit dominates, without the additive
+  // programmes. That set holds every efficient unit and perhaps a few inefficient ones, which
+  // change no efficiency measured against it: enough for a reference set that is not reported
+  // (the pseudo sets of a bootstrap), and far cheaper.
+  bool DominanceOnly = false;
 };
 
 // Free-disposal screening: removes from the list every unit that a listed unit dominates (no more
@@ -168,6 +178,14 @@ class TEfficiencyModel : public TSolveModel {
   TDoubleMatrix Shadow;
   // What the solver did for each unit (EffsolveUnitStatus), after Solve.
   TLongVector UnitStatus;
+  // Starting hints and optimum bases, BasisWidth() entries per unit (see EffsolveOptions):
+  // StartUnits, when not empty, holds for each unit the rows of Ref_Data its optimum is expected
+  // to use (-1 for none); with KeepOptimumUnits, Solve fills OptimumUnits with the rows of
+  // Ref_Data basic in each unit's optimum. Hints change the solver's path, never a value.
+  std::vector<int32_t> StartUnits;
+  std::vector<int32_t> OptimumUnits;
+  bool KeepOptimumUnits = false;
+  int32_t BasisWidth() const { return n_var() + 1; }
   TBootFront* BootFront = nullptr;  // not owned
   bool ReportSlacks = false;
   // Compute slacks even when they are not reported (the additive slack measure).
@@ -201,6 +219,8 @@ class TEfficiencyModel : public TSolveModel {
   // except under crs.
   TDataset VariableColumnsSet(const TDoubleMatrix& source) const;
   const int32_t* FixedOrNull() const { return fixed.m() > 0 ? fixed.MA() : nullptr; }
+  // The solver options of this model's calls, with its hints and optimum bases.
+  EffsolveOptions HintedOptions();
   bool IsFixed(int32_t variable) const { return variable <= fixed.m() && fixed.E1(variable) == 1; }
 };
 

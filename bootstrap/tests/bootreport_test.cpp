@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -359,6 +360,39 @@ TEST_F(SmallReport, ColumnsWithoutBiasCorrection) {
 }
 
 // A report without iterations has an empty distribution: every column but the estimate missing.
+// Catches statistics that depend on the threads they are shared over (a shared work vector, a
+// range left out or done twice): a report with groups, an average unit and missing values gives
+// the same table and the same iteration summaries, bit for bit, on one thread and on three.
+TEST(BootReport, StatisticsSideBySideAreTheSame) {
+  const int32_t units = 90, iterations = 120;
+  TNameList names;
+  for (int32_t i = 1; i <= units + 1; ++i) names.Add("u" + std::to_string(i));
+  std::vector<int32_t> groups;
+  for (int32_t i = 0; i < units; ++i) groups.push_back(1 + i % 3);
+  TBootReport one(units, 1, Params(iterations), names, {"A", "B", "C"}, Grouper(groups), "", "r");
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / 16777216.0;
+  };
+  for (int32_t i = 1; i <= units + 1; ++i) {
+    one.PutValue(0, i, next());
+    for (int32_t k = 1; k <= iterations; ++k) one.PutValue(k, i, (i + k) % 17 == 0 ? kNaN : next());
+  }
+  TBootReport three = one;
+  three.Threads = 3;
+  one.CalcBootDescriptives();
+  three.CalcBootDescriptives();
+  auto bits = [](const auto& values) {
+    std::vector<unsigned char> bytes(values.size() * sizeof(values[0]));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+  };
+  EXPECT_EQ(bits(one.CoreForm()), bits(three.CoreForm()));
+  for (int32_t k = 1; k <= iterations; ++k)
+    EXPECT_EQ(bits(one.IterationValues(k)), bits(three.IterationValues(k))) << "iteration " << k;
+}
+
 TEST(BootReport, NoIterationsGiveMissingColumns) {
   TBootReport report(1, 0, Params(0), {"u"}, {}, TLongVector(), "R", "S");
   report.PutValue(0, 1, 0.5);

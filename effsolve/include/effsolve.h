@@ -33,6 +33,14 @@
  *    still fails has EFFSOLVE_SECOND_STAGE_FAILED, and E is never changed by it. The Pareto
  *    screening drops a unit only on a certified optimum or a feasible point, checked in extended
  *    precision, whose total slack exceeds the tolerance.
+ *  - Feasibility, one rule for every programme: a programme has a value when some point holds each
+ *    of its rows (scaled as above, so relative to the unit's own values) to within 1e-9; when no
+ *    point holds them exactly, the value is the optimum with the right-hand sides moved onto such
+ *    a point (by at most 1e-9 of the unit's values each). A programme is reported infeasible only
+ *    with a Farkas certificate checked in extended precision: a combination of the rows that
+ *    every column satisfies with the wrong sign, showing that no point holds every row even to
+ *    within 1e-9. A programme for which neither is shown (after the same recovery steps as an
+ *    uncertified optimum) is a failure, never an infeasible verdict.
  *  - Results are deterministic: the same input always gives the same output, whatever the thread
  *    setting.
  *
@@ -60,12 +68,14 @@ extern "C" {
 
 enum EffsolveResult {
   EFFSOLVE_OK = 0,
-  /* Some unit's programme is infeasible (possible only for a unit outside its reference set, e.g.
-     super-efficiency under vrs): its E is not-a-number, its slack and shadow rows not-a-number, and
-     it has no weights. */
+  /* Some unit's programme is infeasible, certified (possible only for a unit outside its reference
+     set, e.g. super-efficiency under vrs or a unit against another period's technology): no point
+     holds its rows even to within 1e-9. Its E is not-a-number, its slack and shadow rows
+     not-a-number, and it has no weights. A correct result, not a failure. */
   EFFSOLVE_INFEASIBLE_UNITS = 1,
-  /* The solver could not certify an optimum for some unit even after its recovery steps
-     (refactorisation, restart from a slack basis, stricter pivoting): E is not-a-number. */
+  /* The solver could certify neither an optimum nor infeasibility for some unit even after its
+     recovery steps (extended-precision pivots, restart without the candidate columns and from a
+     slack basis, stricter pivoting): E is not-a-number and nothing is known of the unit. */
   EFFSOLVE_FAILED_UNITS = 2,
   /* The Lambda capacity given on entry was too small: records stop at the capacity. */
   EFFSOLVE_LAMBDA_TRUNCATED = 4,
@@ -166,22 +176,41 @@ EFFSOLVE_API int32_t deacost(int32_t hWnd, int32_t mem, const char* Stype, int32
 
 /*
  * Options of one call of the _ex functions below. Set size to sizeof(EffsolveOptions): fields
- * added later keep their defaults for callers built against this version. A null options pointer
- * means every default.
- *   threads: threads this call may use; 0 = the process setting (effsolve_set_threads), 1 = the
- *            calling thread only. Callers that run calls side by side in their own threads pass 1,
- *            so that the calls do not oversubscribe the cores.
+ * added later keep their defaults for callers built against this version (a size that ends
+ * before a field leaves that field at its default). A null options pointer means every default.
+ *   threads:       threads this call may use; 0 = the process setting (effsolve_set_threads),
+ *                  1 = the calling thread only. Callers that run calls side by side in their own
+ *                  threads pass 1, so that the calls do not oversubscribe the cores.
+ *   basis_width:   entries per observed unit in start_units and optimum_units (default 0: neither
+ *                  is used). n_inp + n_outp + 1 holds every reference unit a basis can have.
+ *   start_units:   dea_ex and deacost_ex: n_obs x basis_width rows of Ref_Data (of Obs_Data when
+ *                  n_ref = 0), each row the reference units that unit's optimum is expected to
+ *                  use, -1 for none (null: no hints). The unit's programme is solved from a
+ *                  basis of these units as far as they serve: a series of similar programmes
+ *                  (bootstrap pseudo data) then needs few iterations each. A hint that is wrong
+ *                  or out of range costs time only: hints change the path to the optimum, never
+ *                  the optimal value (values taken from a non-unique optimum, such as weights or
+ *                  duals at a degenerate vertex, may differ).
+ *   optimum_units: dea_ex and deacost_ex: n_obs x basis_width, written on return: the reference
+ *                  units (rows as above) basic in each unit's certified optimum of the radial
+ *                  (or cost) programme, in basis order, then -1 up to the width; all -1 for a
+ *                  unit without one (null: not wanted). A call's optimum_units are the
+ *                  start_units of a later call on similar data.
  */
 typedef struct EffsolveOptions {
   int32_t size;
   int32_t threads;
+  int32_t basis_width;
+  const int32_t* start_units;
+  int32_t* optimum_units;
 } EffsolveOptions;
 
 /* What happened to one observed unit; written to the optional unit_status array (n_obs entries). */
 enum EffsolveUnitStatus {
   EFFSOLVE_UNIT_SOLVED = 0,             /* E certified (and the second stage, if wanted) */
-  EFFSOLVE_UNIT_INFEASIBLE = 1,         /* the programme is infeasible: E is not-a-number */
-  EFFSOLVE_UNIT_FAILED = 2,             /* no certified optimum after recovery: E not-a-number */
+  EFFSOLVE_UNIT_INFEASIBLE = 1,         /* infeasible, certified by a Farkas ray: E not-a-number */
+  EFFSOLVE_UNIT_FAILED = 2,             /* neither an optimum nor infeasibility certified after
+                                           recovery: E not-a-number */
   EFFSOLVE_UNIT_INVALID_DATA = 3,       /* the unit's data or prices are unusable */
   EFFSOLVE_UNIT_SECOND_STAGE_FAILED = 4 /* E certified, its slacks and weights are not */
 };
@@ -189,8 +218,8 @@ enum EffsolveUnitStatus {
 /*
  * dea, deacost and pareto with per-call options and, for dea and deacost, an optional per-unit
  * status array (null: not wanted). Otherwise exactly as the functions above; an options record
- * whose size does not cover the threads field, or whose threads is negative, is an invalid
- * argument.
+ * whose size does not cover the threads field, whose threads or basis_width is negative, is an
+ * invalid argument. pareto_ex reads only threads.
  */
 EFFSOLVE_API int32_t dea_ex(int32_t hWnd, int32_t mem, const char* Stype, const char* Sorient,
                             int32_t n_inp, int32_t n_outp, int32_t n_obs, const double* Obs_Data,

@@ -48,9 +48,19 @@ bool SetUpProblem(const char* stype, int32_t n_inp, int32_t n_outp, int32_t n_ob
 // Reads the call's options into the problem; false when they are not valid.
 bool ApplyOptions(const EffsolveOptions* options, Problem* p) {
   if (options == nullptr) return true;
-  const auto needed = static_cast<int32_t>(offsetof(EffsolveOptions, threads) + sizeof(int32_t));
-  if (options->size < needed || options->threads < 0) return false;
+  // A field counts when the caller's record reaches its end.
+  auto covers = [&](size_t offset, size_t bytes) {
+    return options->size >= 0 && static_cast<size_t>(options->size) >= offset + bytes;
+  };
+  if (!covers(offsetof(EffsolveOptions, threads), sizeof(int32_t)) || options->threads < 0)
+    return false;
   p->threads = options->threads;
+  if (covers(offsetof(EffsolveOptions, optimum_units), sizeof(int32_t*))) {
+    if (options->basis_width < 0) return false;
+    p->basis_width = options->basis_width;
+    p->start_units = options->start_units;
+    p->optimum_units = options->optimum_units;
+  }
   return true;
 }
 

@@ -66,8 +66,15 @@ class CostLp {
     if (conv_row_ >= 0) lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
   }
 
-  CandidateSet& Candidates() { return candidates_; }
-  int Columns() const { return n_; }
+  using Seed = CandidateSet;
+  void StartBlock(const Seed* seed) {
+    if (seed == nullptr) {
+      candidates_.Reset(n_);
+    } else {
+      candidates_.Assign(*seed);
+    }
+  }
+  void TakeSeed(Seed& seed) const { seed.Assign(candidates_); }
 
   void Solve(int o, UnitResult& out) {
     const Problem& p = p_;
@@ -115,6 +122,18 @@ class CostLp {
         simplex_.UseCandidates(&candidates_);
         if (status == LpStatus::kFailed && simplex_.Certify()) status = LpStatus::kOptimal;
         if (failed()) status = LpStatus::kFailed;
+      }
+    }
+    // Feasible within the tolerance only: the optimum with the right-hand sides moved by at most
+    // the tolerance each, towards the points that hold every row to it.
+    if (status == LpStatus::kNearlyFeasible) {
+      status = LpStatus::kFailed;
+      if (simplex_.MoveToNearPoint(lp_)) {
+        simplex_.UseCandidates(nullptr);
+        status = simplex_.Solve(lp_);
+        simplex_.UseCandidates(&candidates_);
+        if (status == LpStatus::kFailed && simplex_.Certify()) status = LpStatus::kOptimal;
+        if (failed() || status != LpStatus::kOptimal) status = LpStatus::kFailed;
       }
     }
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
@@ -224,13 +243,13 @@ class CostLp {
 class CostFdh {
  public:
   explicit CostFdh(const Problem& p) : p_(p) {}
-  CandidateSet& Candidates() { return unused_; }
-  int Columns() const { return 0; }
+  struct Seed {};
+  void StartBlock(const Seed*) {}
+  void TakeSeed(Seed&) const {}
   void Solve(int o, UnitResult& unit);
 
  private:
   const Problem& p_;
-  CandidateSet unused_;  // enumeration prices nothing
 };
 
 void CostFdh::Solve(int o, UnitResult& unit) {

@@ -54,11 +54,14 @@ struct Problem {
   int n_ref = 0;
   const double* ref = nullptr;  // the observed units when the caller gave no reference set
   const double* prices = nullptr;
-  bool second_stage = true;         // dea: slacks or weights wanted (a second-stage programme)
-  int threads = 0;                  // threads this call may use; 0 = the process setting
-  std::vector<uint8_t> fixed;       // n_var flags
-  std::vector<double> scale;        // n_var
-  std::vector<uint8_t> ref_usable;  // n_ref flags: all values finite
+  bool second_stage = true;              // dea: slacks or weights wanted (a second-stage programme)
+  int threads = 0;                       // threads this call may use; 0 = the process setting
+  int basis_width = 0;                   // entries per unit of start_units and optimum_units
+  const int32_t* start_units = nullptr;  // n_obs x basis_width hinted reference units, or null
+  int32_t* optimum_units = nullptr;      // n_obs x basis_width basic reference units, or null
+  std::vector<uint8_t> fixed;            // n_var flags
+  std::vector<double> scale;             // n_var
+  std::vector<uint8_t> ref_usable;       // n_ref flags: all values finite
 
   // Fills fixed, scale and ref_usable. Returns true when some reference unit is unusable.
   bool Prepare(const int32_t* fixed_flags);
@@ -68,6 +71,18 @@ struct Problem {
   double Price(int o, int j) const { return prices[static_cast<size_t>(o) * n_inp + j]; }
   bool ObsFinite(int o) const;
   bool IsInput(int j) const { return j < n_inp; }
+  // The hinted reference units of unit o (basis_width entries), or null.
+  const int32_t* StartUnits(int o) const {
+    return start_units != nullptr && basis_width > 0
+               ? start_units + static_cast<size_t>(o) * basis_width
+               : nullptr;
+  }
+  // Unit o's row of optimum_units, or null.
+  int32_t* OptimumUnits(int o) const {
+    return optimum_units != nullptr && basis_width > 0
+               ? optimum_units + static_cast<size_t>(o) * basis_width
+               : nullptr;
+  }
   // A variable that the radial factor multiplies under the current orientation.
   bool IsRadial(int j) const {
     return !fixed[j] && (orient == Orientation::kInput ? IsInput(j) : !IsInput(j));

@@ -2,6 +2,7 @@
 // disposal hull by enumeration.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "problem.h"
@@ -13,8 +14,93 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Hinted or facet bases tried in a block before their share found feasible decides whether to
+// go on trying them.
+constexpr int kStartProbe = 8;
 // Relative margins by which the second stage relaxes the radial value it holds.
 constexpr double kHoldMargins[2] = {1e-12, 1e-10};
+
+// Supporting hyperplanes of the reference set that earlier units' optima found. The duals y of a
+// certified optimal basis, taken back to the call's row units (z_i = y_i times the unit's row
+// scale), satisfy z . a_r <= 0 for every weight column and the sign of every logical: they are
+// dual feasible for every unit of the call, whose programmes differ only in the radial column g
+// and the right-hand side b. Scaled to the normalisation z . g = c_t (the radial variable's cost)
+// they bound a unit's optimum from below by c_t (z . b) / (z . g); and when the basis that gave
+// them is primal feasible for the unit, it is the unit's optimum. A unit whose ray meets the
+// frontier on a known facet thus starts at its optimum.
+class FacetCache {
+ public:
+  void Reset(int m) {
+    m_ = m;
+    count_ = 0;
+    z_.assign(static_cast<size_t>(m) * kMaxFacets, 0.0);
+    bases_.clear();
+    keys_.clear();
+  }
+  int Size() const { return count_; }
+  const int* Basis(int f) const { return &bases_[static_cast<size_t>(f) * m_]; }
+
+  // Adds a facet (m duals in row units, the m basic variables) unless its basis is known.
+  void Add(const double* z, const int* basis) {
+    if (count_ >= kMaxFacets) return;
+    key_.assign(basis, basis + m_);
+    std::sort(key_.begin(), key_.end());
+    uint64_t key = 1469598103934665603ull;
+    for (int j : key_) key = (key ^ static_cast<uint64_t>(j)) * 1099511628211ull;
+    if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return;
+    keys_.push_back(key);
+    for (int i = 0; i < m_; ++i) z_[static_cast<size_t>(i) * kMaxFacets + count_] = z[i];
+    bases_.insert(bases_.end(), basis, basis + m_);
+    ++count_;
+  }
+
+  // The facet with the largest bound c_t (z . b) / (z . g) among those that can be normalised
+  // (c_t (z . g) > 0), or -1; of facets whose bounds agree to round-off (the same vertex seen
+  // from several degenerate bases) the first found, so that the choice does not turn on
+  // round-off (the units of measurement must not change a result). The duals are stored row by
+  // row, so that the bounds of all facets are formed in loops that vectorise.
+  int Best(const double* b, const double* g, double c_t) {
+    const int n = count_;
+    num_.assign(static_cast<size_t>(n), 0.0);
+    den_.assign(static_cast<size_t>(n), 0.0);
+    double* __restrict num = num_.data();
+    double* __restrict den = den_.data();
+    for (int i = 0; i < m_; ++i) {
+      const double* __restrict z = &z_[static_cast<size_t>(i) * kMaxFacets];
+      const double bi = b[i], gi = g[i];
+      if (bi != 0.0)
+        for (int f = 0; f < n; ++f) num[f] += z[f] * bi;
+      if (gi != 0.0)
+        for (int f = 0; f < n; ++f) den[f] += z[f] * gi;
+    }
+    bool any = false;
+    double best_bound = 0.0;
+    for (int f = 0; f < n; ++f) {
+      if (!(c_t * den[f] > 0.0)) continue;
+      num[f] = c_t * num[f] / den[f];
+      if (!any || num[f] > best_bound) best_bound = num[f];
+      any = true;
+    }
+    if (!any) return -1;
+    const double tie = best_bound - kTie * std::max(1.0, std::fabs(best_bound));
+    for (int f = 0; f < n; ++f) {
+      if (c_t * den[f] > 0.0 && num[f] >= tie) return f;
+    }
+    return -1;
+  }
+
+ private:
+  static constexpr int kMaxFacets = 256;
+  // Bounds this close (relative) are the same up to round-off.
+  static constexpr double kTie = 1e-10;
+  int m_ = 0;
+  int count_ = 0;
+  std::vector<double> z_;   // m rows of kMaxFacets: the duals of facet f in column f
+  std::vector<int> bases_;  // Size() x m
+  std::vector<uint64_t> keys_;
+  std::vector<int> key_;           // Add's work space
+  std::vector<double> num_, den_;  // Best's work space
+};
 
 // The envelopment programme of one call, in scaled units, with rows
 //   variable j (inputs, then outputs) and, under vrs and nirs, the convexity row;
@@ -31,8 +117,11 @@ class RadialLp {
   explicit RadialLp(const Problem& p) : p_(p) {
     conv_row_ = (p.stype == ScaleType::kVrs || p.stype == ScaleType::kNirs) ? p.n_var : -1;
     m_ = p.n_var + (conv_row_ >= 0 ? 1 : 0);
+    column_of_.assign(static_cast<size_t>(p.n_ref), -1);
     for (int r = 0; r < p.n_ref; ++r) {
-      if (p.ref_usable[r]) columns_.push_back(r);
+      if (!p.ref_usable[r]) continue;
+      column_of_[r] = static_cast<int>(columns_.size());
+      columns_.push_back(r);
     }
     radial_ = static_cast<int>(columns_.size());
     stride_ = radial_ + 1;
@@ -49,11 +138,36 @@ class RadialLp {
     lp_.matrix = matrix_.data();
     lp_.stride = stride_;
     observed_.assign(static_cast<size_t>(p.n_var), 0.0);
+    facet_b_.assign(static_cast<size_t>(m_), 0.0);
+    facet_g_.assign(static_cast<size_t>(m_), 0.0);
+    facet_z_.assign(static_cast<size_t>(m_), 0.0);
+    facet_basis_.assign(static_cast<size_t>(m_), 0);
     simplex_.UseCandidates(&candidates_);
+    // Every optimum taken is certified below; a solve that fails its certificate is repeated
+    // with every check of the simplex.
+    simplex_.SetCertifiedByCaller(true);
   }
 
-  CandidateSet& Candidates() { return candidates_; }
-  int Columns() const { return radial_ + 1; }
+  // What a block learns: the candidate columns and the known facets.
+  struct Seed {
+    CandidateSet candidates;
+    FacetCache facets;
+  };
+  void StartBlock(const Seed* seed) {
+    if (seed == nullptr) {
+      candidates_.Reset(radial_ + 1);
+      facets_.Reset(m_);
+    } else {
+      candidates_.Assign(seed->candidates);
+      facets_ = seed->facets;
+    }
+    hint_tries_ = hint_hits_ = 0;
+    facet_tries_ = facet_hits_ = 0;
+  }
+  void TakeSeed(Seed& seed) const {
+    seed.candidates.Assign(candidates_);
+    seed.facets = facets_;
+  }
 
   void Solve(int o, UnitResult& out) {
     const Problem& p = p_;
@@ -97,7 +211,7 @@ class RadialLp {
     }
     lp_.cost[radial_] = input ? 1.0 : -1.0;
 
-    LpStatus status = StartBasis(&start_) ? simplex_.SolveFrom(lp_, start_) : simplex_.Solve(lp_);
+    LpStatus status = SolveFromBestStart(o);
     // With a positive radial value theta = 0 bounds the input programme: "unbounded" there is a
     // numerical failure. An optimum must pass an independent check in extended precision.
     // Failures are solved once more from a fresh start without the candidate columns (the
@@ -115,10 +229,28 @@ class RadialLp {
         status = LpStatus::kOptimal;
       } else {
         simplex_.UseCandidates(nullptr);
+        simplex_.SetCertifiedByCaller(false);
         status = simplex_.Solve(lp_);
+        simplex_.SetCertifiedByCaller(true);
         simplex_.UseCandidates(&candidates_);
         if (status == LpStatus::kFailed && simplex_.Certify()) status = LpStatus::kOptimal;
         if (failed()) status = LpStatus::kFailed;
+      }
+    }
+    // Feasible within the tolerance only (no point holds the rows exactly, and no Farkas ray
+    // reaches beyond the tolerance): the value is the optimum with the right-hand sides moved by
+    // at most the tolerance each, towards the points that hold every row to it.
+    if (status == LpStatus::kNearlyFeasible) {
+      status = LpStatus::kFailed;
+      if (simplex_.MoveToNearPoint(lp_)) {
+        simplex_.UseCandidates(nullptr);
+        simplex_.SetCertifiedByCaller(false);
+        status = simplex_.Solve(lp_);
+        simplex_.SetCertifiedByCaller(true);
+        simplex_.UseCandidates(&candidates_);
+        if (status == LpStatus::kFailed && simplex_.Certify()) status = LpStatus::kOptimal;
+        if (failed() || status == LpStatus::kInfeasible || status == LpStatus::kNearlyFeasible)
+          status = LpStatus::kFailed;
       }
     }
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
@@ -127,6 +259,24 @@ class RadialLp {
       out.MarkFailed(0);
       out.e = 0.0;
       return;
+    }
+    // The optimum's duals in row units and its basis: a facet for the units that follow.
+    for (int i = 0; i < m_; ++i) {
+      facet_z_[i] = simplex_.RowDual(i) * lp_.row_scale[i];
+      facet_basis_[i] = simplex_.BasicVariable(i);
+    }
+    facets_.Add(facet_z_.data(), facet_basis_.data());
+    if (int32_t* optimum = p.OptimumUnits(o)) {
+      // The basic weights as reference units, the basic logicals as -2 - row.
+      int k = 0;
+      for (int pos = 0; pos < m_ && k < p.basis_width; ++pos) {
+        const int j = simplex_.BasicVariable(pos);
+        if (j < radial_) {
+          optimum[k++] = columns_[j];
+        } else if (j > radial_ && j <= radial_ + m_) {
+          optimum[k++] = -2 - (j - radial_ - 1);
+        }
+      }
     }
     // A radial value whose contribution t * max|radial column| is below the zero threshold is
     // round-off of an exact 0 (e.g. phi = 0 when no reference unit produces the unit's outputs).
@@ -184,7 +334,9 @@ class RadialLp {
         certified = second_certified();
       }
       if (!certified && second != LpStatus::kUnbounded) {
+        simplex_.SetCertifiedByCaller(false);
         second = simplex_.Solve(lp_);
+        simplex_.SetCertifiedByCaller(true);
         certified = second_certified();
       }
     }
@@ -210,80 +362,180 @@ class RadialLp {
  private:
   double& RadialEntry(int row) { return matrix_[static_cast<size_t>(row) * stride_ + radial_]; }
 
+  // Solves unit o's programme from the first start that is feasible: the basis its hint suggests,
+  // the basis of the known facet that bounds its optimum best, or the best single reference unit.
+  // Hinted or facet bases that are seldom feasible in a block (pseudo data far from the hints'
+  // data, facets not yet met) are no longer tried for the rest of it: a failed try costs a
+  // factorisation. The hinted weights are priced first whatever the start.
+  LpStatus SolveFromBestStart(int o) {
+    const Problem& p = p_;
+    auto worth_trying = [](int tries, int hits, int share) {
+      return tries < kStartProbe || share * hits >= tries;
+    };
+    bool started = false;
+    if (HintedStart(o) && worth_trying(hint_tries_, hint_hits_, 2)) {
+      ++hint_tries_;
+      started = simplex_.SetStart(lp_, start_);
+      hint_hits_ += started ? 1 : 0;
+    }
+    if (!started && facets_.Size() > 0 && worth_trying(facet_tries_, facet_hits_, 4)) {
+      for (int i = 0; i < m_; ++i) {
+        const bool radial = i < p.n_var && p.IsRadial(i);
+        facet_b_[i] = i == conv_row_ ? 1.0 : radial ? 0.0 : observed_[i];
+        facet_g_[i] = radial ? -observed_[i] : 0.0;
+      }
+      const double c_t = p.orient == Orientation::kInput ? 1.0 : -1.0;
+      const int f = facets_.Best(facet_b_.data(), facet_g_.data(), c_t);
+      if (f >= 0) {
+        ++facet_tries_;
+        start_.assign(facets_.Basis(f), facets_.Basis(f) + m_);
+        started = simplex_.SetStart(lp_, start_);
+        facet_hits_ += started ? 1 : 0;
+      }
+    }
+    simplex_.PreferColumns(preferred_);
+    if (started) return simplex_.SolveFromStart();
+    return StartBasis(&start_) ? simplex_.SolveFrom(lp_, start_) : simplex_.Solve(lp_);
+  }
+
+  // The basis suggested by unit o's hint in start_ (the radial variable, the hinted weights and
+  // logicals, then the logicals of the remaining rows in order, as far as needed), and the
+  // hinted weights in preferred_. False when there is no hint or it does not make m variables.
+  bool HintedStart(int o) {
+    preferred_.clear();
+    const int32_t* hint = p_.StartUnits(o);
+    if (hint == nullptr) return false;
+    start_.assign(1, radial_);
+    row_used_.assign(static_cast<size_t>(m_), 0);
+    for (int k = 0; k < p_.basis_width; ++k) {
+      const int32_t h = hint[k];
+      int j = -1;
+      if (h >= 0 && h < p_.n_ref && column_of_[h] >= 0) {
+        j = column_of_[h];
+        preferred_.push_back(j);
+      } else if (h <= -2 && -2 - h < m_ && lp_.slack_sign[-2 - h] != 0) {
+        row_used_[-2 - h] = 1;
+        j = radial_ + 1 + (-2 - h);
+      }
+      if (j >= 0 && std::find(start_.begin(), start_.end(), j) == start_.end()) start_.push_back(j);
+    }
+    for (int i = 0; i < m_ && static_cast<int>(start_.size()) < m_; ++i) {
+      if (!row_used_[i] && lp_.slack_sign[i] != 0) start_.push_back(radial_ + 1 + i);
+    }
+    return static_cast<int>(start_.size()) == m_;
+  }
+
   // A feasible first basis from the one reference unit that does best on its own (the free
   // disposal hull's choice; under crs scaled to the least weight that reaches the unit's outputs,
   // or the most that its inputs allow): that weight, the radial variable in the row that limits
   // it, and the logicals of the other rows. It spares the programme its first phase. False when
-  // no reference unit serves alone.
-  bool StartBasis(std::vector<int>* start) const {
+  // no reference unit serves alone. The rows are taken one at a time over all columns (loops
+  // that vectorise); ties go to the first column and the first row.
+  bool StartBasis(std::vector<int>* start) {
     const Problem& p = p_;
     const bool input = p.orient == Orientation::kInput;
     const bool crs = conv_row_ < 0;
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    int best_column = -1;
-    int best_t_row = -1;
-    int best_weight_row = -1;
-    double best_t = 0.0;
-    for (int c = 0; c < radial_; ++c) {
-      auto entry = [&](int j) { return matrix_[static_cast<size_t>(j) * stride_ + c]; };
-      // The weight: 1, or under crs the scale set by the tightest output (input orientation) or
-      // input (output orientation) row.
-      double weight = 1.0;
-      int weight_row = conv_row_;
-      if (crs) {
-        weight = input ? 0.0 : kInf;
-        weight_row = -1;
-        bool ok = true;
-        for (int j = 0; j < p.n_var && ok; ++j) {
-          const double a = entry(j);
-          const double v = observed_[j];
-          if (input && !p.IsInput(j) && v > 0.0) {
-            ok = a > 0.0;
-            if (ok && v / a > weight) {
-              weight = v / a;
-              weight_row = j;
-            }
-          } else if (!input && p.IsInput(j) && a > 0.0 && v / a < weight) {
-            weight = v / a;
-            weight_row = j;
-          }
-        }
-        if (!ok || weight_row < 0) continue;
-      }
-      bool ok = true;
-      int t_row = -1;
-      double t = 0.0;
-      for (int j = 0; j < p.n_var && ok; ++j) {
-        const double a = weight * entry(j);
+    const int n = radial_;
+    auto row_of = [&](int j) { return &matrix_[static_cast<size_t>(j) * stride_]; };
+    // The radial rows with a positive value bound t; one with a negative value admits nothing.
+    bool any_bound = false;
+    for (int j = 0; j < p.n_var; ++j) {
+      if (!p.IsRadial(j)) continue;
+      if (observed_[j] < 0.0) return false;
+      any_bound = any_bound || observed_[j] > 0.0;
+    }
+    if (!any_bound) return false;
+    start_weight_.assign(static_cast<size_t>(n), 1.0);
+    start_t_.assign(static_cast<size_t>(n), input ? -kInf : kInf);
+    start_ok_.assign(static_cast<size_t>(n), 1);
+    double* __restrict weight = start_weight_.data();
+    double* __restrict t = start_t_.data();
+    uint8_t* __restrict ok = start_ok_.data();
+    if (crs) {
+      // The weight: the largest v / a over the outputs the unit produces (each needs a > 0), or
+      // the smallest over the inputs with a > 0; no such row leaves the column out.
+      std::fill(weight, weight + n, input ? 0.0 : kInf);
+      start_found_.assign(static_cast<size_t>(n), 0);
+      uint8_t* __restrict found = start_found_.data();
+      for (int j = 0; j < p.n_var; ++j) {
+        const double* __restrict a = row_of(j);
         const double v = observed_[j];
-        if (p.IsRadial(j)) {
-          if (v > 0.0) {
-            const double ratio = a / v;
-            if (t_row < 0 || (input ? ratio > t : ratio < t)) {
-              t = ratio;
-              t_row = j;
-            }
-          } else {
-            ok = v == 0.0 && (input ? a == 0.0 : a >= 0.0);
+        if (input && !p.IsInput(j) && v > 0.0) {
+          for (int c = 0; c < n; ++c) {
+            const bool positive = a[c] > 0.0;
+            ok[c] &= static_cast<uint8_t>(positive);
+            const double w = positive ? v / a[c] : 0.0;
+            found[c] |= static_cast<uint8_t>(positive && w > weight[c]);
+            weight[c] = positive && w > weight[c] ? w : weight[c];
           }
-        } else {
-          ok = p.IsInput(j) ? a <= v : a >= v;
+        } else if (!input && p.IsInput(j)) {
+          for (int c = 0; c < n; ++c) {
+            const bool positive = a[c] > 0.0;
+            const double w = positive ? v / a[c] : kInf;
+            found[c] |= static_cast<uint8_t>(positive && w < weight[c]);
+            weight[c] = positive && w < weight[c] ? w : weight[c];
+          }
         }
       }
-      if (!ok || t_row < 0) continue;
-      if (best_column < 0 || (input ? t < best_t : t > best_t)) {
-        best_column = c;
-        best_t = t;
-        best_t_row = t_row;
-        best_weight_row = weight_row;
+      for (int c = 0; c < n; ++c) ok[c] &= found[c];
+    }
+    for (int j = 0; j < p.n_var; ++j) {
+      const double* __restrict a = row_of(j);
+      const double v = observed_[j];
+      if (p.IsRadial(j)) {
+        if (v > 0.0) {
+          for (int c = 0; c < n; ++c) {
+            const double ratio = weight[c] * a[c] / v;
+            t[c] = (input ? ratio > t[c] : ratio < t[c]) ? ratio : t[c];
+          }
+        } else {  // v == 0: the column must not need the row (input) or must help it (output)
+          for (int c = 0; c < n; ++c) {
+            const double w = weight[c] * a[c];
+            ok[c] &= static_cast<uint8_t>(input ? w == 0.0 : w >= 0.0);
+          }
+        }
+      } else {
+        for (int c = 0; c < n; ++c) {
+          const double w = weight[c] * a[c];
+          ok[c] &= static_cast<uint8_t>(p.IsInput(j) ? w <= v : w >= v);
+        }
       }
     }
-    if (best_column < 0) return false;
+    int best = -1;
+    for (int c = 0; c < n; ++c) {
+      if (!ok[c]) continue;
+      if (best < 0 || (input ? t[c] < t[best] : t[c] > t[best])) best = c;
+    }
+    if (best < 0) return false;
+    // The rows that set the chosen column's radial value and its weight (the first of equals).
+    int t_row = -1;
+    double t_best = 0.0;
+    int weight_row = conv_row_;
+    double weight_best = input ? 0.0 : kInf;
+    for (int j = 0; j < p.n_var; ++j) {
+      const double a = row_of(j)[best];
+      const double v = observed_[j];
+      if (p.IsRadial(j) && v > 0.0) {
+        const double ratio = weight[best] * a / v;
+        if (t_row < 0 || (input ? ratio > t_best : ratio < t_best)) {
+          t_best = ratio;
+          t_row = j;
+        }
+      }
+      if (crs && a > 0.0) {
+        if (input && !p.IsInput(j) && v > 0.0 && v / a > weight_best) {
+          weight_best = v / a;
+          weight_row = j;
+        } else if (!input && p.IsInput(j) && v / a < weight_best) {
+          weight_best = v / a;
+          weight_row = j;
+        }
+      }
+    }
     start->clear();
     for (int i = 0; i < m_; ++i) {
-      start->push_back(i == best_t_row        ? radial_
-                       : i == best_weight_row ? best_column
-                                              : radial_ + 1 + i);
+      start->push_back(i == t_row ? radial_ : i == weight_row ? best : radial_ + 1 + i);
     }
     return true;
   }
@@ -334,10 +586,23 @@ class RadialLp {
   int conv_row_ = -1;
   int radial_ = 0;  // index of the radial column t
   int stride_ = 0;
-  std::vector<int> columns_;  // reference unit of each weight column
+  std::vector<int> columns_;       // reference unit of each weight column
+  std::vector<int> column_of_;     // weight column of each reference unit, -1 when unusable
+  std::vector<int> preferred_;     // the hinted columns of the unit being solved
+  std::vector<uint8_t> row_used_;  // HintedStart: rows whose logical the hint names
+  int hint_tries_ = 0;             // hinted bases tried in this block
+  int hint_hits_ = 0;              // and found feasible
+  FacetCache facets_;
+  int facet_tries_ = 0;                              // facet bases tried in this block
+  int facet_hits_ = 0;                               // and found feasible
+  std::vector<double> facet_b_, facet_g_, facet_z_;  // the unit's b and g, an optimum's duals
+  std::vector<int> facet_basis_;
   std::vector<double> matrix_;
   std::vector<double> observed_;  // the unit's scaled values
   std::vector<int> start_;
+  // StartBasis's work space, one entry per weight column.
+  std::vector<double> start_weight_, start_t_;
+  std::vector<uint8_t> start_ok_, start_found_;
   LpModel lp_;
   CandidateSet candidates_;
   Simplex simplex_;
@@ -352,13 +617,13 @@ class RadialLp {
 class RadialFdh {
  public:
   explicit RadialFdh(const Problem& p) : p_(p) {}
-  CandidateSet& Candidates() { return unused_; }
-  int Columns() const { return 0; }
+  struct Seed {};
+  void StartBlock(const Seed*) {}
+  void TakeSeed(Seed&) const {}
   void Solve(int o, UnitResult& unit);
 
  private:
   const Problem& p_;
-  CandidateSet unused_;  // enumeration prices nothing
 };
 
 }  // namespace

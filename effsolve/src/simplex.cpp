@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace effsolve {
@@ -27,7 +28,7 @@ constexpr int kPolishPivots = 50;
 constexpr double kRoundOff = 1e-12;
 // A full pricing pass over at most this many columns per row costs less than refactorising the
 // basis with its primal and dual values.
-constexpr int kCheapPassRows = 40;
+constexpr int kCheapPassRows = 150;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
 constexpr double kReplacePivot = 1e-9;
 
@@ -81,7 +82,7 @@ void Simplex::Bind(const LpModel& lp) {
     factor_.assign(m * 2 * m, 0.0);
     column_.assign(m, 0.0);
     reduced_.assign(static_cast<size_t>(n_), 0.0);
-    below_.assign(static_cast<size_t>(n_), 0);
+    below_.assign(static_cast<size_t>(n_ + 8), 0);
     group_rows_.assign(m, nullptr);
     group_weights_.assign(m, 0.0);
   }
@@ -251,53 +252,83 @@ double Simplex::UpperBound(int position) const {
 namespace {
 
 // s_j (+)= sum_k w[k] a[k][j] over K rows, added in row order; with kLast the result is written
-// as out_j = base_j - cs_j s_j (base null: 0). One pass over the columns for up to four rows.
-template <int K, bool kFirst, bool kLast>
-void AddRows(const double* const* rows, const double* w, size_t n, const double* base,
-             const double* cs, double* out) {
-  const double* __restrict a0 = rows[0];
-  const double* __restrict a1 = rows[K > 1 ? 1 : 0];
-  const double* __restrict a2 = rows[K > 2 ? 2 : 0];
-  const double* __restrict a3 = rows[K > 3 ? 3 : 0];
-  const double w0 = w[0], w1 = K > 1 ? w[1] : 0.0, w2 = K > 2 ? w[2] : 0.0,
-               w3 = K > 3 ? w[3] : 0.0;
+// as out_j = base_j - cs_j s_j (base null: 0), and with kCount the results below `threshold` are
+// counted into *below (a sum of ones and zeros, which vectorises). One pass over the columns for
+// up to eight rows.
+template <int K, bool kFirst, bool kLast, bool kCount>
+__attribute__((always_inline)) inline void AddRows(const double* const* rows, const double* w,
+                                                   size_t n, const double* base, const double* cs,
+                                                   double* out, double threshold, double* below,
+                                                   uint8_t* flags) {
+  const double* __restrict a[8];
+  double wk[8];
+  for (int k = 0; k < 8; ++k) {
+    a[k] = rows[k < K ? k : 0];
+    wk[k] = k < K ? w[k] : 0.0;
+  }
   const double* __restrict b = base;
   const double* __restrict c = cs;
   double* __restrict d = out;
+  (void)flags;
+  double count = 0.0;
   for (size_t j = 0; j < n; ++j) {
-    double t = kFirst ? w0 * a0[j] : d[j] + w0 * a0[j];
-    if constexpr (K > 1) t += w1 * a1[j];
-    if constexpr (K > 2) t += w2 * a2[j];
-    if constexpr (K > 3) t += w3 * a3[j];
+    double t = kFirst ? wk[0] * a[0][j] : d[j] + wk[0] * a[0][j];
+    if constexpr (K > 1) t += wk[1] * a[1][j];
+    if constexpr (K > 2) t += wk[2] * a[2][j];
+    if constexpr (K > 3) t += wk[3] * a[3][j];
+    if constexpr (K > 4) t += wk[4] * a[4][j];
+    if constexpr (K > 5) t += wk[5] * a[5][j];
+    if constexpr (K > 6) t += wk[6] * a[6][j];
+    if constexpr (K > 7) t += wk[7] * a[7][j];
     if constexpr (kLast) {
-      d[j] = b != nullptr ? b[j] - c[j] * t : -(c[j] * t);
+      const double v = b != nullptr ? b[j] - c[j] * t : -(c[j] * t);
+      d[j] = v;
+      if constexpr (kCount) count += v < threshold ? 1.0 : 0.0;
     } else {
       d[j] = t;
     }
   }
+  if constexpr (kCount) *below = count;
 }
 
-template <bool kFirst, bool kLast>
-void AddRowGroup(int k, const double* const* rows, const double* w, size_t n, const double* base,
-                 const double* cs, double* out) {
+template <bool kFirst, bool kLast, bool kCount>
+__attribute__((always_inline)) inline void AddRowGroup(int k, const double* const* rows,
+                                                       const double* w, size_t n,
+                                                       const double* base, const double* cs,
+                                                       double* out, double threshold, double* below,
+                                                       uint8_t* flags) {
   switch (k) {
     case 1:
-      return AddRows<1, kFirst, kLast>(rows, w, n, base, cs, out);
+      return AddRows<1, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
     case 2:
-      return AddRows<2, kFirst, kLast>(rows, w, n, base, cs, out);
+      return AddRows<2, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
     case 3:
-      return AddRows<3, kFirst, kLast>(rows, w, n, base, cs, out);
+      return AddRows<3, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
+    case 4:
+      return AddRows<4, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
+    case 5:
+      return AddRows<5, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
+    case 6:
+      return AddRows<6, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
+    case 7:
+      return AddRows<7, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
     default:
-      return AddRows<4, kFirst, kLast>(rows, w, n, base, cs, out);
+      return AddRows<8, kFirst, kLast, kCount>(rows, w, n, base, cs, out, threshold, below, flags);
   }
 }
 
+// Rows combined in one pass over the columns.
+constexpr int kRowGroup = 8;
+
 }  // namespace
 
-// out_j = base_j - sum_i w_i a_ij for every structural column (base null: 0), four rows of the
-// matrix at a time: contiguous loops that the compiler vectorises. The sum is formed row by row
-// in row order, as one row at a time would form it, so the values do not depend on the grouping.
-void Simplex::CombineRows(const double* w, const double* base, double* out) const {
+// out_j = base_j - sum_i w_i a_ij for every structural column (base null: 0), up to eight rows of
+// the matrix at a time: contiguous loops that the compiler vectorises. The sum is formed row by
+// row in row order, as one row at a time would form it, so the values do not depend on the
+// grouping. Returns the number of out_j below `threshold`, and with `flags` marks them there
+// (flags[j] = 1).
+__attribute__((target_clones("avx2", "default"))) int Simplex::CombineRows(
+    const double* w, const double* base, double* out, double threshold, uint8_t* flags) const {
   const size_t n = static_cast<size_t>(n_);
   const double* cs = lp_->col_scale.data();
   int k = 0;
@@ -309,25 +340,50 @@ void Simplex::CombineRows(const double* w, const double* base, double* out) cons
     ++k;
   }
   if (k == 0) {
-    for (size_t j = 0; j < n; ++j) out[j] = base != nullptr ? base[j] : 0.0;
-    return;
+    int below = 0;
+    for (size_t j = 0; j < n; ++j) {
+      out[j] = base != nullptr ? base[j] : 0.0;
+      below += out[j] < threshold ? 1 : 0;
+      if (flags != nullptr) flags[j] = out[j] < threshold;
+    }
+    return below;
   }
-  for (int g = 0; g < k; g += 4) {
-    const int size = std::min(4, k - g);
+  const bool count = flags != nullptr;
+  double below = 0.0;
+  for (int g = 0; g < k; g += kRowGroup) {
+    const int size = std::min(kRowGroup, k - g);
     const bool first = g == 0;
     const bool last = g + size == k;
     const double* const* rows = group_rows_.data() + g;
     const double* weights = group_weights_.data() + g;
     if (first && last) {
-      AddRowGroup<true, true>(size, rows, weights, n, base, cs, out);
+      if (count)
+        AddRowGroup<true, true, true>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                      flags);
+      else
+        AddRowGroup<true, true, false>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                       flags);
     } else if (first) {
-      AddRowGroup<true, false>(size, rows, weights, n, base, cs, out);
+      AddRowGroup<true, false, false>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                      flags);
     } else if (last) {
-      AddRowGroup<false, true>(size, rows, weights, n, base, cs, out);
+      if (count)
+        AddRowGroup<false, true, true>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                       flags);
+      else
+        AddRowGroup<false, true, false>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                        flags);
     } else {
-      AddRowGroup<false, false>(size, rows, weights, n, base, cs, out);
+      AddRowGroup<false, false, false>(size, rows, weights, n, base, cs, out, threshold, &below,
+                                       flags);
     }
   }
+  if (count && below > 0.0) {
+    uint8_t* __restrict f = flags;
+    const double* __restrict d = out;
+    for (size_t j = 0; j < n; ++j) f[j] = d[j] < threshold;
+  }
+  return static_cast<int>(below);
 }
 
 // |y_i a_ij| summed over the rows: the size of the terms whose difference is d_j, against which
@@ -370,24 +426,25 @@ double Simplex::StructuralReducedCost(int j) const {
 template <typename Visit>
 void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
   double* reduced = reduced_.data();
-  CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced);
-  // The columns below the threshold, listed without a branch per column (whether a column
-  // qualifies is unpredictable).
-  int* below = below_.data();
-  int count = 0;
-  for (int j = 0; j < n_; ++j) {
-    below[count] = j;
-    count += reduced[j] < threshold ? 1 : 0;
-  }
+  const int count = CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr,
+                                reduced, threshold, below_.data());
+  // The pass counted and flagged the columns below the threshold (often none); the flags are
+  // read eight at a time, so that a column costs no branch of its own.
   const int* where = where_.data();
   const uint8_t* barred = lp_->barred.data();
   if (count > 0) {
+    const uint8_t* flags = below_.data();
     const double size_bound = DualSizeBound();
-    for (int k = 0; k < count; ++k) {
-      const int j = below[k];
-      if (where[j] >= 0 || barred[j]) continue;
-      if (!Attractive(j, reduced[j], threshold, size_bound)) continue;
-      if (!visit(j, reduced[j])) return;
+    for (int start = 0; start < n_; start += 8) {
+      uint64_t word;
+      std::memcpy(&word, flags + start, sizeof word);
+      while (word != 0) {
+        const int j = start + __builtin_ctzll(word) / 8;
+        word &= word - 1;
+        if (where[j] >= 0 || barred[j]) continue;
+        if (!Attractive(j, reduced[j], threshold, size_bound)) continue;
+        if (!visit(j, reduced[j])) return;
+      }
     }
   }
   const bool phase_two = phase_ == Phase::kTwo;
@@ -497,7 +554,7 @@ int Simplex::Price() {
   // refactorisation is left for the pass that finds nothing there.
   if (updates_ > 0 && n_ <= kCheapPassRows * m_) {
     const int chosen = FullPrice();
-    if (chosen >= 0) return chosen;
+    if (chosen >= 0 || FastEnd()) return chosen;
   }
   if (updates_ > 0) {
     if (!Refactorise()) return FullPrice();
@@ -610,6 +667,12 @@ LpStatus Simplex::RunPhase(Phase phase) {
   phase_ = phase;
   bland_active_ = settings_.bland;
   candidates_.clear();
+  if (phase == Phase::kTwo && !preferred_.empty()) {
+    for (int j : preferred_) {
+      if (j >= 0 && j < n_) candidates_.push_back(j);
+    }
+    preferred_.clear();
+  }
   proved_by_full_pass_ = false;
   const long limit = 1000 + 20L * (n_ + m_);
   int stall = 0;
@@ -802,7 +865,7 @@ Simplex::Check Simplex::CheckOptimal() {
 LpStatus Simplex::SolvePhaseTwo() {
   for (int round = 0; round < 3; ++round) {
     const LpStatus status = RunPhase(Phase::kTwo);
-    if (status != LpStatus::kOptimal) return status;
+    if (status != LpStatus::kOptimal || FastEnd()) return status;
     switch (CheckOptimal()) {
       case Check::kOptimal:
         return LpStatus::kOptimal;
@@ -820,22 +883,27 @@ LpStatus Simplex::TwoPhases() {
   for (int p = 0; p < m_; ++p) {
     if (basis_[p] >= n_ + m_ && xb_[p] > tol_.primal) need_phase_one = true;
   }
-  for (int round = 0; need_phase_one; ++round) {
-    if (round == 3 || RunPhase(Phase::kOne) != LpStatus::kOptimal) return LpStatus::kFailed;
+  if (need_phase_one) {
+    if (RunPhase(Phase::kOne) != LpStatus::kOptimal) return LpStatus::kFailed;
     if (!Refactorise()) return LpStatus::kFailed;
     ComputePrimal();
     double infeasibility = 0.0;
     for (int p = 0; p < m_; ++p) {
       if (basis_[p] >= n_ + m_) infeasibility += std::max(xb_[p], 0.0);
     }
-    if (infeasibility <= tol_.infeasible * b_norm_) break;
-    switch (CheckOptimal()) {  // the least infeasibility is positive: certify it
-      case Check::kOptimal:
-        return LpStatus::kInfeasible;
-      case Check::kInaccurate:
-        return LpStatus::kFailed;
-      case Check::kNotOptimal:
-        break;
+    // A positive least infeasibility is decided in extended precision: infeasible only on a
+    // certified Farkas ray beyond the feasibility tolerance.
+    if (infeasibility > tol_.certify * b_norm_) {
+      switch (DecideInfeasible()) {
+        case Verdict::kFeasible:
+          break;
+        case Verdict::kInfeasible:
+          return LpStatus::kInfeasible;
+        case Verdict::kNearlyFeasible:
+          return LpStatus::kNearlyFeasible;
+        case Verdict::kUnproved:
+          return LpStatus::kFailed;
+      }
     }
   }
   phase_ = Phase::kTwo;
@@ -844,6 +912,11 @@ LpStatus Simplex::TwoPhases() {
 }
 
 LpStatus Simplex::Attempts(bool from_current_basis) {
+  // The preferred columns serve this solve only, whether or not it reached phase two.
+  struct ForgetPreferred {
+    std::vector<int>& columns;
+    ~ForgetPreferred() { columns.clear(); }
+  } forget{preferred_};
   static const Settings kLadder[] = {
       {false, true, 1e-9, true},   // fast: candidate pricing, two-pass ratio test
       {false, true, 1e-7, false},  // refactorised current basis, full Dantzig pricing
@@ -896,6 +969,36 @@ LpStatus Simplex::SolveFrom(const LpModel& lp, const std::vector<int>& start) {
     where_[j] = p;
   }
   fresh_factor_ = false;
+  phase_ = Phase::kTwo;
+  return Attempts(true);
+}
+
+bool Simplex::SetStart(const LpModel& lp, const std::vector<int>& start) {
+  Bind(lp);
+  start_set_ = false;
+  if (m_ == 0 || static_cast<int>(start.size()) != m_) return false;
+  std::fill(where_.begin(), where_.end(), -1);
+  for (int p = 0; p < m_; ++p) {
+    const int j = start[p];
+    const bool valid = j >= 0 && j < n_ + m_ && where_[j] < 0 && !lp.barred[j] &&
+                       (j < n_ || lp.slack_sign[j - n_] != 0);
+    if (!valid) return false;
+    basis_[p] = j;
+    where_[j] = p;
+  }
+  phase_ = Phase::kTwo;
+  if (!Refactorise()) return false;
+  ComputePrimal();
+  for (int p = 0; p < m_; ++p) {
+    if (!(xb_[p] >= -tol_.primal_check * b_norm_)) return false;
+  }
+  start_set_ = true;
+  return true;
+}
+
+LpStatus Simplex::SolveFromStart() {
+  if (!start_set_ || lp_ == nullptr) return LpStatus::kFailed;
+  start_set_ = false;
   phase_ = Phase::kTwo;
   return Attempts(true);
 }
@@ -972,13 +1075,13 @@ static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long d
   return true;
 }
 
-bool Simplex::Certify() {
-  if (m_ == 0 || lp_ == nullptr) return m_ == 0;
-  if (static_cast<int>(basis_.size()) != m_) return false;
-  for (int p = 0; p < m_; ++p) {
-    if (basis_[p] < 0) return false;
-  }
-  phase_ = Phase::kTwo;  // the programme's own costs, whatever phase the last solve ended in
+// The optimum of the current phase's costs from the current basis, solved and checked in extended
+// precision (see Certify); in phase one, its duals are a Farkas ray (see DecideInfeasible). On
+// success ext_x_ and ext_y_ hold the basis's values and duals and *changed tells whether the
+// basis moved.
+bool Simplex::ExtendedOptimum(bool* changed_out) {
+  *changed_out = false;
+  const bool phase_one = phase_ == Phase::kOne;
   const size_t m = static_cast<size_t>(m_);
   // Entry (i, p) of the basis matrix: row i of basic variable p's column.
   auto basis_entry = [&](int i, int p) -> long double {
@@ -1017,7 +1120,7 @@ bool Simplex::Certify() {
     long double worst_x = -primal_tol;
     for (int p = 0; p < m_; ++p) {
       const bool artificial = basis_[p] >= n_ + m_;
-      if (artificial && std::fabs(x[p]) > primal_tol) return false;
+      if (!phase_one && artificial && std::fabs(x[p]) > primal_tol) return false;
       if (x[p] < worst_x) {
         worst_x = x[p];
         leaving = p;
@@ -1077,6 +1180,16 @@ bool Simplex::Certify() {
       for (int p = 0; p < m_; ++p) largest = std::max(largest, std::fabs(v[p]));
       long double best = 0.0L;
       for (int p = 0; p < m_; ++p) {
+        // An artificial left in the basis in phase two is held at zero: it blocks either way.
+        const bool held = !phase_one && basis_[p] >= n_ + m_;
+        if (held && std::fabs(v[p]) > kRayRoundOff * largest) {
+          const long double t = std::fabs(x[p]) / std::fabs(v[p]);
+          if (position < 0 || t < best) {
+            best = t;
+            position = p;
+          }
+          continue;
+        }
         if (!(v[p] > kRayRoundOff * largest)) continue;
         const long double t = std::max(x[p], 0.0L) / v[p];
         if (position < 0 || t < best) {
@@ -1116,13 +1229,134 @@ bool Simplex::Certify() {
     where_[entering] = position;
     changed = true;
   }
+  *changed_out = changed;
+  return true;
+}
+
+bool Simplex::Certify() {
+  if (m_ == 0 || lp_ == nullptr) return m_ == 0;
+  if (static_cast<int>(basis_.size()) != m_) return false;
+  for (int p = 0; p < m_; ++p) {
+    if (basis_[p] < 0) return false;
+  }
+  // An artificial still basic (ill-conditioned bases can hide its value in double precision) is
+  // first driven to zero in extended precision; the basis is not the programme's otherwise.
+  bool changed = false;
+  for (int p = 0; p < m_; ++p) {
+    if (basis_[p] < n_ + m_) continue;
+    phase_ = Phase::kOne;
+    if (!ExtendedOptimum(&changed)) return false;
+    long double infeasibility = 0.0L;
+    for (int q = 0; q < m_; ++q) {
+      if (basis_[q] >= n_ + m_) infeasibility += std::max(ext_x_[q], 0.0L);
+    }
+    if (infeasibility > static_cast<long double>(tol_.certify) * b_norm_) return false;
+    break;
+  }
+  phase_ = Phase::kTwo;  // the programme's own costs, whatever phase the last solve ended in
+  bool moved = false;
+  const bool optimum = ExtendedOptimum(&moved);
+  changed = changed || moved;
+  if (!optimum) return false;
   // The double-precision state of the certified basis, for the solves that follow.
   if (changed && !Refactorise()) return false;
-  for (int p = 0; p < m_; ++p) xb_[p] = static_cast<double>(x[p]);
-  for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(y[i]);
+  for (int p = 0; p < m_; ++p) xb_[p] = static_cast<double>(ext_x_[p]);
+  for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(ext_y_[i]);
   double objective = 0.0;
   for (int p = 0; p < m_; ++p) objective += CostOf(basis_[p]) * xb_[p];
   objective_ = objective;
+  return true;
+}
+
+// The least infeasibility that phase one reached, decided in extended precision. The phase-one
+// optimum is certified (a few extended-precision pivots may finish it); its duals y then satisfy
+// y . a_j <= 0 for every column of the programme (to round-off) and y . b = the least total of the
+// artificials, so f = -y is a Farkas ray: f . a_j >= 0 for every column, f . b < 0. Moving every
+// right-hand side by the feasibility tolerance in the direction that admits more points moves
+// f . b by the tolerance times the sum of |f_i|; when f . b stays negative beyond that, no point
+// holds every row to the tolerance: the programme is infeasible. When instead every artificial of
+// the phase-one optimum lies within the tolerance, that point holds every row to it: the
+// programme is feasible within the tolerance (NearShift gives the move of the right-hand sides
+// that makes the point exact). When the least infeasibility is zero after all, phase one ends
+// feasible. Anything else is unproved.
+Simplex::Verdict Simplex::DecideInfeasible() {
+  farkas_.clear();
+  near_shift_.clear();
+  phase_ = Phase::kOne;
+  bool changed = false;
+  if (!ExtendedOptimum(&changed)) return Verdict::kUnproved;
+  if (changed && !Refactorise()) return Verdict::kUnproved;
+  const std::vector<long double>& x = ext_x_;
+  const std::vector<long double>& y = ext_y_;
+  long double infeasibility = 0.0L;
+  long double largest = 0.0L;
+  for (int p = 0; p < m_; ++p) {
+    xb_[p] = static_cast<double>(x[p]);
+    if (basis_[p] < n_ + m_) continue;
+    infeasibility += std::max(x[p], 0.0L);
+    largest = std::max(largest, x[p]);
+  }
+  if (infeasibility <= static_cast<long double>(tol_.certify) * b_norm_) return Verdict::kFeasible;
+  // f . a_j >= 0 for every column, basic ones included, within the tolerance of a certified
+  // optimum's reduced costs.
+  bool ray = true;
+  for (int j = 0; j < n_ + m_ && ray; ++j) {
+    if (lp_->barred[j] || (j >= n_ && lp_->slack_sign[j - n_] == 0)) continue;
+    long double sum = 0.0L;
+    long double size = 0.0L;
+    for (int i = 0; i < m_; ++i) {
+      const long double a = j < n_ ? static_cast<long double>(lp_->Entry(i, j))
+                                   : (j - n_ == i ? lp_->slack_sign[i] : 0);
+      sum -= y[i] * a;
+      size += std::fabs(y[i] * a);
+    }
+    ray = sum >= -std::max(static_cast<long double>(tol_.certify), kRoundOff * size);
+  }
+  if (ray) {
+    long double fb = 0.0L;
+    long double size = 0.0L;
+    long double relaxed = 0.0L;
+    for (int i = 0; i < m_; ++i) {
+      fb -= y[i] * lp_->rhs[i];
+      size += std::fabs(y[i] * lp_->rhs[i]);
+      relaxed += std::fabs(y[i]);
+    }
+    relaxed *= static_cast<long double>(tol_.feasibility);
+    // Beyond the tolerance by more than the allowance of the ray's own check.
+    if (fb + relaxed <
+        -std::max(static_cast<long double>(tol_.certify), kRoundOff * (size + relaxed))) {
+      farkas_.resize(static_cast<size_t>(m_));
+      for (int i = 0; i < m_; ++i) farkas_[i] = -static_cast<double>(y[i]);
+      return Verdict::kInfeasible;
+    }
+  }
+  near_shift_.assign(static_cast<size_t>(m_), 0.0);
+  if (ray) {
+    // The ray does not reach beyond the tolerance: every right-hand side moved by the tolerance
+    // in the direction the ray needs admits points with a margin (unless another ray blocks
+    // them, which the solve of the moved programme then finds).
+    for (int i = 0; i < m_; ++i) {
+      if (y[i] != 0.0L) near_shift_[i] = y[i] > 0.0L ? tol_.feasibility : -tol_.feasibility;
+    }
+    return Verdict::kNearlyFeasible;
+  }
+  if (largest <= static_cast<long double>(tol_.feasibility)) {
+    // The phase-one point holds every row to the tolerance: row i reads
+    // b_i - art_sign_i * artificial_i there.
+    for (int p = 0; p < m_; ++p) {
+      const int j = basis_[p];
+      if (j >= n_ + m_)
+        near_shift_[j - n_ - m_] = art_sign_[j - n_ - m_] * static_cast<double>(x[p]);
+    }
+    return Verdict::kNearlyFeasible;
+  }
+  near_shift_.clear();
+  return Verdict::kUnproved;
+}
+
+bool Simplex::MoveToNearPoint(LpModel& lp) const {
+  if (near_shift_.empty() || &lp != lp_ || static_cast<int>(lp.rhs.size()) != m_) return false;
+  for (int i = 0; i < m_; ++i) lp.rhs[i] -= near_shift_[i];
   return true;
 }
 

@@ -21,9 +21,14 @@
 
 namespace effsolve {
 
+// kInfeasible: a Farkas ray, checked in extended precision, shows that no point holds every row
+// to the feasibility tolerance (Simplex::FarkasRay).
+// kNearlyFeasible: no point holds the rows exactly, but no Farkas ray reaches beyond the
+// feasibility tolerance: Simplex::MoveToNearPoint moves the right-hand sides by at most the
+// tolerance each so that points hold them, and a solve of the moved programme gives the value.
 // kBelowLimit: phase two reached a primal feasible basis whose objective lies below the limit set
 // by Simplex::SetObjectiveLimit (so the optimum does too); the solve stops there.
-enum class LpStatus { kOptimal, kInfeasible, kUnbounded, kFailed, kBelowLimit };
+enum class LpStatus { kOptimal, kInfeasible, kNearlyFeasible, kUnbounded, kFailed, kBelowLimit };
 
 // The programme  min c'x  s.t.  A x = b, x >= 0  with A = [D | L]. D holds `cols` dense structural
 // columns stored row by row: entry (i, j) at row_scale[i] * matrix[i * stride + j] * col_scale[j]
@@ -78,8 +83,11 @@ struct SimplexTolerances {
   double primal_check = 1e-9;  // bound violation and residual accepted at the end
   double dual = 1e-10;         // a reduced cost below -dual makes a column attractive
   double dual_check = 1e-9;    // reduced-cost violation accepted at the end
-  double infeasible = 1e-9;    // phase-one objective (per unit of |b|) above which b is unreachable
   double certify = 1e-11;      // bound and reduced-cost violation accepted by Certify
+  // A row may miss its right-hand side by this much (rows are scaled so that the unit's own
+  // values are near 1): a programme with a point that holds every row to it has a value, and only
+  // a Farkas ray beyond it makes a programme infeasible.
+  double feasibility = 1e-9;
 };
 
 class Simplex {
@@ -96,6 +104,12 @@ class Simplex {
   // primal feasible (a warm start), else as Solve.
   LpStatus SolveFrom(const LpModel& lp, const std::vector<int>& start);
 
+  // Makes the `rows` variables in `start` the basis when they form a nonsingular, primal feasible
+  // one (true; SolveFromStart then solves from it), else false: a cheap test of a guessed basis
+  // before the caller falls back to another start.
+  bool SetStart(const LpModel& lp, const std::vector<int>& start);
+  LpStatus SolveFromStart();
+
   // Re-solves after the costs changed, from the current basis, which must be primal feasible for
   // `lp` (as after an optimal Solve followed by FixVariable). Falls back to a full Solve.
   LpStatus Reoptimise(const LpModel& lp);
@@ -111,6 +125,17 @@ class Simplex {
   // reduced cost (from B'y = c_B) non-negative beyond the tolerance and the round-off of its
   // terms. On success the values and duals below are the extended-precision ones, rounded.
   bool Certify();
+
+  // The Farkas ray of the last kInfeasible verdict: f with f . a_j >= 0 for every column of the
+  // programme and f . b below minus the feasibility tolerance times the sum of |f_i| (both in
+  // extended precision, to round-off); empty after other verdicts.
+  const std::vector<double>& FarkasRay() const { return farkas_; }
+
+  // After kNearlyFeasible: moves lp's right-hand sides (lp being the programme just solved) by at
+  // most the feasibility tolerance each: by the tolerance in the direction the phase-one ray
+  // needs (which leaves points with a margin when no other ray blocks them), or onto the point
+  // phase one found. False after other verdicts.
+  bool MoveToNearPoint(LpModel& lp) const;
 
   // Solution of the last successful solve.
   double Value(int j) const;
@@ -134,6 +159,19 @@ class Simplex {
   // above and must outlive those solves.
   void UseCandidates(CandidateSet* set) { candidate_set_ = set; }
 
+  // Structural columns that the next solve prices first, before the short list and the
+  // candidate set, while any of them is attractive: a caller's guess at the optimal basis (for
+  // instance the optimum of a similar programme). Used by the next solve's first phase two.
+  void PreferColumns(const std::vector<int>& columns) { preferred_ = columns; }
+
+  // With `on`, the caller certifies every optimum it takes (Certify), so the first, fast attempt
+  // of a solve ends phase two at the first basis that a pricing pass finds optimal, without the
+  // double-precision checks on a fresh factorisation: Certify repeats them in extended precision
+  // (and finishes the basis with a few extended-precision pivots where the pass erred). The
+  // stricter attempts of the ladder keep their checks. A caller whose Certify fails solves again
+  // with this off.
+  void SetCertifiedByCaller(bool on) { certified_by_caller_ = on; }
+
   // For tests of the recovery path: the first `count` attempts of each later solve give up at
   // once, as a numerical failure would make them, so the stricter attempts must find the answer.
   void FailFirstAttemptsForTesting(int count) { fail_attempts_ = count; }
@@ -156,7 +194,9 @@ class Simplex {
   double ReducedCost(int j) const;
   void ColumnTimesInverse(int j, double* out) const;
   double RowTimesColumn(const double* row, int j) const;
-  void CombineRows(const double* w, const double* base, double* out) const;
+  int CombineRows(const double* w, const double* base, double* out,
+                  double threshold = -std::numeric_limits<double>::infinity(),
+                  uint8_t* flags = nullptr) const;
   double StructuralReducedCost(int j) const;
   double DualTermSize(int j) const;
   double DualSizeBound() const;
@@ -175,11 +215,17 @@ class Simplex {
   bool DriveOutArtificials();
   bool BelowLimit();
   enum class Check { kOptimal, kNotOptimal, kInaccurate };
+  enum class Verdict { kFeasible, kInfeasible, kNearlyFeasible, kUnproved };
+  bool ExtendedOptimum(bool* changed);
+  Verdict DecideInfeasible();
   Check CheckOptimal();
   LpStatus SolvePhaseTwo();
   template <typename Visit>
   void ScanReducedCosts(double threshold, Visit visit) const;
   bool Eligible(int j) const;
+  // Phase two may end without the final double-precision checks (SetCertifiedByCaller, first
+  // attempt only).
+  bool FastEnd() const { return certified_by_caller_ && settings_.candidates && !bland_active_; }
   double UpperBound(int position) const;
 
   const LpModel* lp_ = nullptr;
@@ -202,11 +248,14 @@ class Simplex {
   mutable std::vector<double> column_;  // one structural column gathered from the row-wise matrix
   std::vector<double> factor_;
   mutable std::vector<double> reduced_;  // d_j of the structural columns after a full pass
-  mutable std::vector<int> below_;  // columns below the pricing threshold in a pass
+  mutable std::vector<uint8_t> below_;   // flags of the columns below the pricing threshold, n_ + 8
   mutable std::vector<const double*> group_rows_;  // CombineRows: the rows with non-zero weight
   mutable std::vector<double> group_weights_;      // and their weights
   std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
-  std::vector<int> candidates_;          // short list of the last wider pass, most attractive first
+  std::vector<double> farkas_;
+  std::vector<double> near_shift_;  // kNearlyFeasible: row i of phase one's point is b_i - shift_i
+  std::vector<int> candidates_;  // short list of the last wider pass, most attractive first
+  std::vector<int> preferred_;   // PreferColumns: the next phase two's first short list
   std::pair<double, int> best_[4];
   int best_count_ = 0;
   CandidateSet* candidate_set_ = nullptr;
@@ -214,7 +263,9 @@ class Simplex {
   bool fresh_factor_ = false;  // B^-1 was computed from scratch for the current basis  // a full
                                // pass on fresh duals found nothing attractive
   int fail_attempts_ = 0;
-  int updates_ = 0;  // pivots since the last refactorisation
+  bool certified_by_caller_ = false;
+  bool start_set_ = false;  // SetStart found its basis usable
+  int updates_ = 0;         // pivots since the last refactorisation
   bool bland_active_ = false;
   double objective_ = 0.0;
   double objective_limit_ = -std::numeric_limits<double>::infinity();

@@ -1,7 +1,9 @@
 // The C interface on hand-solved cases and on the properties callers rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -14,6 +16,14 @@ namespace effsolve_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// An options record of this version with every default but the threads.
+EffsolveOptions Options(int32_t threads) {
+  EffsolveOptions options{};
+  options.size = sizeof(EffsolveOptions);
+  options.threads = threads;
+  return options;
+}
 
 Data MakeData(int n_inp, int n_out, const std::vector<std::vector<double>>& rows) {
   Data d;
@@ -490,7 +500,7 @@ TEST(EffsolveOptions, CallsSideBySideWithOneThreadEach) {
                 whole.data(), nullptr, nullptr, nullptr, nullptr),
             0);
   effsolve_set_threads(0);
-  const EffsolveOptions one{sizeof(EffsolveOptions), 1};
+  const EffsolveOptions one = Options(1);
   std::vector<std::vector<double>> e(3, std::vector<double>(obs.rows));
   std::vector<std::vector<int32_t>> status(3, std::vector<int32_t>(obs.rows, -1));
   std::vector<int32_t> codes(3, -9);
@@ -510,8 +520,12 @@ TEST(EffsolveOptions, CallsSideBySideWithOneThreadEach) {
   }
 
   std::vector<double> e1(obs.rows);
-  const EffsolveOptions short_record{2, 1};
-  const EffsolveOptions negative{sizeof(EffsolveOptions), -1};
+  const EffsolveOptions short_record = [] {
+    EffsolveOptions record = Options(1);
+    record.size = 2;
+    return record;
+  }();
+  const EffsolveOptions negative = Options(-1);
   for (const EffsolveOptions* bad : {&short_record, &negative}) {
     EXPECT_EQ(dea_ex(-2, 0, "vrs", "inputsaving", 2, 2, obs.rows, obs.v.data(), 0, nullptr, nullptr,
                      e1.data(), nullptr, nullptr, nullptr, nullptr, bad, nullptr),
@@ -523,6 +537,109 @@ TEST(EffsolveOptions, CallsSideBySideWithOneThreadEach) {
             EFFSOLVE_INVALID_ARGUMENT);
   EXPECT_EQ(pareto_ex(-2, 0, "vrs", 2, 2, obs.rows, obs.v.data(), &n, units.data(), &one), 0);
   EXPECT_GT(n, 0);
+}
+
+// The optimum bases of a dea_ex call (wanted or not) and its efficiencies.
+struct HintedRun {
+  std::vector<double> e;
+  std::vector<int32_t> optimum;
+  int32_t code = 0;
+};
+
+HintedRun RunHinted(const Data& obs, const Data& ref, const char* stype, const char* orient,
+                    const std::vector<int32_t>* start) {
+  const int width = obs.Vars() + 1;
+  HintedRun run;
+  run.e.assign(obs.rows, -7.0);
+  run.optimum.assign(static_cast<size_t>(obs.rows) * width, 99);
+  EffsolveOptions options = Options(1);
+  options.basis_width = width;
+  options.start_units = start != nullptr ? start->data() : nullptr;
+  options.optimum_units = run.optimum.data();
+  run.code = dea_ex(-2, 0, stype, orient, obs.n_inp, obs.n_out, obs.rows, obs.v.data(), ref.rows,
+                    ref.v.data(), nullptr, run.e.data(), nullptr, nullptr, nullptr, nullptr,
+                    &options, nullptr);
+  return run;
+}
+
+// Catches hints that change an optimal value instead of only the path to it, optimum bases in the
+// wrong form, and hints that are read beyond their rows: a pseudo reference set (every reference
+// unit's inputs or outputs moved by a few percent, as a bootstrap draws them) is solved with the
+// optimum bases of the observed data as hints, with hints that name units out of range, and
+// without hints; every efficiency must agree, and the bases must name reference units (rows of
+// Ref_Data, no unit twice) and logicals (-2 - row) before their -1 padding.
+TEST(EffsolveOptions, HintsChangeThePathNotTheOptimum) {
+  std::mt19937 rng(17u);
+  std::uniform_real_distribution<double> shift(0.9, 1.0);
+  for (const char* stype : {"vrs", "nirs", "crs"}) {
+    for (const char* orient : {"inputsaving", "outputincreasing"}) {
+      SCOPED_TRACE(std::string(stype) + " " + orient);
+      const Data obs = RandomData(rng, 2, 2, 150, Nasty::kTies);
+      Data pseudo = obs;
+      const bool input = std::string(orient) == "inputsaving";
+      for (int r = 0; r < obs.rows; ++r) {
+        const double f = shift(rng);
+        for (int j = 0; j < 4; ++j) pseudo.At(r, j) *= (j < 2) == input ? 1.0 / f : f;
+      }
+      const HintedRun observed = RunHinted(obs, obs, stype, orient, nullptr);
+      ASSERT_EQ(observed.code, 0);
+      const int width = obs.Vars() + 1;
+      for (int o = 0; o < obs.rows; ++o) {
+        const int32_t* row = &observed.optimum[static_cast<size_t>(o) * width];
+        int k = 0;
+        std::vector<int32_t> seen;
+        for (; k < width && row[k] != -1; ++k) {
+          EXPECT_TRUE((row[k] >= 0 && row[k] < obs.rows) || (row[k] <= -2 && row[k] >= -2 - 4))
+              << "unit " << o << " entry " << row[k];
+          EXPECT_EQ(std::count(seen.begin(), seen.end(), row[k]), 0) << "unit " << o;
+          seen.push_back(row[k]);
+        }
+        EXPECT_LT(k, width) << "unit " << o << ": the radial variable is basic too";
+        for (; k < width; ++k) EXPECT_EQ(row[k], -1) << "unit " << o;
+      }
+      std::vector<int32_t> wild(observed.optimum.size());
+      for (size_t k = 0; k < wild.size(); ++k) wild[k] = static_cast<int32_t>(rng() % 400) - 200;
+      const HintedRun plain = RunHinted(obs, pseudo, stype, orient, nullptr);
+      const HintedRun hinted = RunHinted(obs, pseudo, stype, orient, &observed.optimum);
+      const HintedRun wildly = RunHinted(obs, pseudo, stype, orient, &wild);
+      for (const HintedRun* run : {&hinted, &wildly}) {
+        EXPECT_EQ(run->code, plain.code);
+        for (int o = 0; o < obs.rows; ++o) {
+          if (std::isnan(plain.e[o])) {
+            EXPECT_TRUE(std::isnan(run->e[o])) << "unit " << o;  // outside the pseudo hull
+          } else {
+            EXPECT_NEAR(run->e[o], plain.e[o], 1e-12 * std::fabs(plain.e[o])) << "unit " << o;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Catches an options record of an earlier, shorter layout whose missing fields are read anyway
+// (its hint pointers lie beyond the caller's record), and a negative basis width that is not
+// refused.
+TEST(EffsolveOptions, ShorterRecordsKeepTheirMeaning) {
+  std::mt19937 rng(23u);
+  const Data obs = RandomData(rng, 2, 1, 40, Nasty::kNone);
+  std::vector<double> e(obs.rows), e_short(obs.rows);
+  ASSERT_EQ(dea(-2, 0, "vrs", "inputsaving", 2, 1, obs.rows, obs.v.data(), 0, nullptr, nullptr,
+                e.data(), nullptr, nullptr, nullptr, nullptr),
+            0);
+  EffsolveOptions early = Options(1);
+  early.size = static_cast<int32_t>(offsetof(EffsolveOptions, basis_width));
+  early.basis_width = 1 << 20;
+  early.start_units = reinterpret_cast<const int32_t*>(16);
+  early.optimum_units = reinterpret_cast<int32_t*>(16);
+  EXPECT_EQ(dea_ex(-2, 0, "vrs", "inputsaving", 2, 1, obs.rows, obs.v.data(), 0, nullptr, nullptr,
+                   e_short.data(), nullptr, nullptr, nullptr, nullptr, &early, nullptr),
+            0);
+  EXPECT_TRUE(SameBits(e_short, e));
+  EffsolveOptions negative = Options(1);
+  negative.basis_width = -1;
+  EXPECT_EQ(dea_ex(-2, 0, "vrs", "inputsaving", 2, 1, obs.rows, obs.v.data(), 0, nullptr, nullptr,
+                   e_short.data(), nullptr, nullptr, nullptr, nullptr, &negative, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
 }
 
 // Catches a unit status that does not say why a unit has no value: a unit that produces more than

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -85,6 +86,48 @@ TEST(EffsolveSimplex, KnownProgrammes) {
     if (status == LpStatus::kOptimal) {
       EXPECT_NEAR(simplex.Objective(), k.objective, 1e-12);
       EXPECT_EQ(simplex.Recoveries(), 0);
+    }
+  }
+}
+
+// Catches an infeasible verdict without a ray beyond the feasibility tolerance, and a programme
+// feasible within the tolerance left without a value: x >= 1 + gap and x <= 1, min x.
+TEST(EffsolveSimplex, InfeasibleOnlyBeyondTheTolerance) {
+  const struct {
+    double gap;
+    LpStatus status;
+  } cases[] = {{0.0, LpStatus::kOptimal},
+               {5e-10, LpStatus::kNearlyFeasible},
+               {1.5e-9, LpStatus::kNearlyFeasible},
+               {3e-9, LpStatus::kInfeasible},
+               {1e-3, LpStatus::kInfeasible}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.gap);
+    const SmallLp small{{{1}, {1}}, {1 + k.gap, 1}, {-1, 1}, {1}};
+    std::vector<double> storage;
+    LpModel lp = small.Model(&storage);
+    Simplex simplex;
+    ASSERT_EQ(simplex.Solve(lp), k.status);
+    const std::vector<double>& f = simplex.FarkasRay();
+    if (k.status != LpStatus::kInfeasible) {
+      EXPECT_TRUE(f.empty());
+    } else {
+      // f . a >= 0 for the column and both logicals, and f . b below minus the tolerance times
+      // the sum of |f_i|.
+      ASSERT_EQ(f.size(), 2u);
+      EXPECT_GE(f[0] + f[1], -1e-15);
+      EXPECT_GE(-f[0], 0.0);
+      EXPECT_GE(f[1], 0.0);
+      EXPECT_LT(f[0] * lp.rhs[0] + f[1] * lp.rhs[1] + 1e-9 * (std::fabs(f[0]) + std::fabs(f[1])),
+                0.0);
+    }
+    if (k.status == LpStatus::kNearlyFeasible) {
+      const std::vector<double> before = lp.rhs;
+      ASSERT_TRUE(simplex.MoveToNearPoint(lp));
+      for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_LE(std::fabs(lp.rhs[i] - before[i]), 1e-9 + 1e-15);  // the tolerance, rounded
+      ASSERT_EQ(simplex.Solve(lp), LpStatus::kOptimal);
+      EXPECT_NEAR(simplex.Value(0), 1.0, 2e-9);
     }
   }
 }

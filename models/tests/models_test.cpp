@@ -186,6 +186,38 @@ TEST(Pareto, AdditiveScreeningThroughTheSolver) {
   }
 }
 
+// Catches a dominance-only screening that drops an efficient unit (or keeps a dominated one),
+// and one that changes an efficiency measured against the kept units: u3 = (3, 3.2) lies below
+// the vrs frontier (3.5 at x = 3) but no single unit dominates it, so it stays; u5 = (4, 3) is
+// dominated by u4.
+TEST(Pareto, DominanceOnlyKeepsEveryEfficientUnit) {
+  TDataset data = MakeSet(1, {{1, 1}, {2, 3}, {3, 3.2}, {4, 4}, {4, 3}});
+  for (TStype st : {vrs, nirs, crs}) {
+    auto exact = TSolveModel::Setup<TParetoModel>(st, add, 1, data, nullptr, false);
+    auto quick = TSolveModel::Setup<TParetoModel>(st, add, 1, data, nullptr, false);
+    quick->DominanceOnly = true;
+    exact->Solve();
+    quick->Solve();
+    for (int i = 1; i <= 5; ++i) {
+      if (exact->Efficient.E1(i)) {
+        EXPECT_TRUE(quick->Efficient.E1(i)) << StypeString(st) << " u" << i;
+      }
+    }
+    EXPECT_EQ(quick->ParetoSet().CaseNames, (TNameList{"u1", "u2", "u3", "u4"}));
+    for (TSorient so : {inp, outp}) {
+      std::vector<double> e[2];
+      for (int k = 0; k < 2; ++k) {
+        auto model = TSolveModel::Setup<TQuantityModel>(st, so, 1, data, nullptr, false);
+        model->Ref_Data.Assign((k == 0 ? exact : quick)->ParetoSet());
+        model->Solve();
+        e[k] = Values(model->E);
+      }
+      for (size_t i = 0; i < e[0].size(); ++i)
+        EXPECT_NEAR(e[1][i], e[0][i], 1e-14) << StypeString(st) << " " << SorientString(so);
+    }
+  }
+}
+
 // The worked scale-elasticity example: reference units (1,1), (2,3), (4,4) under vrs.
 TEST(Quantity, EfficienciesAndConvexityDualsOfTheWorkedExample) {
   struct Case {

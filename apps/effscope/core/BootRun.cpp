@@ -1,6 +1,7 @@
 // The measure bootstrap of a run: its checks, the reference fronts and the iterations, solved
 // side by side by workers that each own a set of models.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -13,26 +14,50 @@ namespace {
 constexpr std::array<TStype, 4> kScaleOrder = {fdh, vrs, nirs, crs};
 constexpr std::array<TSorient, 3> kSolveOrder = {inp, outp, cost};
 
-// One bootstrap iteration's solves: the Pareto screening of every scale type in use, each
-// starting from the previous one's efficient set, and the models of that scale type against it.
-// Returns the solver code of the last solve; `last` names the last model solved.
-int32_t SolveIteration(TSolveModels& models, const TDataset& front, std::string& last) {
+// One bootstrap iteration's solves: for every scale type in use the pseudo set screened (starting
+// from the previous scale type's set) and that scale type's models solved against it, each unit's
+// programme started from the hints of the observed data. The screening first drops the dominated
+// units (cheap, and they change no efficiency); the additive programmes that would drop the
+// remaining inefficient units run only when that scale type's solves are many for the units left
+// (ScreenFully), where they save more than they cost. `origin` holds the origin of the front's
+// rows on entry (it follows the screening). Returns the solver code of the last solve; `last`
+// names the last model solved.
+int32_t SolveIteration(TSolveModels& models, const TDataset& front, const TBootHints& hints,
+                       TRowOrigin& origin, int32_t references, std::string& last) {
   int32_t code = -1;
   TDataset reference;
   const TDataset* R = &front;
+  bool undominated = false;  // R holds no dominated unit
+  bool efficient = false;    // R holds the Pareto-efficient units of the last scale type only
+  TStype screened_type = fdh;
   for (TStype s : kScaleOrder) {
     if (!models.AnyOfType(s)) continue;
     auto& pareto = static_cast<TParetoModel&>(*models.Model(s, add));
-    pareto.Obs_Data.Assign(*R);
-    pareto.CaseNames = R->CaseNames;
-    code = pareto.Solve();
-    reference = pareto.ParetoSet();
-    R = &reference;
-    last = StypeString(s) + "/" + SorientString(add);
+    auto screen = [&](bool dominance_only) {
+      pareto.DominanceOnly = dominance_only;
+      pareto.Obs_Data.Assign(*R);
+      pareto.CaseNames = R->CaseNames;
+      code = pareto.Solve();
+      reference = pareto.ParetoSet();
+      origin = ScreenedOrigin(pareto, origin);
+      R = &reference;
+      last = StypeString(s) + "/" + SorientString(add);
+    };
+    if (!undominated) screen(true);
+    undominated = true;
+    int32_t solves = 0;
+    for (TSorient o : kSolveOrder)
+      solves += models.fInclude(s, o) ? models.Model(s, o)->n_obs() : 0;
+    if (s != fdh && !(efficient && screened_type == s) && ScreenFully(solves, R->m())) {
+      screen(false);
+      efficient = true;
+      screened_type = s;
+    }
     for (TSorient o : kSolveOrder) {
       if (!models.fInclude(s, o)) continue;
       auto& x = static_cast<TEfficiencyModel&>(*models.Model(s, o));
       x.Ref_Data.Assign(*R);
+      hints.Apply(x, origin, references);
       code = x.Solve();
       last = StypeString(s) + "/" + SorientString(o);
     }
@@ -90,8 +115,9 @@ bool TDeaProgram::CheckBootstrap() {
   return ok;
 }
 
-void TDeaProgram::PrepareFronts() {
-  // The other ranks of a job assemble their iterations from rank 0's fronts and draws.
+void TDeaProgram::PrepareFronts(const std::vector<TBootHints*>& hints) {
+  // The other ranks of a job assemble their iterations from rank 0's fronts and draws, and start
+  // their programmes from rank 0's hints.
   TBootCluster& cluster = *Cluster;
   if (!cluster.Root()) {
     std::string prepared;
@@ -101,6 +127,13 @@ void TDeaProgram::PrepareFronts() {
       BootStatus().Cancel();
     else
       BootFront->RestorePrepared(prepared);
+    // The hints come whether or not the preparation completed, so that every rank receives the
+    // same broadcasts.
+    for (TBootHints* h : hints) {
+      std::string bytes;
+      cluster.Broadcast(bytes);
+      h->Restore(bytes);
+    }
     return;
   }
 
@@ -123,9 +156,19 @@ void TDeaProgram::PrepareFronts() {
       BootFront->Prepare(model->E, reference, frame.nn_inp, frame.FixedVarsOrdered, dgp.SType,
                          dgp.SRadial, random, {}, PreparationProgress(BootStatus()));
   for (const std::string& file : BootFront->FilesWritten()) files_written_.push_back(file);
+  // The smoothed procedure's pseudo units come from the reference units with a finite
+  // efficiency, in order.
+  TRowOrigin kept;
+  for (int32_t i = 1; i <= reference.mNet; ++i)
+    if (i <= model->E.Length() && std::isfinite(model->E.E1(i))) kept.push_back(i - 1);
+  for (TBootHints* h : hints) h->SetSmoothedRows(kept);
   if (cluster.Ranks() > 1) {
     std::string prepared = complete ? BootFront->SavePrepared() : std::string();
     cluster.Broadcast(prepared);
+    for (TBootHints* h : hints) {
+      std::string bytes = h->Save();
+      cluster.Broadcast(bytes);
+    }
   }
 }
 
@@ -143,10 +186,28 @@ void TDeaProgram::RunBootstrap() {
   // The progress display goes away however the bootstrap ends.
   const TBootProgressScope progress(BootStatus(), iterations);
 
-  PrepareFronts();
-
+  // The hints: each model's optimum on the observed data, its reference rows followed through
+  // the screening chain of the run.
+  boot_hints_ = TBootHints();
   const TModelFrame& frame = MainModel;
-  RunIterations(iterations, BootstrappedMeasures(), [this, &frame]() -> TIterationWork {
+  const TDataset& reference = frame.Ref ? *frame.Ref : *frame.Obs;
+  if (Cluster->Root()) {
+    TRowOrigin origin(static_cast<size_t>(reference.m()));
+    for (int32_t r = 0; r < reference.m(); ++r) origin[r] = r;
+    for (TStype s : kScaleOrder) {
+      if (!SolveModels->AnyOfType(s)) continue;
+      origin =
+          ScreenedOrigin(static_cast<const TParetoModel&>(*SolveModels->Model(s, add)), origin);
+      for (TSorient o : kSolveOrder)
+        if (SolveModels->fInclude(s, o))
+          boot_hints_.Take(s, o, static_cast<const TEfficiencyModel&>(*SolveModels->Model(s, o)),
+                           origin);
+    }
+  }
+  PrepareFronts({&boot_hints_});
+
+  const int32_t references = reference.m();
+  RunIterations(iterations, BootstrappedMeasures(), [this, &frame, references]() -> TIterationWork {
     auto models = std::make_shared<TSolveModels>();
     Measures->SetUpModelSet(*this, *models);
     // Every solve of a worker runs on the worker's own thread only, so that the workers do
@@ -161,9 +222,11 @@ void TDeaProgram::RunBootstrap() {
       }
     }
     auto front = std::make_shared<TDataset>();
-    return [this, models, front](int32_t k, std::string& last) {
+    auto origin = std::make_shared<TRowOrigin>();
+    return [this, models, front, origin, references](int32_t k, std::string& last) {
       BootFront->GetFrontSet(k, *front);
-      const int32_t code = SolveIteration(*models, *front, last);
+      boot_hints_.FrontOrigin(*BootFront, k, *origin);
+      const int32_t code = SolveIteration(*models, *front, boot_hints_, *origin, references, last);
       Measures->Calculate(k, *this, *models);
       return code;
     };

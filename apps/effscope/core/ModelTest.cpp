@@ -11,11 +11,26 @@
 
 namespace {
 
-// A quantity model of a frame's DGP with the Pareto screening of its scale type.
+// A quantity model of a frame's DGP with the Pareto screening of its scale type, and the origin
+// of its reference rows (the reference data's rows they come from), which its hints follow.
 struct TTestModel {
   std::unique_ptr<TParetoModel> pareto;
   std::unique_ptr<TQuantityModel> model;
+  TRowOrigin origin;
+  // The hints of its bootstrap solves, and the reference rows they name.
+  const TBootHints* hints = nullptr;
+  int32_t references = 0;
+  // Screens pseudo sets: by dominance, and by the additive programmes only when the solves
+  // against the set are many for its size (ScreenFully).
+  bool pseudo = false;
 };
+
+// The rows of `set` come from the rows 0..m-1 of the reference data, in order.
+TRowOrigin AllRows(const TDataset& set) {
+  TRowOrigin origin(static_cast<size_t>(set.m()));
+  for (int32_t r = 0; r < set.m(); ++r) origin[static_cast<size_t>(r)] = r;
+  return origin;
+}
 
 TTestModel MakeTestModel(const TModelFrame& frame, int32_t threads) {
   const TDGP dgp = frame.DGP();
@@ -32,19 +47,34 @@ TTestModel MakeTestModel(const TModelFrame& frame, int32_t threads) {
   return test;
 }
 
-// The Pareto-efficient units of `reference` under the model's scale type (the dominated units of
-// a reference set change no efficiency); `code` takes the screening's solver code.
-TDataset Screen(TTestModel& test, const TDataset& reference, int32_t& code) {
-  test.pareto->Obs_Data.Assign(reference);
-  test.pareto->CaseNames = reference.CaseNames;
-  code = test.pareto->Solve();
-  return test.pareto->ParetoSet();
+// The Pareto-efficient units of `reference` (whose rows have `origin`) under the model's scale
+// type (the dominated units of a reference set change no efficiency), their origin in
+// test.origin; `code` takes the screening's solver code. A pseudo set is screened by dominance,
+// and by the additive programmes only when the `solves` against it are many for its size.
+TDataset Screen(TTestModel& test, const TDataset& reference, const TRowOrigin& origin,
+                int32_t solves, int32_t& code) {
+  auto screen = [&](const TDataset& set, const TRowOrigin& rows, bool dominance_only) {
+    test.pareto->DominanceOnly = dominance_only;
+    test.pareto->Obs_Data.Assign(set);
+    test.pareto->CaseNames = set.CaseNames;
+    code = test.pareto->Solve();
+    test.origin = ScreenedOrigin(*test.pareto, rows);
+    return test.pareto->ParetoSet();
+  };
+  if (!test.pseudo) return screen(reference, origin, false);
+  TDataset undominated = screen(reference, origin, true);
+  if (!ScreenFully(solves, undominated.m())) return undominated;
+  const TRowOrigin rows = test.origin;
+  return screen(undominated, rows, false);
 }
 
-// Solves the model against screened reference units. Returns the solver's code of the
-// efficiency solve, or the screening's when that failed.
-int32_t SolveScreened(TTestModel& test, const TDataset& screened, int32_t screening) {
+// Solves the model against screened reference units, whose origin is `origin`, each unit started
+// from its hints when the model has them. Returns the solver's code of the efficiency solve, or
+// the screening's when that failed.
+int32_t SolveScreened(TTestModel& test, const TDataset& screened, const TRowOrigin& origin,
+                      int32_t screening) {
   test.model->Ref_Data.Assign(screened);
+  if (test.hints != nullptr) test.hints->Apply(*test.model, origin, test.references);
   const int32_t code = test.model->Solve();
   return code != 0 ? code : screening;
 }
@@ -65,26 +95,40 @@ int Looseness(TStype s) {
   return 0;
 }
 
-// Solves both models: against their own reference sets, or, when the two sets are the same data,
-// against one screening chain that starts with the looser scale type and screens the stricter
-// one's units from its efficient set (as a run chains its scale types). Returns the alternate
-// model's code; `main_code` takes the main model's.
-int32_t SolveBoth(TTestModel& main, const TDataset& main_reference, TTestModel& alt,
-                  const TDataset& alt_reference, bool same_reference, int32_t& main_code) {
+// Solves both models: against their own reference sets (whose rows have the origins given), or,
+// when the two sets are the same data, against one screening chain that starts with the looser
+// scale type and screens the stricter one's units from its efficient set (as a run chains its
+// scale types; a pseudo set left undominated serves the stricter type too unless its solves are
+// many for its size). Returns the alternate model's code; `main_code` takes the main model's.
+int32_t SolveBoth(TTestModel& main, const TDataset& main_reference, const TRowOrigin& main_origin,
+                  TTestModel& alt, const TDataset& alt_reference, const TRowOrigin& alt_origin,
+                  bool same_reference, int32_t& main_code) {
   int32_t screening = 0;
   if (!same_reference) {
-    main_code = SolveScreened(main, Screen(main, main_reference, screening), screening);
-    return SolveScreened(alt, Screen(alt, alt_reference, screening), screening);
+    const TDataset main_set =
+        Screen(main, main_reference, main_origin, main.model->n_obs(), screening);
+    main_code = SolveScreened(main, main_set, main.origin, screening);
+    const TDataset alt_set = Screen(alt, alt_reference, alt_origin, alt.model->n_obs(), screening);
+    return SolveScreened(alt, alt_set, alt.origin, screening);
   }
   const bool main_first = Looseness(main.model->StypeValue()) <= Looseness(alt.model->StypeValue());
   TTestModel& first = main_first ? main : alt;
   TTestModel& second = main_first ? alt : main;
-  const TDataset first_set = Screen(first, main_reference, screening);
-  const int32_t first_code = SolveScreened(first, first_set, screening);
-  const int32_t second_code =
-      first.model->StypeValue() == second.model->StypeValue()
-          ? SolveScreened(second, first_set, screening)
-          : SolveScreened(second, Screen(second, first_set, screening), screening);
+  const bool shared = first.model->StypeValue() == second.model->StypeValue();
+  const int32_t first_solves = first.model->n_obs() + (shared ? second.model->n_obs() : 0);
+  const TDataset first_set = Screen(first, main_reference, main_origin, first_solves, screening);
+  const int32_t first_code = SolveScreened(first, first_set, first.origin, screening);
+  int32_t second_code;
+  if (shared || (first.pseudo && first.pareto->DominanceOnly &&
+                 !ScreenFully(second.model->n_obs(), first_set.m()))) {
+    // The same front, or an undominated set too small to be worth screening further.
+    second.origin = first.origin;
+    second_code = SolveScreened(second, first_set, first.origin, screening);
+  } else {
+    const TDataset second_set =
+        Screen(second, first_set, first.origin, second.model->n_obs(), screening);
+    second_code = SolveScreened(second, second_set, second.origin, screening);
+  }
   main_code = main_first ? first_code : second_code;
   return main_first ? second_code : first_code;
 }
@@ -262,12 +306,21 @@ TRunOutcome TDeaProgram::TestBtnClick() {
 
   // Both models on the observed data (rank 0 reports them; the other ranks of a job only run
   // their share of the iterations).
+  boot_hints_ = TBootHints();
+  alt_hints_ = TBootHints();
   if (Cluster->Root()) {
     TTestModel main = MakeTestModel(MainModel, 0);
     TTestModel alt = MakeTestModel(AlternateModel, 0);
+    // The optima on the data start the bootstrap's programmes.
+    main.model->KeepOptimumUnits = true;
+    alt.model->KeepOptimumUnits = true;
     Status("Running the main and the alternate model");
     int32_t main_code = 0;
-    const int32_t alt_code = SolveBoth(main, main_ref, alt, alt_ref, same_reference, main_code);
+    const int32_t alt_code = SolveBoth(main, main_ref, AllRows(main_ref), alt, alt_ref,
+                                       AllRows(alt_ref), same_reference, main_code);
+    boot_hints_.Take(dgp.SType, dgp.SRadial, *main.model, main.origin);
+    const TDGP alt_dgp_hint = AlternateModel.DGP();
+    alt_hints_.Take(alt_dgp_hint.SType, alt_dgp_hint.SRadial, *alt.model, alt.origin);
     SolverCode = main_code;
     Status(SolveStatusText("Main model " + StypeString(dgp.SType) + " " + OrientWords(dgp.SRadial),
                            *main.model));
@@ -287,53 +340,69 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   const int32_t iterations = BootIterations;
   {
     const TBootProgressScope progress(BootStatus(), iterations);
-    PrepareFronts();
+    PrepareFronts({&boot_hints_, &alt_hints_});
     const std::vector<TBootReport*> reports = {&main_report, &alt_report, &s2_report};
     RunIterations(iterations, reports, [&, this]() -> TIterationWork {
+      // The pseudo sets are screened by dominance, and by the additive programmes only when
+      // the solves against a set are many for its size.
       auto main = std::make_shared<TTestModel>(MakeTestModel(MainModel, 1));
       auto alt = std::make_shared<TTestModel>(MakeTestModel(AlternateModel, 1));
+      main->pseudo = true;
+      alt->pseudo = true;
+      main->hints = &boot_hints_;
+      main->references = main_ref.m();
+      alt->hints = &alt_hints_;
+      alt->references = alt_ref.m();
       auto front = std::make_shared<TDataset>();
       auto alt_front = std::make_shared<TDataset>();
-      return [&, this, main, alt, front, alt_front](int32_t k, std::string& last) {
-        BootFront->GetFrontSet(k, *front);
-        int32_t main_code = 0;
-        if (same_reference) {
-          const int32_t code = SolveBoth(*main, *front, *alt, *front, true, main_code);
-          put(k, *main, *alt);
-          last = "Alternate ";
-          return code;
-        }
-        // The alternate reference set: the units of the pseudo set (in its order), with the
-        // pseudo values of the variables both models use and the observed values of the others.
-        // The pseudo set lists reference units in their order, so its rows are matched by
-        // walking the main reference set.
-        const int32_t rows = front->m();
-        *alt_front = TDataset(rows, alt_ref.n());
-        alt_front->VarNames = alt_ref.VarNames;
-        int32_t kept = 0;
-        int32_t p = 1;
-        for (int32_t r = 1; r <= rows; ++r) {
-          while (p <= main_ref.m() && main_ref.CaseNames[p - 1] != front->CaseNames[r - 1]) ++p;
-          if (p > main_ref.m()) break;
-          const int32_t a = unit_map[p++];
-          if (a == 0) continue;
-          alt_front->AssignRow(++kept, alt_ref, a);
-          alt_front->CaseNames.Add(alt_ref.CaseNames[a - 1]);
-          for (int32_t j = 1; j <= front->n(); ++j)
-            if (variable_map[j] > 0) alt_front->SetE(kept, variable_map[j], front->E(r, j));
-        }
-        if (kept < rows) {
-          TDataset trimmed(kept, alt_ref.n());
-          trimmed.VarNames = alt_front->VarNames;
-          trimmed.CaseNames = alt_front->CaseNames;
-          for (int32_t r = 1; r <= kept; ++r) trimmed.AssignRow(r, *alt_front, r);
-          *alt_front = std::move(trimmed);
-        }
-        const int32_t code = SolveBoth(*main, *front, *alt, *alt_front, false, main_code);
-        put(k, *main, *alt);
-        last = "Alternate ";
-        return code;
-      };
+      auto origin = std::make_shared<TRowOrigin>();
+      auto alt_origin = std::make_shared<TRowOrigin>();
+      return
+          [&, this, main, alt, front, alt_front, origin, alt_origin](int32_t k, std::string& last) {
+            BootFront->GetFrontSet(k, *front);
+            boot_hints_.FrontOrigin(*BootFront, k, *origin);
+            int32_t main_code = 0;
+            if (same_reference) {
+              const int32_t code =
+                  SolveBoth(*main, *front, *origin, *alt, *front, *origin, true, main_code);
+              put(k, *main, *alt);
+              last = "Alternate ";
+              return code;
+            }
+            // The alternate reference set: the units of the pseudo set (in its order), with the
+            // pseudo values of the variables both models use and the observed values of the others.
+            // The pseudo set lists reference units in their order, so its rows are matched by
+            // walking the main reference set.
+            const int32_t rows = front->m();
+            *alt_front = TDataset(rows, alt_ref.n());
+            alt_front->VarNames = alt_ref.VarNames;
+            alt_origin->clear();
+            int32_t kept = 0;
+            int32_t p = 1;
+            for (int32_t r = 1; r <= rows; ++r) {
+              while (p <= main_ref.m() && main_ref.CaseNames[p - 1] != front->CaseNames[r - 1]) ++p;
+              if (p > main_ref.m()) break;
+              const int32_t a = unit_map[p++];
+              if (a == 0) continue;
+              alt_origin->push_back(a - 1);
+              alt_front->AssignRow(++kept, alt_ref, a);
+              alt_front->CaseNames.Add(alt_ref.CaseNames[a - 1]);
+              for (int32_t j = 1; j <= front->n(); ++j)
+                if (variable_map[j] > 0) alt_front->SetE(kept, variable_map[j], front->E(r, j));
+            }
+            if (kept < rows) {
+              TDataset trimmed(kept, alt_ref.n());
+              trimmed.VarNames = alt_front->VarNames;
+              trimmed.CaseNames = alt_front->CaseNames;
+              for (int32_t r = 1; r <= kept; ++r) trimmed.AssignRow(r, *alt_front, r);
+              *alt_front = std::move(trimmed);
+            }
+            const int32_t code =
+                SolveBoth(*main, *front, *origin, *alt, *alt_front, *alt_origin, false, main_code);
+            put(k, *main, *alt);
+            last = "Alternate ";
+            return code;
+          };
     });
   }
   if (BootCancelled)
@@ -344,6 +413,7 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   UserPort().ShowProgress(false);
   if (BootCompleted > 0) {
     for (auto& report : test_reports_) {
+      report->Threads = Threads;
       report->Write();
       for (const std::string& file : report->FileNames()) files_written_.push_back(file);
     }

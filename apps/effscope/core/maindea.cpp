@@ -420,8 +420,12 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
   out.WriteLine();
   // After a bootstrap cancelled before any iteration completed there is nothing to report.
   if (program.Settings.Bootstrap && program.BootCompleted > 0) {
-    for (MeasureType MT : kAllMeasures)
-      if (GetInclude(MT)) Measure[Index(MT)]->Append(out);
+    for (MeasureType MT : kAllMeasures) {
+      if (!GetInclude(MT)) continue;
+      // The statistics over the units run side by side on the run's threads.
+      Measure[Index(MT)]->Threads = program.Threads;
+      Measure[Index(MT)]->Append(out);
+    }
   }
   out.Close();
   return file_name;
@@ -890,6 +894,8 @@ void TDeaProgram::SolveAll() {
       x.ReportLambda = Settings.ReportLambda;
       x.fixed = frame.FixedVarsOrdered;
       x.Ref_Data.Assign(R);
+      // A bootstrap starts its programmes from the bases of these optima.
+      x.KeepOptimumUnits = Settings.Bootstrap;
       SolverCode = x.Solve();
       // Zero observed cost: the cost efficiency is undefined, whatever the solver made of it.
       if (o == cost)

@@ -15,6 +15,7 @@
 
 #include "BootCluster.h"
 #include "BootForm.h"
+#include "BootHints.h"
 #include "BootIterations.h"
 #include "ModelFrameU.h"
 #include "SolveStatus.h"
@@ -267,8 +268,10 @@ class TDeaProgram {
   // iterations solved side by side, each followed by Calculate(k).
   void RunBootstrap();
   // Seeds the generator and prepares the fronts from the reference data's efficiencies measured
-  // against the reference data itself, under the main model.
-  void PrepareFronts();
+  // against the reference data itself, under the main model. The `hints` (made on rank 0 from
+  // the observed solves) learn the rows the smoothed pseudo sets are made of and go to the other
+  // ranks with the fronts.
+  void PrepareFronts(const std::vector<TBootHints*>& hints);
   // Runs this rank's share of iterations 1..n side by side, one worker per core; `worker` is
   // called once on each worker's thread to build its own models and returns the worker's
   // iteration. Shows progress, stops the hand-out on a cancel and sets BootCompleted and
@@ -294,6 +297,10 @@ class TDeaProgram {
   // Rows of Obs whose observed cost at their prices is zero: no cost efficiency is defined.
   std::vector<int32_t> zero_cost_units_;
   std::array<std::unique_ptr<TBootReport>, 3> test_reports_;
+  // The starting hints of the bootstrap's solves, from the observed data's optima: of the run's
+  // models, or of a test's main and alternate model.
+  TBootHints boot_hints_;
+  TBootHints alt_hints_;
   bool last_was_test_ = false;
 };
 
