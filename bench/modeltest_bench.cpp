@@ -27,7 +27,8 @@ TTiming TestOnce(const std::string& data, int threads) {
   program.MainModel.SetDGP({inp, crs});
   program.OpenTest();
   program.AlternateModel.SetDGP({inp, vrs});
-  program.Threads = threads;
+  program.Run.Threads = threads;
+  program.Run.Seed = kSeed;
   TBootstrapSettings boot;
   boot.Iterations = kIterations;
   boot.Seed = kSeed;

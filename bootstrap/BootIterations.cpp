@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "UserPort.h"
+
 TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32_t threads,
                                   const std::function<TIterationWork()>& worker,
                                   int32_t code_before, TBootCluster& cluster,
@@ -40,7 +42,10 @@ TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32
   std::string last_model;
   bool cancelled = false;
 
+  // The workers speak through the caller's port.
+  TUserPort* const port = &UserPort();
   auto work = [&]() {
+    const TScopedUserPort worker_port(port);
     try {
       const TIterationWork iteration = worker();
       std::string last;

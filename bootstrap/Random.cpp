@@ -2,11 +2,6 @@
 
 #include <chrono>
 
-TRandomGenerator& ProgramRandom() {
-  static TRandomGenerator generator;
-  return generator;
-}
-
 uint32_t ClockSeed() {
   const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
   return static_cast<uint32_t>(static_cast<uint64_t>(ticks));

@@ -42,6 +42,9 @@ int ReportRunError(std::ostream& err, const std::string& program, int usage_code
   } catch (const EPlatformError& e) {
     err << program << ": " << e.what() << '\n';
     return file_code;
+  } catch (const EFatalError& e) {
+    err << program << ": " << e.what() << '\n';
+    return kFatalExitCode;
   } catch (const std::bad_alloc&) {
     err << program << ": not enough memory\n";
     return file_code;

@@ -38,6 +38,8 @@ bool RunInFolder(const std::string& folder, const std::function<void()>& job) {
     TWorkingFolder in_results_folder(folder);
     job();
     return true;
+  } catch (const EFatalError& e) {
+    UserPort().ShowFatal(e.what());
   } catch (const std::exception& e) {
     ShowWarning(e.what());
   } catch (...) {

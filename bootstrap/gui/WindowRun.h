@@ -39,7 +39,8 @@ class TWorkerRun {
 
 // Runs `job` with `folder` (may be empty) as the current folder. A file that cannot be written, or
 // another platform error, ends the run with a warning through the message port and the result
-// false; the program goes on.
+// false; a programming error (EFatalError) ends it with the fatal message box. The program goes
+// on: the run's objects are released whichever way it ends.
 bool RunInFolder(const std::string& folder, const std::function<void()>& job);
 
 // The files a run wrote as "Files written" shows them: in the results folder, or as they are

@@ -95,6 +95,16 @@ void ExpectColumns(const TBootReport& report, int32_t i, const TExpectedRow& row
   }
 }
 
+// The message of the programming error (EFatalError) that `action` raises.
+std::string FatalMessage(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EFatalError& e) {
+    return e.what();
+  }
+  return "(no fatal error)";
+}
+
 // Runs each test in a fresh empty folder, one level below another fresh folder, so that a file
 // name escaping to the parent is seen.
 class BootReportFiles : public ::testing::Test {
@@ -191,18 +201,12 @@ TEST(BootReport, IterationValuesAreSinglePrecision) {
   EXPECT_TRUE(std::isnan(report.GetValue(1, 2)));
 }
 
-// Writes every message to stderr, so that a death test can match the fatal message.
-class TStderrPort : public TUserPort {
- public:
-  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-};
-
-using BootReportDeathTest = BootReportFiles;
+using BootReportFatalTest = BootReportFiles;
 
 // Indices outside the report and a case-name list of the wrong length are programming errors:
-// they must end the program with a message naming the class and the indices, not write outside
-// the store.
-TEST_F(BootReportDeathTest, BadIndicesEndTheProgram) {
+// they must raise a fatal error with a message naming the class and the indices, not write
+// outside the store.
+TEST_F(BootReportFatalTest, BadIndicesRaiseAFatalError) {
   struct Case {
     std::function<void()> action;
     std::string message;
@@ -224,15 +228,7 @@ TEST_F(BootReportDeathTest, BadIndicesEndTheProgram) {
        },
        "TBootReport : InitSize needs n_obs + n_AU case names: n_obs= 3 n_AU= 1 names= 3"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          TStderrPort port;
-          InstallUserPort(&port);
-          c.action();
-        },
-        ::testing::ExitedWithCode(kFatalExitCode), ::testing::HasSubstr(c.message));
-  }
+  for (const Case& c : cases) EXPECT_EQ(FatalMessage(c.action), c.message);
 }
 
 // Three units in groups A, B, A, one average unit, four iterations; unit u2 is missing in

@@ -9,7 +9,6 @@
 
 #include "BootCluster.h"
 #include "CliCommon.h"
-#include "effsolve.h"
 #include "maindea.h"
 
 namespace {
@@ -424,9 +423,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
     }
     program.Settings = command.settings;
     program.WaitForOutputs = command.wait;
-    program.Threads = command.threads;
+    program.Run.Threads = command.threads;
+    program.Run.Seed = command.boot.Seed;
+    program.Run.Port = &cli.Port();
     BootParamInit(command.boot);
-    program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);
     TInterruptScope interrupt(cli.Job());
     const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
     for (const std::string& file : program.FilesWritten()) out << file << '\n';

@@ -198,6 +198,7 @@ bool TDeaProgram::PrepareAlternateDataSets() {
 }
 
 TRunOutcome TDeaProgram::TestBtnClick() {
+  const TRunPortScope port(Run);
   TMaskedFloatingPoint masked;
   files_written_.clear();
   last_was_test_ = true;
@@ -263,8 +264,8 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   // Both models on the observed data (rank 0 reports them; the other ranks of a job only run
   // their share of the iterations).
   if (Cluster->Root()) {
-    TTestModel main = MakeTestModel(MainModel, 0);
-    TTestModel alt = MakeTestModel(AlternateModel, 0);
+    TTestModel main = MakeTestModel(MainModel, Run.ThreadCount());
+    TTestModel alt = MakeTestModel(AlternateModel, Run.ThreadCount());
     Status("Running the main and the alternate model");
     int32_t main_code = 0;
     const int32_t alt_code = SolveBoth(main, main_ref, alt, alt_ref, same_reference, main_code);

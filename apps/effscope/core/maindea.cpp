@@ -268,12 +268,15 @@ void TMeasures::SetUpModelSet(const TDeaProgram& program, TSolveModels& models) 
   const int32_t n_inp = program.MainModel.nn_inp;
   const TStype st = dgp_.SType;
   const TSorient radial = dgp_.SRadial;
+  const int32_t threads = program.Run.ThreadCount();
   auto quantity = [&](TStype s, TSorient o) {
     models.Put(s, o, TSolveModel::Setup<TQuantityModel>(s, o, n_inp, obs, nullptr, false));
+    models.Model(s, o)->SetThreads(threads);
   };
   auto cost_model = [&](TStype s) {
     models.Put(s, cost,
                TSolveModel::Setup<TCostModel>(s, cost, n_inp, obs, program.PriceSet.get(), false));
+    models.Model(s, cost)->SetThreads(threads);
   };
   auto efficiency = [&](TStype s, TSorient o) {
     return static_cast<TEfficiencyModel*>(models.Model(s, o));
@@ -296,8 +299,10 @@ void TMeasures::SetUpModelSet(const TDeaProgram& program, TSolveModels& models) 
   }
   if (GetInclude(M::Slack)) efficiency(st, radial)->CalcSlacks = true;
   for (TStype s : kScaleOrder) {
-    if (models.AnyOfType(s))
+    if (models.AnyOfType(s)) {
       models.Put(s, add, TSolveModel::Setup<TParetoModel>(s, add, n_inp, obs, nullptr, false));
+      models.Model(s, add)->SetThreads(threads);
+    }
   }
 }
 
@@ -676,13 +681,13 @@ bool TDeaProgram::PrepareDataSets() {
     const double need =
         SolverMemoryNeed(n_var, static_cast<int32_t>(inputs.size()),
                          observations.m() + (frame.HasDataFile() ? frame.RefSet->m() : 0),
-                         cost_measures, SolverThreads);
+                         cost_measures, Run.ThreadCount());
     const double have =
         static_cast<double>(AvailableMemory ? AvailableMemory() : SystemAvailableMemory());
     auto gb = [](double bytes) { return FloatText(std::round(bytes / 1e8) / 10, '.') + " GB"; };
     if (have > 0 && need > have) {
       ok = ShowWarning("The solver would need about " + gb(need) + " of memory for " +
-                       std::to_string(n_var) + " variables on " + std::to_string(SolverThreads) +
+                       std::to_string(n_var) + " variables on " + std::to_string(Run.ThreadCount()) +
                        " thread(s) (its work space grows with the square of the number of "
                        "variables), but this machine has " +
                        gb(have) + " available");
@@ -783,6 +788,7 @@ void TDeaProgram::AssignGroups() {
 // The run
 
 TRunOutcome TDeaProgram::RunButtonClick() {
+  const TRunPortScope port(Run);
   TMaskedFloatingPoint masked;
   files_written_.clear();
   last_was_test_ = false;

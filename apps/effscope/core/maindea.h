@@ -17,6 +17,7 @@
 #include "BootForm.h"
 #include "BootIterations.h"
 #include "ModelFrameU.h"
+#include "RunContext.h"
 #include "SolveStatus.h"
 #include "TidyResults.h"
 #include "bootfront.h"
@@ -225,11 +226,8 @@ class TDeaProgram {
   int32_t n_AU = 0;
   int32_t BootIterations = 0;
   int32_t SolverCode = -1;
-  // The threads the solver runs on (its memory grows with them).
-  int32_t SolverThreads = 1;
-  // Threads for the run: the solver's setting and the number of bootstrap workers (0 = every
-  // core). Results do not depend on it.
-  int32_t Threads = 0;
+  // The run's seed, threads, port and random generator, set by the front end before a run.
+  TRunContext Run;
   std::unique_ptr<TBootFront> BootFront;
   // The seed the last bootstrap used, the iterations it completed and whether it was cancelled.
   uint32_t BootSeed = 0;

@@ -103,6 +103,7 @@ QIcon ProgramIcon() {
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   port_ = new TQtUserPort(this);
   port_scope_ = std::make_unique<TScopedUserPort>(port_);
+  program_.Run.Port = port_;
   setWindowIcon(ProgramIcon());
 
   choose_file_ = [this](const QString& caption) {
@@ -390,6 +391,9 @@ void TMainWindow::StartWorker(bool test) {
   CollectSettings();
   results_->Clear();
   if (test) test_form_->ShowFiles({});
+  // The run takes the seed of the bootstrap settings and every core.
+  program_.Run.Seed = boot_settings_.Seed;
+  program_.Run.Threads = 0;
   SetRunning(true);
   const std::string folder = folder_path_->text().toStdString();
   worker_.Start(

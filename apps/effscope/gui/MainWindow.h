@@ -74,6 +74,8 @@ class TMainWindow : public QMainWindow {
   QAction* AboutAction() const { return about_action_; }
   TQtUserPort& Port() const { return *port_; }
   TBootstrapForm* BootstrapForm() const { return boot_form_; }
+  // The bootstrap settings in force; a run takes its seed from them.
+  const TBootstrapSettings& BootSettings() const { return boot_settings_; }
   TBootStatusDlg* ProgressWindow() const { return progress_; }
   TAlternateModelForm* TestWindow() const { return test_form_; }
   // The status line's text.

@@ -32,6 +32,7 @@
 #include "BootstrapForm.h"
 #include "GuiTestKit.h"
 #include "MainWindow.h"
+#include "WindowRun.h"
 #include "ModelFrameWidget.h"
 #include "PlotData.h"
 #include "QtUserPort.h"
@@ -335,13 +336,19 @@ void MainWindowTest::fatalMessageFromWorkerWaitsForOk() {
     open.first()->button(QMessageBox::Ok)->click();
   });
   answer.start(20);
+  // A run on a worker thread with the window's port ends on a programming error.
+  TUserPort* port = &UserPort();
+  const std::string folder = scratch_->path().toStdString();
+  bool run_succeeded = true;
   std::thread worker([&] {
-    UserPort().ShowFatal("Index 7 outside 1..6");
+    const TScopedUserPort on_worker(port);
+    run_succeeded = RunInFolder(folder, [] { FatalError("Index 7 outside 1..6"); });
     returned.store(true);
   });
   const bool done = QTest::qWaitFor([&] { return returned.load(); }, kBoxTimeout);
   worker.join();
   QVERIFY(done);
+  QVERIFY(!run_succeeded);
   QCOMPARE(text, QString("Index 7 outside 1..6"));
   QCOMPARE(icon, QMessageBox::Critical);
   QVERIFY(!returned_before_ok);
@@ -388,7 +395,7 @@ void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
   QCOMPARE(BootParams.Smoothing, 2.5);
   QVERIFY(BootParams.FullReport);
   QVERIFY(BootParams.DrawFiles);
-  QCOMPARE(BootParams.Seed, 4000000000u);
+  QCOMPARE(window_->BootSettings().Seed, 4000000000u);
   QCOMPARE(BootParams.KernelCore, Gaussian);
 
   window_->BootstrapAction()->trigger();

@@ -10,7 +10,6 @@
 
 #include "BootCluster.h"
 #include "CliCommon.h"
-#include "effsolve.h"
 #include "mainmalm.h"
 
 namespace {
@@ -382,8 +381,9 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
     ApplyChoices(program, command.choices);
     program.Settings = command.settings;
     program.WaitForOutputs = command.wait;
-    effsolve_set_threads(command.threads);
-    program.Threads = command.threads;
+    program.Run.Threads = command.threads;
+    program.Run.Seed = command.boot.Seed;
+    program.Run.Port = &cli.Port();
     BootParamInit(command.boot);
     TInterruptScope interrupt(cli.Job());
     const TRunOutcome outcome = program.RunButtonClick();

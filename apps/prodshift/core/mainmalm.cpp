@@ -765,6 +765,7 @@ std::vector<std::string> TMalmquistProgram::PlannedOutputs() const {
 }
 
 TRunOutcome TMalmquistProgram::RunButtonClick() {
+  const TRunPortScope port(Run);
   TMaskedFloatingPoint masked;
   files_written_.clear();
   missing_.clear();
@@ -866,6 +867,7 @@ void TMalmquistProgram::RunParetos(TStype i, int32_t r) {
   }
   auto front = [&](TStype st) {
     auto pareto = TSolveModel::Setup<TParetoModel>(st, add, NumberOfInputs, *data, nullptr, false);
+    pareto->SetThreads(Run.ThreadCount());
     Status("Running additive model  " + pareto->Stype() + " File: " + target.Name);
     SolverCode = pareto->Solve();
     auto set = std::make_unique<TDataset>(pareto->ParetoSet());
@@ -956,9 +958,12 @@ void TMalmquistProgram::RunEfficiencies(TStype i, TSorient j, int32_t o) {
       auto model =
           TSolveModel::Setup<TCostModel>(st, cost, NumberOfInputs, obs, own_prices.get(), false);
       if (prices != nullptr) model->Prices.Assign(rows_of(*prices));
+      model->SetThreads(Run.ThreadCount());
       return model;
     }
-    return TSolveModel::Setup<TQuantityModel>(st, j, NumberOfInputs, obs, nullptr, false);
+    auto model = TSolveModel::Setup<TQuantityModel>(st, j, NumberOfInputs, obs, nullptr, false);
+    model->SetThreads(Run.ThreadCount());
+    return model;
   };
   for (int32_t r = first; r <= NumberOfSets; ++r) {
     const TSet& R = Set(r);

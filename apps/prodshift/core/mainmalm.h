@@ -16,6 +16,7 @@
 #include "BootIterations.h"
 #include "DeaLP.h"
 #include "Dmatrix.h"
+#include "RunContext.h"
 #include "TidyResults.h"
 #include "Variables.h"
 #include "bootfront.h"
@@ -192,7 +193,7 @@ class TMalmquistProgram {
   void BootSampleSummarize(TStype i, TSorient j, int32_t b);
   // Writes the reports: the panel's, then the sample's, family by family, outer then inner.
   void ReportBootResults();
-  // Runs bootstrap iterations first..last side by side (one worker per core up to Threads, each
+  // Runs bootstrap iterations first..last side by side (one worker per core up to Run.Threads, each
   // with its own data and models, its solves on its own thread) and hands each iteration's
   // values to `take`: one value per unit and average-unit row of every report, in report order
   // (BootReports, then rows). `take` is called from the workers, once per iteration, for
@@ -290,9 +291,8 @@ class TMalmquistProgram {
   // The checks of the data failed in this process (in a job the run stops when they fail on
   // any rank).
   bool ChecksFailedHere = false;
-  // The threads the solver runs on and the bootstrap workers (0 = every core); results do not
-  // depend on it.
-  int32_t Threads = 0;
+  // The run's seed, threads, port and random generator, set by the front end before a run.
+  TRunContext Run;
   // The bootstrap: its reports, the seed it used, its iterations, how many completed and
   // whether it was cancelled.
   std::vector<TBootFamilyReports> BootReports;

@@ -116,6 +116,7 @@ QIcon ProgramIcon() {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   port_ = new TQtUserPort(this);
   port_scope_ = std::make_unique<TScopedUserPort>(port_);
+  program_.Run.Port = port_;
   setWindowIcon(ProgramIcon());
 
   choose_files_ = [this](const QString& caption) {
@@ -585,6 +586,9 @@ void TMainForm::Run() {
   if (Running()) return;
   CollectSettings();
   results_->Clear();
+  // The run takes the seed of the bootstrap settings and every core.
+  program_.Run.Seed = boot_settings_.Seed;
+  program_.Run.Threads = 0;
   SetRunning(true);
   const std::string folder = folder_path_->text().toStdString();
   worker_.Start(
