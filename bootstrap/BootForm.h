@@ -1,5 +1,6 @@
 // The bootstrap settings: the program-wide record every bootstrap consumer copies when it is
 // created, the values of the settings window that fills it, and the step from one to the other.
+// The window itself is apps/shared/gui/BootstrapForm.h.
 #pragma once
 
 #include <array>

@@ -1,12 +1,12 @@
 #include "UserPort.h"
 
+#include <locale.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <locale.h>
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "TextForm.h"
 
-
 void ScratchFolderTest::SetUp() {
   old_dir_ = std::filesystem::current_path().string();
   std::string pattern = (std::filesystem::temp_directory_path() / "eff-test-XXXXXX").string();

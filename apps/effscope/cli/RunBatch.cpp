@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "BootCli.h"
 #include "BootCluster.h"
-#include "CliCommon.h"
 #include "maindea.h"
 
 namespace {
@@ -200,8 +200,6 @@ std::string Help(const std::string& which) {
   return text + kClosing;
 }
 
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
-
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> items;
   std::stringstream stream(list);
@@ -365,6 +363,54 @@ void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choice
   }
 }
 
+// Runs a command line read by ParseRun as the window would run the same choices.
+int Execute(const TCommand& command, TJobCli& cli) {
+  std::ostream& out = cli.Out();
+  std::ostream& err = cli.Err();
+  TDeaProgram program;
+  program.Cluster = &cli.Cluster();
+  const std::string warning = program.MainModel.OpenDataFile(command.data_file);
+  if (!warning.empty()) ShowWarning(warning);
+  if (!command.obs_file.empty()) program.OpenObservationFile(command.obs_file);
+  if (!command.price_file.empty()) program.OpenPriceFile(command.price_file);
+  ApplyChoices(program.MainModel, command.choices);
+  program.MainModel.SetDGP(command.dgp);
+  if (command.test) {
+    program.OpenTest();
+    ApplyChoices(program.AlternateModel, command.alt_choices);
+    if (command.alt_dgp_given) program.AlternateModel.SetDGP(command.alt_dgp);
+  }
+  program.Settings = command.settings;
+  program.WaitForOutputs = command.wait;
+  program.Run.Threads = command.threads;
+  program.Run.Seed = command.boot.Seed;
+  program.Run.Port = &cli.Port();
+  BootParamInit(command.boot);
+  TInterruptScope interrupt(cli.Job());
+  const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
+  for (const std::string& file : program.FilesWritten()) out << file << '\n';
+  if (outcome == TRunOutcome::kFinished && !command.plots.empty())
+    DrawPlots(TRunPlots::kEffscope, program.FilesWritten(), command.plots, out);
+  switch (outcome) {
+    case TRunOutcome::kFinished:
+      return cli.Agreed(program.UnitsWithoutValue > 0 ? kExitNoValue : kExitFinished);
+    case TRunOutcome::kCancelled:
+      err << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
+          << program.BootCompleted << " iterations\n";
+      return cli.Agreed(kExitCancelled);
+    case TRunOutcome::kChecksFailed:
+      break;
+  }
+  cli.ChecksFailed(program.ChecksFailedHere);
+  if (command.price_file.empty() &&
+      std::any_of(command.settings.Include.begin(), command.settings.Include.end(),
+                  [](MeasureType MT) {
+                    return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
+                  }))
+    err << "effscope: give the input prices with --prices FILE\n";
+  return kExitChecksFailed;
+}
+
 }  // namespace
 
 void CheckCommandLine(const std::vector<std::string>& args) {
@@ -379,78 +425,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
              std::ostream& err_stream, TBootCluster& cluster) {
-  // Rank 0 speaks for a job of several ranks.
-  TJobCli cli(cluster, out_stream, err_stream, "effscope");
-  TScopedUserPort scope(&cli.Port());
-  std::ostream& out = cli.Out();
-  std::ostream& err = cli.Err();
-  if (args.empty() || IsHelp(args[0])) {
-    (args.empty() ? err : out) << Help("");
-    return args.empty() ? kExitUsage : kExitFinished;
-  }
-  // `run --help` and `test --help` (the request anywhere among their arguments) say what the
-  // command takes and run nothing.
-  if ((args[0] == "run" || args[0] == "test") &&
-      std::any_of(args.begin() + 1, args.end(), IsHelp)) {
-    out << Help(args[0]);
-    return kExitFinished;
-  }
-  if (args[0] == "--version") {
-    out << "effscope " EFF_VERSION "\n";
-    return kExitFinished;
-  }
-  TCommand command;
-  try {
-    if (args[0] != "run" && args[0] != "test")
-      throw TUsageError{"unknown command '" + args[0] + "'"};
-    command = ParseRun(args);
-  } catch (const TUsageError&) {
-    return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
-  }
-  TDeaProgram program;
-  program.Cluster = &cluster;
-  try {
-    const std::string warning = program.MainModel.OpenDataFile(command.data_file);
-    if (!warning.empty()) ShowWarning(warning);
-    if (!command.obs_file.empty()) program.OpenObservationFile(command.obs_file);
-    if (!command.price_file.empty()) program.OpenPriceFile(command.price_file);
-    ApplyChoices(program.MainModel, command.choices);
-    program.MainModel.SetDGP(command.dgp);
-    if (command.test) {
-      program.OpenTest();
-      ApplyChoices(program.AlternateModel, command.alt_choices);
-      if (command.alt_dgp_given) program.AlternateModel.SetDGP(command.alt_dgp);
-    }
-    program.Settings = command.settings;
-    program.WaitForOutputs = command.wait;
-    program.Run.Threads = command.threads;
-    program.Run.Seed = command.boot.Seed;
-    program.Run.Port = &cli.Port();
-    BootParamInit(command.boot);
-    TInterruptScope interrupt(cli.Job());
-    const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
-    for (const std::string& file : program.FilesWritten()) out << file << '\n';
-    if (outcome == TRunOutcome::kFinished && !command.plots.empty())
-      DrawPlots(TRunPlots::kEffscope, program.FilesWritten(), command.plots, out);
-    switch (outcome) {
-      case TRunOutcome::kFinished:
-        return cli.Agreed(program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished);
-      case TRunOutcome::kCancelled:
-        err << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
-            << program.BootCompleted << " iterations\n";
-        return cli.Agreed(kExitCancelled);
-      case TRunOutcome::kChecksFailed:
-        break;
-    }
-    cli.ChecksFailed(program.ChecksFailedHere);
-    if (command.price_file.empty() &&
-        std::any_of(
-            command.settings.Include.begin(), command.settings.Include.end(), [](MeasureType MT) {
-              return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
-            }))
-      err << "effscope: give the input prices with --prices FILE\n";
-    return kExitChecksFailed;
-  } catch (...) {
-    return cli.RunError(kExitUsage, kExitFileError);
-  }
+  const TCliProgram effscope{"effscope", {"run", "test"}, Help};
+  return RunProgramCommandLine<TCommand>(
+      effscope, args, out_stream, err_stream, cluster, ParseRun,
+      [](const TCommand& command, TJobCli& cli) { return Execute(command, cli); });
 }

@@ -131,8 +131,8 @@ void TDeaProgram::PrepareFronts() {
 
 void TDeaProgram::RunIterations(int32_t iterations, const std::vector<TBootReport*>& reports,
                                 const std::function<TIterationWork()>& worker) {
-  const TIterationsDone done =
-      RunBootIterations(BootStatus(), iterations, Run.Threads, worker, SolverCode, *Cluster, reports);
+  const TIterationsDone done = RunBootIterations(BootStatus(), iterations, Run.Threads, worker,
+                                                 SolverCode, *Cluster, reports);
   SolverCode = done.LastCode;
   BootCancelled = done.Cancelled;
   BootCompleted = done.Completed;

@@ -1,6 +1,6 @@
 // The model frame: the data file, one row per variable with its role (input, output, excluded),
 // its Fixed and Group by marks, the choice of the data generating process, and the observation
-// and reference datasets prepared from them.
+// and reference datasets prepared from them. Its widget is gui/ModelFrameWidget.h.
 #pragma once
 
 #include <memory>

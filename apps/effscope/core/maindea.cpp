@@ -21,17 +21,6 @@ constexpr std::array<TSorient, 3> kSolveOrder = {inp, outp, cost};
 
 int Index(MeasureType MT) { return static_cast<int>(MT); }
 
-// Compares texts ignoring letter case, as the group list sorts its labels.
-int CompareText(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    int x = std::tolower(static_cast<unsigned char>(a[i]));
-    int y = std::tolower(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 // The largest magnitude of a data value or price that the solver's scaled programmes take: means
 // over thousands of units and products of prices with quantities stay far from overflow.
 constexpr double kMaxMagnitude = 1e100;
@@ -686,11 +675,12 @@ bool TDeaProgram::PrepareDataSets() {
         static_cast<double>(AvailableMemory ? AvailableMemory() : SystemAvailableMemory());
     auto gb = [](double bytes) { return FloatText(std::round(bytes / 1e8) / 10, '.') + " GB"; };
     if (have > 0 && need > have) {
-      ok = ShowWarning("The solver would need about " + gb(need) + " of memory for " +
-                       std::to_string(n_var) + " variables on " + std::to_string(Run.ThreadCount()) +
-                       " thread(s) (its work space grows with the square of the number of "
-                       "variables), but this machine has " +
-                       gb(have) + " available");
+      ok =
+          ShowWarning("The solver would need about " + gb(need) + " of memory for " +
+                      std::to_string(n_var) + " variables on " + std::to_string(Run.ThreadCount()) +
+                      " thread(s) (its work space grows with the square of the number of "
+                      "variables), but this machine has " +
+                      gb(have) + " available");
     } else if (need > kLargeRunBytes) {
       // It fits, but each programme is large: say so before the long quiet solve begins.
       ShowWarning("Large programmes: " + std::to_string(n_var) + " variables need about " +

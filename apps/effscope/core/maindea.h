@@ -1,6 +1,6 @@
 // The DEA program's core: program state, run settings, data preparation, the measures with the
 // table of models they need, and the run. It knows no window toolkit: messages, the status line
-// and progress reach the user through the installed message port.
+// and progress reach the user through the run's message port. Its window is gui/MainWindow.h.
 #pragma once
 
 #include <array>
@@ -120,19 +120,6 @@ class TMeasures {
  private:
   std::array<bool, kMeasureCount> fInclude{};
   TDGP dgp_;
-};
-
-// Masks every floating-point exception for the life of a run and restores the caller's
-// environment afterwards, so that a division by zero yields an infinity or not-a-number value.
-class TMaskedFloatingPoint {
- public:
-  TMaskedFloatingPoint() { std::feholdexcept(&saved_); }
-  ~TMaskedFloatingPoint() { std::fesetenv(&saved_); }
-  TMaskedFloatingPoint(const TMaskedFloatingPoint&) = delete;
-  TMaskedFloatingPoint& operator=(const TMaskedFloatingPoint&) = delete;
-
- private:
-  std::fenv_t saved_;
 };
 
 // What a run ended with.

@@ -100,10 +100,14 @@ QIcon ProgramIcon() {
 
 }  // namespace
 
-TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
-  port_ = new TQtUserPort(this);
-  port_scope_ = std::make_unique<TScopedUserPort>(port_);
-  program_.Run.Port = port_;
+TMainWindow::TMainWindow(QWidget* parent)
+    : TProgramWindow("effscope",
+                     "DEA and FDH efficiency measures with bootstrap inference, solved by the "
+                     "effsolve library.<br><br>The same runs are available without a window: "
+                     "<tt>effscope run DATAFILE [options]</tt>; <tt>effscope --help</tt> lists "
+                     "the options.",
+                     parent) {
+  program_.Run.Port = &Port();
   setWindowIcon(ProgramIcon());
 
   choose_file_ = [this](const QString& caption) {
@@ -139,20 +143,15 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   addDockWidget(Qt::BottomDockWidgetArea, results_dock);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
-  progress_ = new TBootStatusDlg(*port_, this);
+  progress_ = new TBootStatusDlg(Port(), this);
   test_form_ = new TAlternateModelForm(program_, this);
   connect(test_form_, &TAlternateModelForm::testRequested, this, &TMainWindow::Test);
 
   BuildMenus();
-  connect(port_, &TQtUserPort::statusChanged, this,
-          [this](const QString& text) { statusBar()->showMessage(text); });
-  connect(port_, &TQtUserPort::helpRequested, this, &TMainWindow::ShowHelpTopic);
   statusBar()->showMessage("Open a data file");
   UpdateCaption();
   // The whole window on a 1366 x 768 screen, the results taking two fifths of its height.
-  const QSize size = FittedWindowSize(this, QSize(1350, 720));
-  resize(size);
-  resizeDocks({results_dock}, {size.height() * 2 / 5}, Qt::Vertical);
+  FitToScreen(results_dock);
 }
 
 TMainWindow::~TMainWindow() { worker_.Wait(); }
@@ -283,20 +282,13 @@ void TMainWindow::BuildMenus() {
   bootstrap_action_ = statistics->addAction("Bootstrap", boot_form_, &QDialog::open);
   tests_action_ = statistics->addAction("Tests", this, &TMainWindow::OpenTestWindow);
 
-  QMenu* help = menuBar()->addMenu("&Help");
-  help->addAction("&Contents", this, [] { UserPort().ShowHelp(""); });
-  help->addAction("&Search for Help On...", this, [] { UserPort().ShowHelp("search"); });
-  help->addAction("&How to Use Help", this, [] { UserPort().ShowHelp("help"); });
-  help->addSeparator();
-  about_action_ = help->addAction("&About...", this, &TMainWindow::ShowAbout);
+  about_action_ = AddHelpMenu();
 }
 
 QCheckBox* TMainWindow::ReportBox(const QString& caption) const {
   auto at = reports_.find(caption);
   return at == reports_.end() ? nullptr : at->second.first;
 }
-
-QString TMainWindow::StatusText() const { return statusBar()->currentMessage(); }
 
 void TMainWindow::UpdateCaption() { setWindowTitle(Q(program_.MainModel.Caption())); }
 
@@ -434,28 +426,6 @@ void TMainWindow::RunFinished() {
   }
   SetRunning(false);
   emit runFinished();
-}
-
-void TMainWindow::ShowAbout() {
-  OpenInformation(
-      this, "About effscope",
-      QString("<b>effscope</b> version %1<br><br>DEA and FDH efficiency measures with bootstrap "
-              "inference, solved by the effsolve library.<br><br>The same runs are available "
-              "without a window: <tt>effscope run DATAFILE [options]</tt>; "
-              "<tt>effscope --help</tt> lists the options.")
-          .arg(EFF_VERSION));
-}
-
-void TMainWindow::ShowHelpTopic(const QString& topic) { ShowProgramHelp(this, "effscope", topic); }
-
-void TMainWindow::closeEvent(QCloseEvent* event) {
-  if (Running()) {
-    statusBar()->showMessage("A run is going: wait for it to end, or cancel its bootstrap");
-    event->ignore();
-    return;
-  }
-  // The optional files are released with the program state when the window goes.
-  event->accept();
 }
 
 int RunWindow(int argc, char** argv) {

@@ -93,9 +93,17 @@ TEST_F(Bootstrap, TwoRunsSideBySideShareNoGeneratorAndNoPort) {
         if (name.find("Run record") == std::string::npos) files[name] = ReadFile(name);
       return files;
     }
+    void RunIt() {
+      try {
+        outcome = program.RunButtonClick();
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+    }
     TDeaProgram program;
     TRecordingPort port;
     TRunOutcome outcome = TRunOutcome::kChecksFailed;
+    std::string error;
   };
   TRun north_alone("north.csv", 11), south_alone("south.csv", 29);
   ASSERT_EQ(north_alone.program.RunButtonClick(), TRunOutcome::kFinished);
@@ -104,11 +112,11 @@ TEST_F(Bootstrap, TwoRunsSideBySideShareNoGeneratorAndNoPort) {
   const auto south_files = south_alone.Files();
 
   TRun north("north.csv", 11), south("south.csv", 29);
-  std::thread other([&] { north.outcome = north.program.RunButtonClick(); });
-  south.outcome = south.program.RunButtonClick();
+  std::thread other([&] { north.RunIt(); });
+  south.RunIt();
   other.join();
-  ASSERT_EQ(north.outcome, TRunOutcome::kFinished);
-  ASSERT_EQ(south.outcome, TRunOutcome::kFinished);
+  ASSERT_EQ(north.outcome, TRunOutcome::kFinished) << north.error;
+  ASSERT_EQ(south.outcome, TRunOutcome::kFinished) << south.error;
   EXPECT_EQ(north.Files(), north_files);
   EXPECT_EQ(south.Files(), south_files);
   EXPECT_EQ(north.port.statuses, north_alone.port.statuses);

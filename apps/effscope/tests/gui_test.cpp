@@ -32,12 +32,12 @@
 #include "BootstrapForm.h"
 #include "GuiTestKit.h"
 #include "MainWindow.h"
-#include "WindowRun.h"
 #include "ModelFrameWidget.h"
 #include "PlotData.h"
 #include "QtUserPort.h"
 #include "ResultsPane.h"
 #include "RunBatch.h"
+#include "WindowRun.h"
 
 using namespace guitest;
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "BootCli.h"
 #include "BootCluster.h"
-#include "CliCommon.h"
 #include "mainmalm.h"
 
 namespace {
@@ -137,8 +137,6 @@ Exit codes:
        technology is a normal outcome and only counted)
   130  the bootstrap was cancelled (Ctrl-C)
 )USAGE";
-
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> items;
@@ -330,6 +328,66 @@ void ApplyChoices(TMalmquistProgram& program, const std::vector<TVariableChoice>
   }
 }
 
+// Runs a command line read by ParseRun as the window would run the same choices.
+int Execute(const TCommand& command, TJobCli& cli) {
+  std::ostream& out = cli.Out();
+  std::ostream& err = cli.Err();
+  TMalmquistProgram program;
+  program.Cluster = &cli.Cluster();
+  if (!program.OpenDataFiles(command.period_files)) return kExitChecksFailed;
+  if (!command.price_files.empty() && !program.OpenPriceFiles(command.price_files))
+    return kExitUsage;
+  const std::vector<TSet*>& sets = program.PathOrder();
+  for (size_t k = 0; k < command.labels.size(); ++k) sets[k]->IndexEB = command.labels[k];
+  if (!command.base_period.empty()) {
+    auto base = std::find_if(sets.begin(), sets.end(), [&](const TSet* s) {
+      return SameText(s->IndexEB, command.base_period);
+    });
+    if (base == sets.end())
+      throw TUsageError{"--base-period: no period is labelled '" + command.base_period + "'"};
+    for (TSet* set : sets) set->BaseRB = set == *base;
+  }
+  ApplyChoices(program, command.choices);
+  program.Settings = command.settings;
+  program.WaitForOutputs = command.wait;
+  program.Run.Threads = command.threads;
+  program.Run.Seed = command.boot.Seed;
+  program.Run.Port = &cli.Port();
+  BootParamInit(command.boot);
+  TInterruptScope interrupt(cli.Job());
+  const TRunOutcome outcome = program.RunButtonClick();
+  for (const std::string& file : program.FilesWritten()) out << file << '\n';
+  if (outcome == TRunOutcome::kCancelled) {
+    err << "prodshift: bootstrap cancelled after " << program.BootCompleted << " iterations\n";
+    return cli.Agreed(kExitCancelled);
+  }
+  if (outcome != TRunOutcome::kFinished) {
+    cli.ChecksFailed(program.ChecksFailedHere);
+    if (command.settings.ModelOrient == cost && command.price_files.empty())
+      err << "prodshift: give the input prices with --prices FILE, once per period file\n";
+    return kExitChecksFailed;
+  }
+  if (!command.plots.empty())
+    DrawPlots(TRunPlots::kProdshift, program.FilesWritten(), command.plots, out);
+  bool relabel = false;
+  for (size_t k = 0; k < sets.size(); ++k) relabel = relabel || &program.Set(k + 1) != sets[k];
+  if (relabel && !command.labels_given)
+    err << "prodshift: to run the periods in another order, give labels that sort in that "
+           "order with --labels L1,L2,... (in sorted path order)\n";
+  if (program.InfeasibleCount() > 0)
+    err << "prodshift: " << program.InfeasibleCount()
+        << " cross-period efficiencies are infeasible (the unit lies outside that period's "
+           "technology); the indices that use them are empty cells\n";
+  const std::vector<std::string>& missing = program.MissingValues();
+  if (missing.empty()) return cli.Agreed(kExitFinished);
+  const size_t shown = std::min<size_t>(missing.size(), 10);
+  for (size_t k = 0; k < shown; ++k) err << "prodshift: " << missing[k] << '\n';
+  if (missing.size() > shown)
+    err << "prodshift: " << missing.size() - shown << " more efficiencies are missing\n";
+  err << "prodshift: the indices that use a missing efficiency are empty cells\n";
+  return cli.Agreed(kExitNoValue);
+}
+
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -338,86 +396,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
              std::ostream& err_stream, TBootCluster& cluster) {
-  // Rank 0 speaks for a job of several ranks.
-  TJobCli cli(cluster, out_stream, err_stream, "prodshift");
-  TScopedUserPort scope(&cli.Port());
-  std::ostream& out = cli.Out();
-  std::ostream& err = cli.Err();
-  // `run --help` (the request anywhere among run's arguments) says what run takes and runs
-  // nothing.
-  const bool run_help =
-      !args.empty() && args[0] == "run" && std::any_of(args.begin() + 1, args.end(), IsHelp);
-  if (args.empty() || IsHelp(args[0]) || run_help) {
-    (args.empty() ? err : out) << kUsage;
-    return args.empty() ? kExitUsage : kExitFinished;
-  }
-  if (args[0] == "--version") {
-    out << "prodshift " EFF_VERSION "\n";
-    return kExitFinished;
-  }
-  TCommand command;
-  try {
-    if (args[0] != "run") throw TUsageError{"unknown command '" + args[0] + "'"};
-    command = ParseRun(args);
-  } catch (const TUsageError&) {
-    return ReportRunError(err, "prodshift", kExitUsage, kExitFileError);
-  }
-  TMalmquistProgram program;
-  program.Cluster = &cluster;
-  try {
-    if (!program.OpenDataFiles(command.period_files)) return kExitChecksFailed;
-    if (!command.price_files.empty() && !program.OpenPriceFiles(command.price_files))
-      return kExitUsage;
-    const std::vector<TSet*>& sets = program.PathOrder();
-    for (size_t k = 0; k < command.labels.size(); ++k) sets[k]->IndexEB = command.labels[k];
-    if (!command.base_period.empty()) {
-      auto base = std::find_if(sets.begin(), sets.end(), [&](const TSet* s) {
-        return SameText(s->IndexEB, command.base_period);
-      });
-      if (base == sets.end())
-        throw TUsageError{"--base-period: no period is labelled '" + command.base_period + "'"};
-      for (TSet* set : sets) set->BaseRB = set == *base;
-    }
-    ApplyChoices(program, command.choices);
-    program.Settings = command.settings;
-    program.WaitForOutputs = command.wait;
-    program.Run.Threads = command.threads;
-    program.Run.Seed = command.boot.Seed;
-    program.Run.Port = &cli.Port();
-    BootParamInit(command.boot);
-    TInterruptScope interrupt(cli.Job());
-    const TRunOutcome outcome = program.RunButtonClick();
-    for (const std::string& file : program.FilesWritten()) out << file << '\n';
-    if (outcome == TRunOutcome::kCancelled) {
-      err << "prodshift: bootstrap cancelled after " << program.BootCompleted << " iterations\n";
-      return cli.Agreed(kExitCancelled);
-    }
-    if (outcome != TRunOutcome::kFinished) {
-      cli.ChecksFailed(program.ChecksFailedHere);
-      if (command.settings.ModelOrient == cost && command.price_files.empty())
-        err << "prodshift: give the input prices with --prices FILE, once per period file\n";
-      return kExitChecksFailed;
-    }
-    if (!command.plots.empty())
-      DrawPlots(TRunPlots::kProdshift, program.FilesWritten(), command.plots, out);
-    bool relabel = false;
-    for (size_t k = 0; k < sets.size(); ++k) relabel = relabel || &program.Set(k + 1) != sets[k];
-    if (relabel && !command.labels_given)
-      err << "prodshift: to run the periods in another order, give labels that sort in that "
-             "order with --labels L1,L2,... (in sorted path order)\n";
-    if (program.InfeasibleCount() > 0)
-      err << "prodshift: " << program.InfeasibleCount()
-          << " cross-period efficiencies are infeasible (the unit lies outside that period's "
-             "technology); the indices that use them are empty cells\n";
-    const std::vector<std::string>& missing = program.MissingValues();
-    if (missing.empty()) return cli.Agreed(kExitFinished);
-    const size_t shown = std::min<size_t>(missing.size(), 10);
-    for (size_t k = 0; k < shown; ++k) err << "prodshift: " << missing[k] << '\n';
-    if (missing.size() > shown)
-      err << "prodshift: " << missing.size() - shown << " more efficiencies are missing\n";
-    err << "prodshift: the indices that use a missing efficiency are empty cells\n";
-    return cli.Agreed(kExitMissing);
-  } catch (...) {
-    return cli.RunError(kExitUsage, kExitFileError);
-  }
+  const TCliProgram prodshift{"prodshift", {"run"}, [](const std::string&) { return kUsage; }};
+  return RunProgramCommandLine<TCommand>(prodshift, args, out_stream, err_stream, cluster, ParseRun,
+                                         Execute);
 }

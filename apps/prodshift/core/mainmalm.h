@@ -2,7 +2,8 @@
 // run settings, the data preparation (model data with average units, the pooled set, cross
 // prices, the panel and the sample), the reference fronts and cross-period efficiencies, and the
 // panel and pairwise index summaries, and the bootstrap of the indices. It knows no window toolkit:
-// messages, the status line and progress reach the user through the installed message port.
+// messages, the status line and progress reach the user through the run's message port. Its
+// window is gui/MainForm.h.
 #pragma once
 
 #include <cstdint>

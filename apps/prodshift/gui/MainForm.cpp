@@ -113,10 +113,14 @@ QIcon ProgramIcon() {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-  port_ = new TQtUserPort(this);
-  port_scope_ = std::make_unique<TScopedUserPort>(port_);
-  program_.Run.Port = port_;
+TMainForm::TMainForm(QWidget* parent)
+    : TProgramWindow("prodshift",
+                     "Malmquist productivity indices and their decompositions over up to ten "
+                     "periods, solved by the effsolve library.<br><br>The same runs are "
+                     "available without a window: <tt>prodshift run PERIODFILE... "
+                     "[options]</tt>; <tt>prodshift --help</tt> lists the options.",
+                     parent) {
+  program_.Run.Port = &Port();
   setWindowIcon(ProgramIcon());
 
   choose_files_ = [this](const QString& caption) {
@@ -145,19 +149,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   addDockWidget(Qt::BottomDockWidgetArea, results_dock);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
-  progress_ = new TBootStatusDlg(*port_, this);
+  progress_ = new TBootStatusDlg(Port(), this);
 
   BuildMenus();
-  connect(port_, &TQtUserPort::statusChanged, this,
-          [this](const QString& text) { statusBar()->showMessage(text); });
-  connect(port_, &TQtUserPort::helpRequested, this, &TMainForm::ShowHelpTopic);
   statusBar()->showMessage("Open the period files");
   UpdateCaption();
   UpdateBaseChoices();
   // The whole window on a 1366 x 768 screen, the results taking two fifths of its height.
-  const QSize size = FittedWindowSize(this, QSize(1350, 720));
-  resize(size);
-  resizeDocks({results_dock}, {size.height() * 2 / 5}, Qt::Vertical);
+  FitToScreen(results_dock);
 }
 
 TMainForm::~TMainForm() { worker_.Wait(); }
@@ -371,12 +370,7 @@ void TMainForm::BuildMenus() {
   tests_action_ = statistics->addAction("Tests");
   tests_action_->setEnabled(false);
 
-  QMenu* help = menuBar()->addMenu("&Help");
-  help->addAction("&Contents", this, [] { UserPort().ShowHelp(""); });
-  help->addAction("&Search for Help On...", this, [] { UserPort().ShowHelp("search"); });
-  help->addAction("&How to Use Help", this, [] { UserPort().ShowHelp("help"); });
-  help->addSeparator();
-  help->addAction("&About...", this, &TMainForm::ShowAbout);
+  AddHelpMenu();
 }
 
 QRadioButton* TMainForm::BaseButton(int row) const {
@@ -416,8 +410,6 @@ QCheckBox* TMainForm::OptionBox(const QString& caption) const {
   auto at = options_.find(caption);
   return at == options_.end() ? nullptr : at->second.first;
 }
-
-QString TMainForm::StatusText() const { return statusBar()->currentMessage(); }
 
 void TMainForm::UpdateCaption() {
   setWindowTitle(program_.NumberOfFiles == 0 ? QString("prodshift - Untitled")
@@ -650,27 +642,6 @@ void TMainForm::RunFinished() {
   }
   SetRunning(false);
   emit runFinished();
-}
-
-void TMainForm::ShowAbout() {
-  OpenInformation(
-      this, "About prodshift",
-      QString("<b>prodshift</b> version %1<br><br>Malmquist productivity indices and their "
-              "decompositions over up to ten periods, solved by the effsolve library.<br><br>"
-              "The same runs are available without a window: <tt>prodshift run PERIODFILE... "
-              "[options]</tt>; <tt>prodshift --help</tt> lists the options.")
-          .arg(EFF_VERSION));
-}
-
-void TMainForm::ShowHelpTopic(const QString& topic) { ShowProgramHelp(this, "prodshift", topic); }
-
-void TMainForm::closeEvent(QCloseEvent* event) {
-  if (Running()) {
-    statusBar()->showMessage("A run is going: wait for it to end, or cancel its bootstrap");
-    event->ignore();
-    return;
-  }
-  event->accept();
 }
 
 int RunWindow(int argc, char** argv) {

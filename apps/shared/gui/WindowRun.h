@@ -26,7 +26,8 @@ class TWorkerRun {
   TWorkerRun& operator=(const TWorkerRun&) = delete;
 
   bool Running() const { return thread_ != nullptr; }
-  // Starts `job` on the worker thread; `finished` runs in `context`'s thread when it ends.
+  // Starts `job` on the worker thread, with the port installed on the calling thread (the
+  // window's) installed there too; `finished` runs in `context`'s thread when it ends.
   void Start(QObject* context, std::function<void()> job, std::function<void()> finished);
   // Waits for a run that is going, if any.
   void Wait();

@@ -18,7 +18,12 @@
 
 void TWorkerRun::Start(QObject* context, std::function<void()> job,
                        std::function<void()> finished) {
-  thread_ = QThread::create(std::move(job));
+  // The worker speaks through the port of the window that starts it.
+  TUserPort* port = &UserPort();
+  thread_ = QThread::create([port, job = std::move(job)] {
+    const TScopedUserPort on_worker(port);
+    job();
+  });
   QObject::connect(thread_, &QThread::finished, context, std::move(finished));
   thread_->start();
 }
