@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "effscope/core/maindea.h"
 #include "effsolve.h"
-#include "maindea.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "RunBatch.h"
 #include "bench_data.h"
+#include "prodshift/cli/RunBatch.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BootIterations.h"
+#include "bootstrap/BootIterations.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32_t threads,
                                   const std::function<TIterationWork()>& worker,

@@ -1,4 +1,4 @@
-#include "BootRecord.h"
+#include "bootstrap/BootRecord.h"
 
 #include <cmath>
 

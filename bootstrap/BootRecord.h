@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "BootForm.h"
-#include "RunRecord.h"
+#include "bootstrap/BootForm.h"
+#include "models/RunRecord.h"
 
 // One line per setting under its window caption ("Procedure", "Iterations", "Sample share in %",
 // "Smoothing in %", "Kernel Core", "Full Iteration Results", "Draw Files", "Seed"), then the seed

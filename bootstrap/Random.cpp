@@ -1,4 +1,4 @@
-#include "Random.h"
+#include "bootstrap/Random.h"
 
 #include <chrono>
 

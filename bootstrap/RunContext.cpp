@@ -1,4 +1,4 @@
-#include "RunContext.h"
+#include "bootstrap/RunContext.h"
 
 #include <algorithm>
 #include <thread>

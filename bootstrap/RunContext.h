@@ -9,8 +9,8 @@
 #include <cfenv>
 #include <cstdint>
 
-#include "Random.h"
-#include "UserPort.h"
+#include "bootstrap/Random.h"
+#include "dmatrix/UserPort.h"
 
 struct TRunContext {
   // The seed of the bootstrap's random numbers: 0 = a seed from the clock, taken when the

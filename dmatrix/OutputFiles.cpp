@@ -1,4 +1,4 @@
-#include "OutputFiles.h"
+#include "dmatrix/OutputFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>

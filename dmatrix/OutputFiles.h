@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Sha256.h"
-#include "UserPort.h"
+#include "dmatrix/Sha256.h"
+#include "dmatrix/UserPort.h"
 
 class TOutputSession;
 

@@ -1,4 +1,4 @@
-#include "TextForm.h"
+#include "dmatrix/TextForm.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 namespace {
 char decimal_separator = '.';

@@ -1,4 +1,4 @@
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 #include <locale.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "bootreport.h"
+#include "bootstrap/bootreport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -44,11 +46,6 @@ double SampleVariance(const std::vector<double>& x) {
   double squares = 0;
   for (double v : x) squares += (v - mean) * (v - mean);
   return squares / static_cast<double>(x.size() - 1);
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The lines joined with CR LF, each one terminated.
@@ -93,16 +90,6 @@ void ExpectColumns(const TBootReport& report, int32_t i, const TExpectedRow& row
       EXPECT_NEAR(report.E(i, j), e, 1e-12);
     }
   }
-}
-
-// The message of the programming error (EFatalError) that `action` raises.
-std::string FatalMessage(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EFatalError& e) {
-    return e.what();
-  }
-  return "(no fatal error)";
 }
 
 // Runs each test in a fresh empty folder, one level below another fresh folder, so that a file

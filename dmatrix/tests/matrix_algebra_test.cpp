@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 #include "test_support.h"
 
 namespace {

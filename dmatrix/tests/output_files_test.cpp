@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "Dmatrix.h"
-#include "Sha256.h"
+#include "dmatrix/Dmatrix.h"
+#include "dmatrix/Sha256.h"
 #include "test_support.h"
 
 namespace {

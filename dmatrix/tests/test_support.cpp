@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "TextForm.h"
+#include "dmatrix/TextForm.h"
 
 void ScratchFolderTest::SetUp() {
   old_dir_ = std::filesystem::current_path().string();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 // The message of the programming error (EFatalError) that `action` raises, or "(no fatal
 // error)" when it raises none.

@@ -1,13 +1,13 @@
-#include "RunBatch.h"
+#include "effcompare/cli/RunBatch.h"
 
 #include <algorithm>
 #include <iostream>
 #include <ostream>
 #include <stdexcept>
 
-#include "CliCommon.h"
-#include "FloatFaults.h"
-#include "TestU.h"
+#include "effcompare/core/FloatFaults.h"
+#include "effcompare/core/TestU.h"
+#include "shared/cli/CliCommon.h"
 
 namespace {
 

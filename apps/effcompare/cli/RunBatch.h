@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CliCommon.h"
-#include "ExitCodes.h"
+#include "shared/cli/CliCommon.h"
+#include "shared/cli/ExitCodes.h"
 
 // The exit codes of ExitCodes.h: kExitChecksFailed when the scores failed a check (each problem
 // printed), kExitFileError also when the computation met a floating-point fault, kExitNoValue

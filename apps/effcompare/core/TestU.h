@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 
 inline constexpr const char* kTestTitle = "effcompare";
 inline constexpr const char* kTestHelpFile = "RodivoVIDIdavi.hlp";

@@ -1,4 +1,4 @@
-#include "TestWindow.h"
+#include "effcompare/gui/TestWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,14 +16,14 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "FloatFaults.h"
-#include "HelpWindow.h"
-#include "PlotData.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "UserPort.h"
-#include "WindowRun.h"
-#include "WorkingFolder.h"
+#include "dmatrix/UserPort.h"
+#include "effcompare/core/FloatFaults.h"
+#include "plots/PlotData.h"
+#include "shared/gui/HelpWindow.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/gui/WindowRun.h"
+#include "shared/gui/WorkingFolder.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"

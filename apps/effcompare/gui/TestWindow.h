@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "ProgramWindow.h"
-#include "TestU.h"
+#include "effcompare/core/TestU.h"
+#include "shared/gui/ProgramWindow.h"
 
 class QAction;
 class QCheckBox;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "RunBatch.h"
-#include "TestU.h"
+#include "effcompare/cli/RunBatch.h"
+#include "effcompare/core/TestU.h"
 #include "test_support.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <QtTest>
 #include <sstream>
 
-#include "GuiTestKit.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "RunBatch.h"
-#include "TestWindow.h"
+#include "effcompare/cli/RunBatch.h"
+#include "effcompare/gui/TestWindow.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/testkit/GuiTestKit.h"
 
 using namespace guitest;
 

@@ -1,4 +1,4 @@
-#include "RunBatch.h"
+#include "effscope/cli/RunBatch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "BootCli.h"
-#include "BootCluster.h"
-#include "maindea.h"
+#include "bootstrap/BootCluster.h"
+#include "effscope/core/maindea.h"
+#include "shared/cli/BootCli.h"
 
 namespace {
 
@@ -260,12 +260,6 @@ TDGP ParseDGP(const std::string& text, const std::string& option = "--dgp") {
   return dgp;
 }
 
-// The role and mark changes of the command line, applied after the data file is read.
-struct TVariableChoice {
-  std::string option;
-  std::string name;
-};
-
 struct TCommand {
   bool test = false;
   std::vector<TVariableChoice> alt_choices;
@@ -345,22 +339,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
 }
 
 void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choices) {
-  std::vector<TVariables>& rows = frame.VarArray;
-  for (const TVariableChoice& choice : choices) {
-    auto row = std::find_if(rows.begin(), rows.end(),
-                            [&](const TVariables& v) { return SameText(v.Name, choice.name); });
-    if (row == rows.end())
-      throw TUsageError{choice.option + ": the data file has no variable named '" + choice.name +
-                        "'"};
-    const std::string option =
-        choice.option.rfind("--alt-", 0) == 0 ? "--" + choice.option.substr(6) : choice.option;
-    if (option == "--input") row->Role = TRole::Input;
-    if (option == "--output") row->Role = TRole::Output;
-    if (option == "--exclude") row->Role = TRole::Excluded;
-    if (option == "--fixed") row->Fixed = true;
-    if (option == "--not-fixed") row->Fixed = false;
-    if (choice.option == "--group-by") row->GroupBy = true;
-  }
+  ApplyChoices(frame.VarArray, choices, "the data file");
 }
 
 // Runs a command line read by ParseRun as the window would run the same choices.
@@ -382,10 +361,7 @@ int Execute(const TCommand& command, TJobCli& cli) {
   }
   program.Settings = command.settings;
   program.WaitForOutputs = command.wait;
-  program.Run.Threads = command.threads;
-  program.Run.Seed = command.boot.Seed;
-  program.Run.Port = &cli.Port();
-  BootParamInit(command.boot);
+  SetUpRun(program.Run, command.threads, command.boot, cli);
   TInterruptScope interrupt(cli.Job());
   const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
   for (const std::string& file : program.FilesWritten()) out << file << '\n';

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ExitCodes.h"
+#include "shared/cli/ExitCodes.h"
 
 class TBootCluster;
 

@@ -1,11 +1,4 @@
-#include "ProgramMain.h"
-#include "RunBatch.h"
+#include "effscope/cli/RunBatch.h"
+#include "shared/cli/ProgramMain.h"
 
-#ifdef EFF_WITH_GUI
-#include "MainWindow.h"
-constexpr TRunWindow kWindow = RunWindow;
-#else
-constexpr TRunWindow kWindow = nullptr;
-#endif
-
-int main(int argc, char** argv) { return ProgramMain(argc, argv, kWindow, RunBatch); }
+int main(int argc, char** argv) { return ProgramMain(argc, argv, RunBatch); }

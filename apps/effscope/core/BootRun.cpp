@@ -4,9 +4,9 @@
 #include <memory>
 #include <thread>
 
-#include "BootProgress.h"
-#include "BootStatusU.h"
-#include "maindea.h"
+#include "bootstrap/BootProgress.h"
+#include "bootstrap/BootStatusU.h"
+#include "effscope/core/maindea.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "BootProgress.h"
-#include "BootStatusU.h"
-#include "maindea.h"
+#include "bootstrap/BootProgress.h"
+#include "bootstrap/BootStatusU.h"
+#include "effscope/core/maindea.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "DeaLP.h"
-#include "Dmatrix.h"
-#include "Variables.h"
+#include "dmatrix/Dmatrix.h"
+#include "models/DeaLP.h"
+#include "models/Variables.h"
 
 // The program's name, which heads its window captions.
 inline constexpr const char* kProgramTitle = "effscope";

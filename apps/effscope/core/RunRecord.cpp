@@ -1,11 +1,11 @@
 // The run record: what a run read, every choice it made and the command line that repeats it.
-#include "RunRecord.h"
+#include "models/RunRecord.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "BootRecord.h"
-#include "maindea.h"
+#include "bootstrap/BootRecord.h"
+#include "effscope/core/maindea.h"
 
 namespace {
 

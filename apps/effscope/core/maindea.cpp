@@ -1,4 +1,4 @@
-#include "maindea.h"
+#include "effscope/core/maindea.h"
 
 #include <unistd.h>
 

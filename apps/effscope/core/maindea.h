@@ -13,16 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "BootCluster.h"
-#include "BootForm.h"
-#include "BootIterations.h"
-#include "ModelFrameU.h"
-#include "RunContext.h"
-#include "SolveStatus.h"
-#include "TidyResults.h"
-#include "bootfront.h"
-#include "bootreport.h"
-#include "models.h"
+#include "bootstrap/BootCluster.h"
+#include "bootstrap/BootForm.h"
+#include "bootstrap/BootIterations.h"
+#include "bootstrap/RunContext.h"
+#include "bootstrap/bootfront.h"
+#include "bootstrap/bootreport.h"
+#include "effscope/core/ModelFrameU.h"
+#include "models/SolveStatus.h"
+#include "models/TidyResults.h"
+#include "models/models.h"
 
 enum class MeasureType : uint8_t { E1, E2, E3, E4, E5, EC, EA, EO, LA, Slack, Eps1, Eps2, Eps3 };
 inline constexpr int kMeasureCount = 13;

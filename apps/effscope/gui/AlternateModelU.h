@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "maindea.h"
+#include "effscope/core/maindea.h"
 
 class QLabel;
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "effscope/gui/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,21 +20,20 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "AlternateModelU.h"
-#include "BootStatusDlg.h"
-#include "BootstrapForm.h"
-#include "HelpWindow.h"
-#include "ModelFrameWidget.h"
-#include "PlotData.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "UserPort.h"
-#include "WindowRun.h"
+#include "dmatrix/UserPort.h"
+#include "effscope/gui/AlternateModelU.h"
+#include "effscope/gui/ModelFrameWidget.h"
+#include "plots/PlotData.h"
+#include "shared/gui/BootStatusDlg.h"
+#include "shared/gui/BootstrapForm.h"
+#include "shared/gui/HelpWindow.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/gui/WindowRun.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"
@@ -127,20 +126,7 @@ TMainWindow::TMainWindow(QWidget* parent)
   main_model_layout->addWidget(frame_);
 
   settings_panel_ = BuildSettings();
-  auto* splitter = new QSplitter;
-  splitter->addWidget(main_model);
-  splitter->addWidget(settings_panel_);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
-  splitter->setSizes({700, 560});
-  splitter->setChildrenCollapsible(false);
-  setCentralWidget(splitter);
-  // The results below the settings, their height set by dragging the line between them.
-  auto* results_dock = new QDockWidget("Results");
-  results_dock->setObjectName("results");
-  results_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  results_dock->setWidget(results_);
-  addDockWidget(Qt::BottomDockWidgetArea, results_dock);
+  QDockWidget* results_dock = LayOut(main_model, 700, settings_panel_, results_);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
   progress_ = new TBootStatusDlg(Port(), this);

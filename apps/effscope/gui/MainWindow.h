@@ -11,9 +11,9 @@
 #include <map>
 #include <memory>
 
-#include "BootForm.h"
-#include "ProgramWindow.h"
-#include "maindea.h"
+#include "bootstrap/BootForm.h"
+#include "effscope/core/maindea.h"
+#include "shared/gui/ProgramWindow.h"
 
 class QAction;
 class QCheckBox;

@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "ModelFrameU.h"
+#include "effscope/core/ModelFrameU.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <thread>
 
-#include "RunBatch.h"
-#include "TestPorts.h"
+#include "effscope/cli/RunBatch.h"
 #include "fixtures.h"
+#include "shared/testkit/TestPorts.h"
 
 namespace {
 

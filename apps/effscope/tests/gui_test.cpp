@@ -27,17 +27,17 @@
 #include <sstream>
 #include <thread>
 
-#include "AlternateModelU.h"
-#include "BootStatusDlg.h"
-#include "BootstrapForm.h"
-#include "GuiTestKit.h"
-#include "MainWindow.h"
-#include "ModelFrameWidget.h"
-#include "PlotData.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "RunBatch.h"
-#include "WindowRun.h"
+#include "effscope/cli/RunBatch.h"
+#include "effscope/gui/AlternateModelU.h"
+#include "effscope/gui/MainWindow.h"
+#include "effscope/gui/ModelFrameWidget.h"
+#include "plots/PlotData.h"
+#include "shared/gui/BootStatusDlg.h"
+#include "shared/gui/BootstrapForm.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/gui/WindowRun.h"
+#include "shared/testkit/GuiTestKit.h"
 
 using namespace guitest;
 

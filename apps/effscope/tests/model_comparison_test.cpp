@@ -8,9 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "RunBatch.h"
-#include "TestPorts.h"
+#include "effscope/cli/RunBatch.h"
 #include "fixtures.h"
+#include "shared/testkit/TestPorts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "RunBatch.h"
+#include "prodshift/cli/RunBatch.h"
 
 #include <unistd.h>
 
@@ -8,9 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "BootCli.h"
-#include "BootCluster.h"
-#include "mainmalm.h"
+#include "bootstrap/BootCluster.h"
+#include "prodshift/core/mainmalm.h"
+#include "shared/cli/BootCli.h"
 
 namespace {
 
@@ -189,11 +189,6 @@ void ApplyReport(TMalmquistSettings& settings, const std::string& word) {
   throw TUsageError{"unknown report '" + word + "'"};
 }
 
-struct TVariableChoice {
-  std::string option;
-  std::string name;
-};
-
 struct TCommand {
   std::vector<std::string> period_files;
   std::vector<std::string> price_files;
@@ -313,19 +308,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
 }
 
 void ApplyChoices(TMalmquistProgram& program, const std::vector<TVariableChoice>& choices) {
-  std::vector<TVariables>& rows = program.VarArray;
-  for (const TVariableChoice& choice : choices) {
-    auto row = std::find_if(rows.begin(), rows.end(),
-                            [&](const TVariables& v) { return SameText(v.Name, choice.name); });
-    if (row == rows.end())
-      throw TUsageError{choice.option + ": the first period file has no variable named '" +
-                        choice.name + "'"};
-    if (choice.option == "--input") row->Role = TRole::Input;
-    if (choice.option == "--output") row->Role = TRole::Output;
-    if (choice.option == "--exclude") row->Role = TRole::Excluded;
-    if (choice.option == "--fixed") row->Fixed = true;
-    if (choice.option == "--group-by") row->GroupBy = true;
-  }
+  ApplyChoices(program.VarArray, choices, "the first period file");
 }
 
 // Runs a command line read by ParseRun as the window would run the same choices.
@@ -350,10 +333,7 @@ int Execute(const TCommand& command, TJobCli& cli) {
   ApplyChoices(program, command.choices);
   program.Settings = command.settings;
   program.WaitForOutputs = command.wait;
-  program.Run.Threads = command.threads;
-  program.Run.Seed = command.boot.Seed;
-  program.Run.Port = &cli.Port();
-  BootParamInit(command.boot);
+  SetUpRun(program.Run, command.threads, command.boot, cli);
   TInterruptScope interrupt(cli.Job());
   const TRunOutcome outcome = program.RunButtonClick();
   for (const std::string& file : program.FilesWritten()) out << file << '\n';

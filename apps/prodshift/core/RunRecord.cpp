@@ -1,12 +1,12 @@
 // The run record of a Malmquist run: what it read, every choice it made and the command line
 // that repeats it.
-#include "RunRecord.h"
+#include "models/RunRecord.h"
 
 #include <array>
 #include <utility>
 
-#include "BootRecord.h"
-#include "mainmalm.h"
+#include "bootstrap/BootRecord.h"
+#include "prodshift/core/mainmalm.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <mutex>
 #include <thread>
 
-#include "BootCluster.h"
-#include "BootProgress.h"
-#include "IndexFamilies.h"
-#include "Random.h"
-#include "mainmalm.h"
+#include "bootstrap/BootCluster.h"
+#include "bootstrap/BootProgress.h"
+#include "bootstrap/Random.h"
+#include "prodshift/core/IndexFamilies.h"
+#include "prodshift/core/mainmalm.h"
 
 namespace {
 

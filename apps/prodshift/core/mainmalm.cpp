@@ -1,4 +1,4 @@
-#include "mainmalm.h"
+#include "prodshift/core/mainmalm.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,9 +8,9 @@
 #include <map>
 #include <unordered_map>
 
-#include "IndexFamilies.h"
-#include "SolveStatus.h"
 #include "effsolve.h"
+#include "models/SolveStatus.h"
+#include "prodshift/core/IndexFamilies.h"
 
 namespace {
 

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "BootCluster.h"
-#include "BootForm.h"
-#include "BootIterations.h"
-#include "DeaLP.h"
-#include "Dmatrix.h"
-#include "RunContext.h"
-#include "TidyResults.h"
-#include "Variables.h"
-#include "bootfront.h"
-#include "bootreport.h"
-#include "models.h"
+#include "bootstrap/BootCluster.h"
+#include "bootstrap/BootForm.h"
+#include "bootstrap/BootIterations.h"
+#include "bootstrap/RunContext.h"
+#include "bootstrap/bootfront.h"
+#include "bootstrap/bootreport.h"
+#include "dmatrix/Dmatrix.h"
+#include "models/DeaLP.h"
+#include "models/TidyResults.h"
+#include "models/Variables.h"
+#include "models/models.h"
 
 struct TIndexFamily;
 struct TUnitEfficiencies;

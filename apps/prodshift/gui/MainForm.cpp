@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "prodshift/gui/MainForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,14 +29,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "BootStatusDlg.h"
-#include "BootstrapForm.h"
-#include "HelpWindow.h"
-#include "PlotData.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "UserPort.h"
-#include "WindowRun.h"
+#include "dmatrix/UserPort.h"
+#include "plots/PlotData.h"
+#include "shared/gui/BootStatusDlg.h"
+#include "shared/gui/BootstrapForm.h"
+#include "shared/gui/HelpWindow.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/gui/WindowRun.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"
@@ -133,20 +133,7 @@ TMainForm::TMainForm(QWidget* parent)
 
   files_panel_ = BuildFilesPanel();
   choices_panel_ = BuildChoicesPanel();
-  auto* splitter = new QSplitter;
-  splitter->addWidget(files_panel_);
-  splitter->addWidget(choices_panel_);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
-  splitter->setSizes({760, 560});
-  splitter->setChildrenCollapsible(false);
-  setCentralWidget(splitter);
-  // The results below the settings, their height set by dragging the line between them.
-  auto* results_dock = new QDockWidget("Results");
-  results_dock->setObjectName("results");
-  results_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  results_dock->setWidget(results_);
-  addDockWidget(Qt::BottomDockWidgetArea, results_dock);
+  QDockWidget* results_dock = LayOut(files_panel_, 760, choices_panel_, results_);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
   progress_ = new TBootStatusDlg(Port(), this);

@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "BootForm.h"
-#include "ProgramWindow.h"
-#include "mainmalm.h"
+#include "bootstrap/BootForm.h"
+#include "prodshift/core/mainmalm.h"
+#include "shared/gui/ProgramWindow.h"
 
 class QAction;
 class QButtonGroup;

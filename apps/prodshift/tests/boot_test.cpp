@@ -10,9 +10,9 @@
 #include <map>
 #include <set>
 
-#include "IndexFamilies.h"
-#include "TestPorts.h"
-#include "mainmalm.h"
+#include "prodshift/core/IndexFamilies.h"
+#include "prodshift/core/mainmalm.h"
+#include "shared/testkit/TestPorts.h"
 #include "test_support.h"
 
 namespace {

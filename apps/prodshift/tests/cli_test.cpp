@@ -7,9 +7,9 @@
 #include <set>
 #include <sstream>
 
-#include "RunBatch.h"
 #include "effsolve.h"
-#include "mainmalm.h"
+#include "prodshift/cli/RunBatch.h"
+#include "prodshift/core/mainmalm.h"
 #include "test_support.h"
 
 namespace {

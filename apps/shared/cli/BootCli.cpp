@@ -1,4 +1,4 @@
-#include "BootCli.h"
+#include "shared/cli/BootCli.h"
 
 #include <algorithm>
 #include <cctype>
@@ -114,6 +114,32 @@ int TJobCli::RunError(int usage_code, int file_code) {
   err_ << message.str() << std::flush;
   cluster_.Abort(code);
   return code;
+}
+
+void ApplyChoices(std::vector<TVariables>& rows, const std::vector<TVariableChoice>& choices,
+                  const std::string& source) {
+  for (const TVariableChoice& choice : choices) {
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const TVariables& v) { return SameText(v.Name, choice.name); });
+    if (row == rows.end())
+      throw TUsageError{choice.option + ": " + source + " has no variable named '" + choice.name +
+                        "'"};
+    const std::string option =
+        choice.option.rfind("--alt-", 0) == 0 ? "--" + choice.option.substr(6) : choice.option;
+    if (option == "--input") row->Role = TRole::Input;
+    if (option == "--output") row->Role = TRole::Output;
+    if (option == "--exclude") row->Role = TRole::Excluded;
+    if (option == "--fixed") row->Fixed = true;
+    if (option == "--not-fixed") row->Fixed = false;
+    if (choice.option == "--group-by") row->GroupBy = true;
+  }
+}
+
+void SetUpRun(TRunContext& run, int32_t threads, const TBootstrapSettings& boot, TJobCli& cli) {
+  run.Threads = threads;
+  run.Seed = boot.Seed;
+  run.Port = &cli.Port();
+  BootParamInit(boot);
 }
 
 bool AnswerWithoutRunning(const TCliProgram& program, const std::vector<std::string>& args,

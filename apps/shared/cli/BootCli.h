@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "BootCluster.h"
-#include "BootForm.h"
-#include "CliCommon.h"
-#include "ExitCodes.h"
+#include "bootstrap/BootCluster.h"
+#include "bootstrap/BootForm.h"
+#include "bootstrap/RunContext.h"
+#include "models/Variables.h"
+#include "shared/cli/CliCommon.h"
+#include "shared/cli/ExitCodes.h"
 
 // The bootstrap options that `effscope run`, `effscope test` and `prodshift run` share, with
 // their window captions:
@@ -79,6 +81,22 @@ class TJobCli {
   TProgressPort progress_port_;
   TRankPort rank_port_;
 };
+
+// A variable option of a command line (--input NAME, --output, --exclude, --fixed, --not-fixed,
+// --group-by, and the test's --alt- forms of the roles and marks) with the name it gives.
+struct TVariableChoice {
+  std::string option;
+  std::string name;
+};
+
+// Gives each choice's variable (its row by name, letter case aside) the role or mark the option
+// says. A name no row has is a usage error naming the option and `source` ("the data file").
+void ApplyChoices(std::vector<TVariables>& rows, const std::vector<TVariableChoice>& choices,
+                  const std::string& source);
+
+// The run's record from a command line: its threads (--threads), its seed (--seed) and the port of
+// this rank of the job; the other bootstrap settings go to BootParams.
+void SetUpRun(TRunContext& run, int32_t threads, const TBootstrapSettings& boot, TJobCli& cli);
 
 // What the skeleton below needs to know of a bootstrapping program's command line.
 struct TCliProgram {

@@ -1,4 +1,4 @@
-#include "CliCommon.h"
+#include "shared/cli/CliCommon.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 
 #ifdef EFF_WITH_PLOTS
-#include "OffscreenPlots.h"
+#include "plots/OffscreenPlots.h"
 #endif
 
 int ParseThreads(const std::string& text) {

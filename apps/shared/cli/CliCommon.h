@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "ExitCodes.h"
-#include "OutputFiles.h"
-#include "TextForm.h"
-#include "UserPort.h"
+#include "dmatrix/OutputFiles.h"
+#include "dmatrix/TextForm.h"
+#include "dmatrix/UserPort.h"
+#include "shared/cli/ExitCodes.h"
 
 // A wrong command line; `message` is said with a pointer to --help.
 struct TUsageError {

@@ -1,7 +1,7 @@
 // The exit codes of the programs' command lines.
 #pragma once
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 inline constexpr int kExitFinished = 0;      // every file was written
 inline constexpr int kExitChecksFailed = 1;  // a check of the data failed (each problem said)

@@ -7,20 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "BootCluster.h"
-#include "TextForm.h"
+#include "bootstrap/BootCluster.h"
+#include "dmatrix/TextForm.h"
 #ifdef EFF_WITH_MPI
-#include "MpiCluster.h"
+#include "bootstrap/mpi/MpiCluster.h"
 #endif
 
-using TRunWindow = int (*)(int argc, char** argv);
+#ifdef EFF_WITH_GUI
+// The window program, as each program's window header declares it.
+int RunWindow(int argc, char** argv);
+#endif
+
 using TRunBatch = int (*)(const std::vector<std::string>& args, std::ostream& out,
                           std::ostream& err, TBootCluster& cluster);
 
-// `run_window` is null in a build without windows.
-inline int ProgramMain(int argc, char** argv, TRunWindow run_window, TRunBatch run_batch) {
+inline int ProgramMain(int argc, char** argv, TRunBatch run_batch) {
   InitDecimalSeparatorFromLocale();
-  if (run_window != nullptr && argc <= 1) return run_window(argc, argv);
+#ifdef EFF_WITH_GUI
+  if (argc <= 1) return RunWindow(argc, argv);
+#endif
 #ifdef EFF_WITH_MPI
   // Started by mpirun, each rank runs a share of a bootstrap's iterations.
   TMpiCluster cluster(&argc, &argv);

@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "BootForm.h"
+#include "bootstrap/BootForm.h"
 
 class QCheckBox;
 class QComboBox;

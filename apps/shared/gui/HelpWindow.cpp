@@ -1,4 +1,4 @@
-#include "HelpWindow.h"
+#include "shared/gui/HelpWindow.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -19,7 +19,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 
 namespace {
 
@@ -46,16 +48,38 @@ QString ManualKey(const QString& manual) {
 bool MakeCollection(const QString& collection, const QString& manual, QString& problem) {
   QHelpEngine engine(collection);
   engine.setReadOnly(false);
-  if (!engine.setupData() || !engine.registerDocumentation(manual)) {
+  // Set up again after the registration, so that no setup is left to start an indexing of its
+  // own once the search engine exists.
+  if (!engine.setupData() || !engine.registerDocumentation(manual) || !engine.setupData()) {
     problem = "The manual " + manual + " could not be opened: " + engine.error();
     return false;
   }
+  // The index is built on a thread of the search engine's; a collection without it is not put
+  // in place. The engine may start an indexing of its own besides the one asked for: the index
+  // is complete once every indexing started has finished and none follows for a moment.
   QHelpSearchEngine* search = engine.searchEngine();
   QEventLoop indexing;
-  QObject::connect(search, &QHelpSearchEngine::indexingFinished, &indexing, &QEventLoop::quit);
+  QTimer quiet;
+  quiet.setSingleShot(true);
+  QObject::connect(&quiet, &QTimer::timeout, &indexing, &QEventLoop::quit);
+  int running = 0;
+  bool indexed = false;
+  QObject::connect(search, &QHelpSearchEngine::indexingStarted, &indexing, [&] {
+    ++running;
+    quiet.stop();
+  });
+  QObject::connect(search, &QHelpSearchEngine::indexingFinished, &indexing, [&] {
+    indexed = true;
+    if (--running <= 0) quiet.start(std::chrono::milliseconds(500));
+  });
+  QTimer::singleShot(std::chrono::minutes(2), &indexing, [&] {
+    indexed = false;
+    indexing.quit();
+  });
   search->reindexDocumentation();
   indexing.exec();
-  return true;
+  if (!indexed) problem = "The search index of the manual " + manual + " could not be built.";
+  return indexed;
 }
 
 QStringList& AddedFolders() {

@@ -1,14 +1,15 @@
-#include "ProgramWindow.h"
+#include "shared/gui/ProgramWindow.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QStatusBar>
 
-#include "HelpWindow.h"
-#include "QtUserPort.h"
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
+#include "shared/gui/HelpWindow.h"
+#include "shared/gui/QtUserPort.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"
@@ -40,6 +41,24 @@ QAction* TProgramWindow::AddHelpMenu() {
   help->addAction("&How to Use Help", this, [this] { port_->ShowHelp("help"); });
   help->addSeparator();
   return help->addAction("&About...", this, &TProgramWindow::ShowAbout);
+}
+
+QDockWidget* TProgramWindow::LayOut(QWidget* settings, int settings_width, QWidget* choices,
+                                    QWidget* results) {
+  auto* splitter = new QSplitter;
+  splitter->addWidget(settings);
+  splitter->addWidget(choices);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitter->setSizes({settings_width, 560});
+  splitter->setChildrenCollapsible(false);
+  setCentralWidget(splitter);
+  auto* dock = new QDockWidget("Results");
+  dock->setObjectName("results");
+  dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  dock->setWidget(results);
+  addDockWidget(Qt::BottomDockWidgetArea, dock);
+  return dock;
 }
 
 void TProgramWindow::FitToScreen(QDockWidget* results) {

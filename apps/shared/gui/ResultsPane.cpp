@@ -1,4 +1,4 @@
-#include "ResultsPane.h"
+#include "shared/gui/ResultsPane.h"
 
 #include <QAbstractAxis>
 #include <QChart>
@@ -23,8 +23,8 @@
 #include <cmath>
 #include <exception>
 
-#include "PlotCharts.h"
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
+#include "plots/PlotCharts.h"
 
 TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   choose_save_ = [this](const QString& suggested) {

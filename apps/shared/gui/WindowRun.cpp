@@ -1,4 +1,4 @@
-#include "WindowRun.h"
+#include "shared/gui/WindowRun.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "UserPort.h"
-#include "WorkingFolder.h"
+#include "dmatrix/UserPort.h"
+#include "shared/gui/WorkingFolder.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"

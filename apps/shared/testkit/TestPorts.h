@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 // A recording port that asks to cancel once the progress bar of the iterations (the model line
 // "Running bootstrap iterations") has reached `cancel_at`: a user who presses Cancel after that
