@@ -338,25 +338,19 @@ TCommand ParseRun(const std::vector<std::string>& args) {
   return command;
 }
 
-void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choices) {
-  ApplyChoices(frame.VarArray, choices, "the data file");
-}
-
 // Runs a command line read by ParseRun as the window would run the same choices.
 int Execute(const TCommand& command, TJobCli& cli) {
-  std::ostream& out = cli.Out();
-  std::ostream& err = cli.Err();
   TDeaProgram program;
   program.Cluster = &cli.Cluster();
   const std::string warning = program.MainModel.OpenDataFile(command.data_file);
   if (!warning.empty()) ShowWarning(warning);
   if (!command.obs_file.empty()) program.OpenObservationFile(command.obs_file);
   if (!command.price_file.empty()) program.OpenPriceFile(command.price_file);
-  ApplyChoices(program.MainModel, command.choices);
+  ApplyChoices(program.MainModel.VarArray, command.choices, "the data file");
   program.MainModel.SetDGP(command.dgp);
   if (command.test) {
     program.OpenTest();
-    ApplyChoices(program.AlternateModel, command.alt_choices);
+    ApplyChoices(program.AlternateModel.VarArray, command.alt_choices, "the data file");
     if (command.alt_dgp_given) program.AlternateModel.SetDGP(command.alt_dgp);
   }
   program.Settings = command.settings;
@@ -364,15 +358,15 @@ int Execute(const TCommand& command, TJobCli& cli) {
   SetUpRun(program.Run, command.threads, command.boot, cli);
   TInterruptScope interrupt(cli.Job());
   const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
-  for (const std::string& file : program.FilesWritten()) out << file << '\n';
+  for (const std::string& file : program.FilesWritten()) cli.Out() << file << '\n';
   if (outcome == TRunOutcome::kFinished && !command.plots.empty())
-    DrawPlots(TRunPlots::kEffscope, program.FilesWritten(), command.plots, out);
+    DrawPlots(TRunPlots::kEffscope, program.FilesWritten(), command.plots, cli.Out());
   switch (outcome) {
     case TRunOutcome::kFinished:
       return cli.Agreed(program.UnitsWithoutValue > 0 ? kExitNoValue : kExitFinished);
     case TRunOutcome::kCancelled:
-      err << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
-          << program.BootCompleted << " iterations\n";
+      cli.Err() << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
+                << program.BootCompleted << " iterations\n";
       return cli.Agreed(kExitCancelled);
     case TRunOutcome::kChecksFailed:
       break;
@@ -383,7 +377,7 @@ int Execute(const TCommand& command, TJobCli& cli) {
                   [](MeasureType MT) {
                     return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
                   }))
-    err << "effscope: give the input prices with --prices FILE\n";
+    cli.Err() << "effscope: give the input prices with --prices FILE\n";
   return kExitChecksFailed;
 }
 

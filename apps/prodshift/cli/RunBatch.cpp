@@ -307,14 +307,8 @@ TCommand ParseRun(const std::vector<std::string>& args) {
   return command;
 }
 
-void ApplyChoices(TMalmquistProgram& program, const std::vector<TVariableChoice>& choices) {
-  ApplyChoices(program.VarArray, choices, "the first period file");
-}
-
 // Runs a command line read by ParseRun as the window would run the same choices.
 int Execute(const TCommand& command, TJobCli& cli) {
-  std::ostream& out = cli.Out();
-  std::ostream& err = cli.Err();
   TMalmquistProgram program;
   program.Cluster = &cli.Cluster();
   if (!program.OpenDataFiles(command.period_files)) return kExitChecksFailed;
@@ -330,41 +324,42 @@ int Execute(const TCommand& command, TJobCli& cli) {
       throw TUsageError{"--base-period: no period is labelled '" + command.base_period + "'"};
     for (TSet* set : sets) set->BaseRB = set == *base;
   }
-  ApplyChoices(program, command.choices);
+  ApplyChoices(program.VarArray, command.choices, "the first period file");
   program.Settings = command.settings;
   program.WaitForOutputs = command.wait;
   SetUpRun(program.Run, command.threads, command.boot, cli);
   TInterruptScope interrupt(cli.Job());
   const TRunOutcome outcome = program.RunButtonClick();
-  for (const std::string& file : program.FilesWritten()) out << file << '\n';
+  for (const std::string& file : program.FilesWritten()) cli.Out() << file << '\n';
   if (outcome == TRunOutcome::kCancelled) {
-    err << "prodshift: bootstrap cancelled after " << program.BootCompleted << " iterations\n";
+    cli.Err() << "prodshift: bootstrap cancelled after " << program.BootCompleted
+              << " iterations\n";
     return cli.Agreed(kExitCancelled);
   }
   if (outcome != TRunOutcome::kFinished) {
     cli.ChecksFailed(program.ChecksFailedHere);
     if (command.settings.ModelOrient == cost && command.price_files.empty())
-      err << "prodshift: give the input prices with --prices FILE, once per period file\n";
+      cli.Err() << "prodshift: give the input prices with --prices FILE, once per period file\n";
     return kExitChecksFailed;
   }
   if (!command.plots.empty())
-    DrawPlots(TRunPlots::kProdshift, program.FilesWritten(), command.plots, out);
+    DrawPlots(TRunPlots::kProdshift, program.FilesWritten(), command.plots, cli.Out());
   bool relabel = false;
   for (size_t k = 0; k < sets.size(); ++k) relabel = relabel || &program.Set(k + 1) != sets[k];
   if (relabel && !command.labels_given)
-    err << "prodshift: to run the periods in another order, give labels that sort in that "
-           "order with --labels L1,L2,... (in sorted path order)\n";
+    cli.Err() << "prodshift: to run the periods in another order, give labels that sort in that "
+                 "order with --labels L1,L2,... (in sorted path order)\n";
   if (program.InfeasibleCount() > 0)
-    err << "prodshift: " << program.InfeasibleCount()
-        << " cross-period efficiencies are infeasible (the unit lies outside that period's "
-           "technology); the indices that use them are empty cells\n";
+    cli.Err() << "prodshift: " << program.InfeasibleCount()
+              << " cross-period efficiencies are infeasible (the unit lies outside that period's "
+                 "technology); the indices that use them are empty cells\n";
   const std::vector<std::string>& missing = program.MissingValues();
   if (missing.empty()) return cli.Agreed(kExitFinished);
   const size_t shown = std::min<size_t>(missing.size(), 10);
-  for (size_t k = 0; k < shown; ++k) err << "prodshift: " << missing[k] << '\n';
+  for (size_t k = 0; k < shown; ++k) cli.Err() << "prodshift: " << missing[k] << '\n';
   if (missing.size() > shown)
-    err << "prodshift: " << missing.size() - shown << " more efficiencies are missing\n";
-  err << "prodshift: the indices that use a missing efficiency are empty cells\n";
+    cli.Err() << "prodshift: " << missing.size() - shown << " more efficiencies are missing\n";
+  cli.Err() << "prodshift: the indices that use a missing efficiency are empty cells\n";
   return cli.Agreed(kExitNoValue);
 }
 
