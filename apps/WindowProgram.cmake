@@ -8,8 +8,8 @@ function(eff_window_program program)
   add_library(${program}_gui STATIC ${ARG_SOURCES})
   set_target_properties(${program}_gui PROPERTIES AUTOMOC ON)
   target_compile_definitions(${program}_gui PRIVATE EFF_VERSION="${PROJECT_VERSION}")
-  target_include_directories(${program}_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/gui)
-  target_link_libraries(${program}_gui PUBLIC ${program}_core ${ARG_LINK} effplots Qt6::Widgets
+  target_include_directories(${program}_gui PUBLIC ${PROJECT_SOURCE_DIR}/apps)
+  target_link_libraries(${program}_gui PUBLIC ${program}_core ${ARG_LINK} shared_gui Qt6::Widgets
                                               eff_options)
   target_link_libraries(${program} PRIVATE ${program}_gui)
   target_compile_definitions(${program} PRIVATE EFF_WITH_GUI)

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "effscope/core/maindea.h"
 #include "effsolve.h"
-#include "maindea.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ TTiming RunOnce(const std::string& data, int threads) {
   program.MainModel.OpenDataFile(data);
   program.Settings.Include = {MeasureType::E1};
   program.Settings.Bootstrap = true;
-  program.Threads = threads;
+  program.Run.Threads = threads;
+  program.Run.Seed = kSeed;
   TBootstrapSettings boot;
   boot.Iterations = kIterations;
   boot.Seed = kSeed;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "effscope/core/maindea.h"
 #include "effsolve.h"
-#include "maindea.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ TTiming TestOnce(const std::string& data, int threads) {
   program.MainModel.SetDGP({inp, crs});
   program.OpenTest();
   program.AlternateModel.SetDGP({inp, vrs});
-  program.Threads = threads;
+  program.Run.Threads = threads;
+  program.Run.Seed = kSeed;
   TBootstrapSettings boot;
   boot.Iterations = kIterations;
   boot.Seed = kSeed;

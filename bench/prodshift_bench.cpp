@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "RunBatch.h"
 #include "bench_data.h"
+#include "prodshift/cli/RunBatch.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
       best_cpu = cpu;
     }
     listed = out.str();
-    if (code != kExitFinished && code != kExitMissing) {
+    if (code != kExitFinished && code != kExitNoValue) {
       std::fprintf(stderr, "run failed with exit code %d:\n%s", code, err.str().c_str());
       return 1;
     }

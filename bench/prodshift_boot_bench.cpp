@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "RunBatch.h"
 #include "bench_data.h"
+#include "prodshift/cli/RunBatch.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const double wall0 = WallSeconds(), cpu0 = CpuSeconds();
     const int code = RunBatch(args, out, err);
     const double wall = WallSeconds() - wall0, cpu = CpuSeconds() - cpu0;
-    if (code != kExitFinished && code != kExitMissing) {
+    if (code != kExitFinished && code != kExitNoValue) {
       std::fprintf(stderr, "run failed with exit code %d:\n%s", code, err.str().c_str());
       return 1;
     }

@@ -1,4 +1,4 @@
-#include "BootCluster.h"
+#include "bootstrap/BootCluster.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "BootForm.h"
+#include "bootstrap/BootForm.h"
 
 #include <algorithm>
 
@@ -19,5 +19,4 @@ void BootParamInit(const TBootstrapSettings& settings) {
   BootParams.Iterations = std::clamp(settings.Iterations, kMinIterations, kMaxIterations);
   BootParams.FullReport = settings.FullIterationResults;
   BootParams.DrawFiles = settings.DrawFiles;
-  BootParams.Seed = settings.Seed;
 }

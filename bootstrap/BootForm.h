@@ -1,5 +1,6 @@
 // The bootstrap settings: the program-wide record every bootstrap consumer copies when it is
 // created, the values of the settings window that fills it, and the step from one to the other.
+// The window itself is apps/shared/gui/BootstrapForm.h.
 #pragma once
 
 #include <array>
@@ -49,9 +50,6 @@ struct TBootParameters {
   // Write the projected reference set ("RadialSet.csv") and every pseudo-efficiency drawn
   // ("RandomTheta.csv") of the smoothed bootstrap; FullReport writes them too.
   bool DrawFiles = false;
-  // The seed of the bootstrap's random numbers: 0 = a seed from the clock, taken when the
-  // bootstrap starts; any other value gives the same draws, and so the same results, every time.
-  uint32_t Seed = 0;
 
   bool operator==(const TBootParameters&) const = default;
 };
@@ -92,14 +90,15 @@ struct TBootstrapSettings {
   bool FullIterationResults = false;
   // "Draw Files".
   bool DrawFiles = false;
-  // "Seed": 0 = from the clock.
+  // "Seed": 0 = from the clock. It goes to the run's record (TRunContext::Seed), not to
+  // BootParams: the seed belongs to a run.
   uint32_t Seed = 0;
 };
 
 // Copies the window's settings into BootParams: SubSample = (Procedure = 0), Homogenous =
 // (Procedure = 1), Heterogenous = false, KernelCore = the chosen index, KernelArraySize = 10000,
-// Smoothing and SampleShare = their percentages / 100, Iterations, FullReport, DrawFiles and Seed
-// as chosen. The declared-only fields are left as they are. Values outside the spin fields' ranges
+// Smoothing and SampleShare = their percentages / 100, Iterations, FullReport and DrawFiles as
+// chosen. The declared-only fields are left as they are. Values outside the spin fields' ranges
 // are brought to the nearest bound, as the spin fields themselves do; a kernel index outside the
 // list selects Gaussian, the kernel the smoother always uses.
 void BootParamInit(const TBootstrapSettings& settings);

@@ -1,8 +1,8 @@
-#include "BootHints.h"
+#include "bootstrap/BootHints.h"
 
 #include <algorithm>
 
-#include "bootfront.h"
+#include "bootstrap/bootfront.h"
 
 TRowOrigin ScreenedOrigin(const TParetoModel& screened, const TRowOrigin& origin) {
   TRowOrigin rows;

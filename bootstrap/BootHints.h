@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "BootCluster.h"
-#include "models.h"
+#include "bootstrap/BootCluster.h"
+#include "models/models.h"
 
 class TBootFront;
 

@@ -1,4 +1,4 @@
-#include "BootIterations.h"
+#include "bootstrap/BootIterations.h"
 
 #include <unistd.h>
 
@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "dmatrix/UserPort.h"
 
 TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32_t threads,
                                   const std::function<TIterationWork()>& worker,
@@ -40,7 +42,10 @@ TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32
   std::string last_model;
   bool cancelled = false;
 
+  // The workers speak through the caller's port.
+  TUserPort* const port = &UserPort();
   auto work = [&]() {
+    const TScopedUserPort worker_port(port);
     try {
       const TIterationWork iteration = worker();
       std::string last;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "BootCluster.h"
-#include "BootStatusU.h"
+#include "bootstrap/BootCluster.h"
+#include "bootstrap/BootStatusU.h"
 
 class TBootReport;
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "BootStatusU.h"
-#include "bootfront.h"
+#include "bootstrap/BootStatusU.h"
+#include "bootstrap/bootfront.h"
 
 class TBootProgressScope {
  public:

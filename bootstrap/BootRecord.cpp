@@ -1,4 +1,4 @@
-#include "BootRecord.h"
+#include "bootstrap/BootRecord.h"
 
 #include <cmath>
 
@@ -10,8 +10,8 @@ bool Subsample(const TBootParameters& params) { return params.SubSample && !para
 
 }  // namespace
 
-void PutBootstrapRecord(TRunRecord& record, const TBootParameters& params, uint32_t seed_used,
-                        int32_t completed, bool cancelled) {
+void PutBootstrapRecord(TRunRecord& record, const TBootParameters& params, uint32_t seed,
+                        uint32_t seed_used, int32_t completed, bool cancelled) {
   record.Put("Procedure", Subsample(params) ? kProcedureNames[0] : kProcedureNames[1]);
   record.Put("Iterations", std::to_string(params.Iterations));
   record.Put("Sample share in %", Percent(params.SampleShare));
@@ -19,7 +19,7 @@ void PutBootstrapRecord(TRunRecord& record, const TBootParameters& params, uint3
   record.Put("Kernel Core", kKernelCoreNames[params.KernelCore]);
   record.Put("Full Iteration Results", params.FullReport ? "on" : "off");
   record.Put("Draw Files", params.DrawFiles ? "on" : "off");
-  record.Put("Seed", std::to_string(params.Seed));
+  record.Put("Seed", std::to_string(seed));
   record.Put("seed used", std::to_string(seed_used));
   record.Put("iterations completed", std::to_string(completed));
   record.Put("cancelled", cancelled ? "yes" : "no");

@@ -1,6 +1,6 @@
-#include "BootStatusU.h"
+#include "bootstrap/BootStatusU.h"
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 void TBootStatus::SetModelLine(const std::string& text) {
   model_line_ = text;

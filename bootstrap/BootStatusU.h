@@ -1,7 +1,7 @@
 // The progress state of a bootstrap run ("Bootstrapping"): a model line, an iteration line, a
 // progress bar and a cancel flag. The state is kept here and every change is forwarded to the
 // progress display of the installed user port, so the same run drives a window, a terminal line
-// or a test recorder.
+// or a test recorder. The progress window is apps/shared/gui/BootStatusDlg.h.
 #pragma once
 
 #include <cstdint>

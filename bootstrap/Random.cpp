@@ -1,11 +1,6 @@
-#include "Random.h"
+#include "bootstrap/Random.h"
 
 #include <chrono>
-
-TRandomGenerator& ProgramRandom() {
-  static TRandomGenerator generator;
-  return generator;
-}
 
 uint32_t ClockSeed() {
   const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();

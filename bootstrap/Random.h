@@ -1,7 +1,7 @@
-// The program's pseudo-random generator: a 32-bit linear congruential generator. Every random
-// number of a bootstrap (kernel draws, subsample memberships) comes from it, drawn in iteration
-// order on one thread, so that a seed fixes the whole bootstrap whatever the number of threads
-// that later solve the iterations.
+// The bootstrap's pseudo-random generator: a 32-bit linear congruential generator. Every random
+// number of a bootstrap (kernel draws, subsample memberships) comes from the run's own generator
+// (TRunContext), drawn in iteration order on one thread, so that a seed fixes the whole bootstrap
+// whatever the number of threads that later solve the iterations.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,6 @@ class TRandomGenerator {
  private:
   uint32_t seed_ = 0;
 };
-
-// The program-wide generator. Only the thread that prepares a bootstrap draws from it.
-TRandomGenerator& ProgramRandom();
 
 // A seed from the clock (the low 32 bits of the high-resolution clock), for runs that ask for no
 // particular seed.

@@ -1,10 +1,10 @@
-#include "bootfront.h"
+#include "bootstrap/bootfront.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "BootCluster.h"
+#include "bootstrap/BootCluster.h"
 
 namespace {
 

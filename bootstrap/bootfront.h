@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "BootForm.h"
-#include "DeaLP.h"
-#include "Dmatrix.h"
-#include "Random.h"
-#include "kde.h"
+#include "bootstrap/BootForm.h"
+#include "bootstrap/Random.h"
+#include "bootstrap/kde.h"
+#include "dmatrix/Dmatrix.h"
+#include "models/DeaLP.h"
 
 // The progress of a preparation: what is being done ("Drawing pseudo-efficiencies"), the steps
 // done and their total. Returns false to stop the preparation (a cancel).

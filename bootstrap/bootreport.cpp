@@ -1,4 +1,4 @@
-#include "bootreport.h"
+#include "bootstrap/bootreport.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "BootForm.h"
-#include "Dmatrix.h"
+#include "bootstrap/BootForm.h"
+#include "dmatrix/Dmatrix.h"
 
 // The report is itself the result table: one row per unit and average unit, seven summary rows
 // ("Count", "SD", "Mean", "Median", "GeoMean", "Min", "Max") and one "GroupMean_" row per group;

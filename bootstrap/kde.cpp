@@ -1,4 +1,4 @@
-#include "kde.h"
+#include "bootstrap/kde.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "BootForm.h"
-#include "Dmatrix.h"
-#include "Random.h"
+#include "bootstrap/BootForm.h"
+#include "bootstrap/Random.h"
+#include "dmatrix/Dmatrix.h"
 
 // The density the smoother draws from, at the points `at`: the Gaussian kernel with TKDE's
 // bandwidth over TKDE's working sample of Data. With Reflection the density is folded at 1: twice

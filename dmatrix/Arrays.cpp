@@ -1,4 +1,4 @@
-#include "Arrays.h"
+#include "dmatrix/Arrays.h"
 
 #include <cmath>
 #include <fstream>
@@ -6,9 +6,9 @@
 #include <ostream>
 #include <sstream>
 
-#include "OutputFiles.h"
-#include "TextForm.h"
-#include "UserPort.h"
+#include "dmatrix/OutputFiles.h"
+#include "dmatrix/TextForm.h"
+#include "dmatrix/UserPort.h"
 
 // ---------------------------------------------------------------------------------------------
 // TArray

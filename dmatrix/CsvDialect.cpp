@@ -1,4 +1,4 @@
-#include "CsvDialect.h"
+#include "dmatrix/CsvDialect.h"
 
 #include <array>
 

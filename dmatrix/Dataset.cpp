@@ -1,4 +1,4 @@
-#include "Dataset.h"
+#include "dmatrix/Dataset.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,9 +13,9 @@
 #include <iterator>
 #include <new>
 
-#include "CsvDialect.h"
-#include "TextForm.h"
-#include "UserPort.h"
+#include "dmatrix/CsvDialect.h"
+#include "dmatrix/TextForm.h"
+#include "dmatrix/UserPort.h"
 
 namespace {
 

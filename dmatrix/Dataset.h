@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Arrays.h"
-#include "OutputFiles.h"
+#include "dmatrix/Arrays.h"
+#include "dmatrix/OutputFiles.h"
 
 // A list of names that keeps insertion order, allows duplicates and is searched without regard
 // to case.

@@ -2,7 +2,7 @@
 // and writers, matrix algebra, and the error, warning and message routines.
 #pragma once
 
-#include "Arrays.h"
-#include "Dataset.h"
-#include "TextForm.h"
-#include "UserPort.h"
+#include "dmatrix/Arrays.h"
+#include "dmatrix/Dataset.h"
+#include "dmatrix/TextForm.h"
+#include "dmatrix/UserPort.h"

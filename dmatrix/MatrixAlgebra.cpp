@@ -2,8 +2,8 @@
 // and least-squares regression.
 #include <cmath>
 
-#include "Arrays.h"
-#include "UserPort.h"
+#include "dmatrix/Arrays.h"
+#include "dmatrix/UserPort.h"
 
 TDoubleArray TDoubleArray::PostMultiplyBy(const TDoubleArray& B) const {
   TDoubleArray product;

@@ -1,4 +1,4 @@
-#include "OutputFiles.h"
+#include "dmatrix/OutputFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,8 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<TOutputSession*> active_session{nullptr};
-// Guards the written list of the active session: a file may be completed on a worker thread.
+// The sessions of the runs in progress, latest last: runs side by side in one process (on threads
+// of their own) each have one. Guarded by sessions_mutex.
+std::vector<TOutputSession*> sessions;
+std::mutex sessions_mutex;
+// Guards the written lists of the sessions: a file may be completed on a worker thread.
 std::mutex written_mutex;
 
 // A path as the same file is named whatever the spelling: the canonical folder (links and "."
@@ -188,15 +191,31 @@ TOutputSession::TOutputSession(const std::vector<std::string>& inputs,
   for (const std::string& output : outputs) planned_.push_back(OutputKey(output));
   std::sort(planned_.begin(), planned_.end());
   Lock(outputs, options);
-  previous_ = active_session.exchange(this);
+  const std::lock_guard<std::mutex> guard(sessions_mutex);
+  sessions.push_back(this);
 }
 
 TOutputSession::~TOutputSession() {
-  active_session.store(previous_);
+  {
+    const std::lock_guard<std::mutex> guard(sessions_mutex);
+    sessions.erase(std::find(sessions.begin(), sessions.end(), this));
+  }
   locks_.clear();
 }
 
-TOutputSession* TOutputSession::Active() { return active_session.load(); }
+TOutputSession* TOutputSession::Active() {
+  const std::lock_guard<std::mutex> guard(sessions_mutex);
+  return sessions.empty() ? nullptr : sessions.back();
+}
+
+TOutputSession* TOutputSession::For(const std::string& path) {
+  const std::string key = OutputKey(path);
+  const std::lock_guard<std::mutex> guard(sessions_mutex);
+  for (auto session = sessions.rbegin(); session != sessions.rend(); ++session)
+    if (std::binary_search((*session)->planned_.begin(), (*session)->planned_.end(), key))
+      return *session;
+  return sessions.empty() ? nullptr : sessions.back();
+}
 
 void TOutputSession::Lock(const std::vector<std::string>& outputs, const TOutputOptions& options) {
   // Every run takes its locks in the same order (by lock file), so that two waiting runs never
@@ -314,7 +333,7 @@ std::string UniqueSuffix() {
 }  // namespace
 
 TTextWriter::TTextWriter(const std::string& file_name)
-    : file_name_(file_name), target_(file_name), session_(TOutputSession::Active()) {
+    : file_name_(file_name), target_(file_name), session_(TOutputSession::For(file_name)) {
   if (session_ != nullptr) {
     session_->Admit(file_name);
     sha_ = std::make_unique<TSha256>();

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Sha256.h"
-#include "UserPort.h"
+#include "dmatrix/Sha256.h"
+#include "dmatrix/UserPort.h"
 
 class TOutputSession;
 
@@ -94,8 +94,9 @@ struct TOutputOptions {
 // refused (EOutputBusy, naming the run that holds it: its program, process and start time). The
 // locks are advisory locks on hidden lock files beside the outputs; the kernel drops them when
 // the process ends, so the lock of a run that was killed is taken over at once. While it exists
-// the session is the active one: every TTextWriter must write one of its outputs, and each file
-// completed is recorded with its SHA-256 digest. Destroying it releases the locks and removes
+// every TTextWriter must write one of the outputs of a session in progress (runs side by side in
+// one process each have their own), and each file completed is recorded with its SHA-256 digest
+// in the session that named it. Destroying it releases the locks and removes
 // the lock files.
 class TOutputSession {
  public:
@@ -105,8 +106,11 @@ class TOutputSession {
   TOutputSession(const TOutputSession&) = delete;
   TOutputSession& operator=(const TOutputSession&) = delete;
 
-  // The session of the run in progress, or nullptr.
+  // The session of the run in progress (the latest one started), or nullptr.
   static TOutputSession* Active();
+  // The session of the run in progress that named `path` among its outputs; when none did, the
+  // latest one started (which refuses the file), or nullptr when no run is in progress.
+  static TOutputSession* For(const std::string& path);
 
   // Raises EInOutError when `path` is not one of the outputs named at the start.
   void Admit(const std::string& path) const;
@@ -127,5 +131,4 @@ class TOutputSession {
   std::vector<std::unique_ptr<TLock>> locks_;
   std::vector<std::string> written_;
   std::map<std::string, std::string> digests_;
-  TOutputSession* previous_ = nullptr;
 };

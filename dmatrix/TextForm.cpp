@@ -1,13 +1,16 @@
-#include "TextForm.h"
+#include "dmatrix/TextForm.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <langinfo.h>
-#include <locale.h>
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 namespace {
 char decimal_separator = '.';
@@ -173,3 +176,15 @@ std::string SafeFileName(std::string_view name) {
   }
   return safe;
 }
+
+int CompareText(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int x = std::tolower(static_cast<unsigned char>(a[i]));
+    const int y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }

@@ -39,3 +39,10 @@ std::string CsvCell(std::string_view text);
 // A file name built from file contents or labels, made safe: path separators, "..", and control
 // characters become "_", so that the name stays in the current folder and is a valid name.
 std::string SafeFileName(std::string_view name);
+
+// Compares texts without regard to the case of ASCII letters, as the platform's text sort does:
+// negative, zero or positive as `a` sorts before, with or after `b`.
+int CompareText(std::string_view a, std::string_view b);
+// The texts are the same but for the case of ASCII letters (names and words of the command
+// lines, variable names).
+bool SameText(std::string_view a, std::string_view b);

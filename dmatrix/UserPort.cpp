@@ -1,22 +1,28 @@
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
+#include <locale.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <locale.h>
 
 namespace {
 
-TRecordingPort& SilentPort() {
-  static TRecordingPort port;
+// The port of a thread on which no front end installed one: it drops what it is given (and so
+// keeps no state that threads could share).
+class TSilentPort : public TUserPort {
+ public:
+  void ShowMessage(const std::string&) override {}
+};
+
+TSilentPort& SilentPort() {
+  static TSilentPort port;
   return port;
 }
 
-TUserPort* installed_port = nullptr;
+thread_local TUserPort* installed_port = nullptr;
 
 std::string ProgramPath() {
   char buffer[4096];
@@ -64,10 +70,9 @@ bool WriteErrorLog(const std::string& FileName, const std::string& Text) {
 }
 
 void FatalError(const std::string& Text) {
-  // The message is shown even when the log cannot be written.
+  // The error is raised even when the log cannot be written.
   WriteErrorLog("error.log", Text);
-  UserPort().ShowFatal(Text);
-  std::exit(kFatalExitCode);
+  throw EFatalError(Text);
 }
 
 bool ShowWarning(const std::string& Text) {

@@ -1,7 +1,7 @@
 // The one path by which the libraries and program cores reach the user: messages, the status
 // line, progress and help. A front end installs its own port (message boxes in the window
-// programs, stderr in the batch command lines); the libraries never write to the console or open
-// a window themselves.
+// programs, stderr in the batch command lines) on the thread a run works on; the libraries never
+// write to the console or open a window themselves.
 #pragma once
 
 #include <stdexcept>
@@ -15,7 +15,7 @@ class TUserPort {
   virtual ~TUserPort() = default;
   // A message the user must see: a modal box with an OK button, or a line on stderr.
   virtual void ShowMessage(const std::string& text) = 0;
-  // The message of a fatal error, shown just before the program ends. A port whose messages
+  // The message of a fatal error, shown by the front end that caught it. A port whose messages
   // reach the user later (a window fed from a worker thread) must show it before returning.
   virtual void ShowFatal(const std::string& text) { ShowMessage(text); }
   // The status line of the main window.
@@ -36,8 +36,8 @@ class TUserPort {
   virtual bool CancelRequested() { return false; }
 };
 
-// A port that shows nothing and keeps what it was given; the default until a front end installs
-// its own, and a convenient port for tests.
+// A port that shows nothing and keeps what it was given, for a caller that reports the messages
+// itself.
 class TRecordingPort : public TUserPort {
  public:
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
@@ -48,34 +48,14 @@ class TRecordingPort : public TUserPort {
   std::vector<std::string> help_topics;
 };
 
-// A recording port that asks to cancel once the progress bar of the iterations (the model line
-// "Running bootstrap iterations") has reached `cancel_at`: a user who presses Cancel after that
-// many iterations, for tests of a cancelled run. With `cancel_at` 0 it asks at once, during the
-// preparation too.
-class TCancelPort : public TRecordingPort {
- public:
-  explicit TCancelPort(int cancel_at) : cancel_at_(cancel_at) {}
-  void SetProgressModelLine(const std::string& text) override {
-    iterating_ = text == "Running bootstrap iterations";
-  }
-  void SetProgressBar(int position, int maximum) override {
-    (void)maximum;
-    if (iterating_) position_ = position;
-  }
-  bool CancelRequested() override { return position_ >= cancel_at_; }
-
- private:
-  int cancel_at_;
-  bool iterating_ = false;
-  int position_ = 0;
-};
-
-// The installed port. InstallUserPort(nullptr) restores the silent default. The caller keeps the
-// port alive while it is installed.
+// The port installed on the calling thread. Each thread has its own: two runs side by side on
+// different threads each reach their own front end. InstallUserPort(nullptr) restores the silent
+// default. The caller keeps the port alive while it is installed.
 TUserPort& UserPort();
 void InstallUserPort(TUserPort* port);
 
-// Installs a port for the lifetime of a scope and restores the previous one afterwards.
+// Installs a port on the calling thread for the lifetime of a scope and restores the previous one
+// afterwards.
 class TScopedUserPort {
  public:
   explicit TScopedUserPort(TUserPort* port);
@@ -87,16 +67,25 @@ class TScopedUserPort {
   TUserPort* previous_;
 };
 
-// The exit code of a program ended by FatalError.
+// The exit code of a command line whose run ended on a fatal error.
 inline constexpr int kFatalExitCode = 3;
+
+// A programming error detected by the libraries (an index outside an array, a size mismatch). It
+// is not a platform error: no user action causes it, and nothing in a core catches it. The front
+// end that started the run decides what follows (the command line exits with kFatalExitCode, a
+// window shows the message in its box).
+class EFatalError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
 
 // Appends a report to the text file FileName (created when missing): a line with the running
 // program's full path, " reports at " and the current date and time; a line with Text; an empty
 // line. Returns false when the log could not be written.
 bool WriteErrorLog(const std::string& FileName, const std::string& Text);
 
-// A programming error: logs Text to "error.log" in the working directory, shows it and ends the
-// program with kFatalExitCode. Never returns.
+// A programming error: logs Text to "error.log" in the working directory and raises EFatalError
+// with Text. Never returns.
 [[noreturn]] void FatalError(const std::string& Text);
 
 // A check the user can fix: shows Text and returns false, so that callers can write

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Dmatrix.h"
-#include "TestU.h"
+#include "dmatrix/Dmatrix.h"
+#include "effcompare/core/TestU.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TRecordingPort port;

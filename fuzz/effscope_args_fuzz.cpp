@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "CliCommon.h"
-#include "RunBatch.h"
+#include "effscope/cli/RunBatch.h"
+#include "shared/cli/CliCommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args(1);

@@ -1,4 +1,4 @@
-#include "DeaLP.h"
+#include "models/DeaLP.h"
 
 std::string StypeString(TStype st) {
   switch (st) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 
 // Free disposal hull; variable, non-increasing and constant returns to scale.
 enum TStype : uint8_t { fdh, vrs, nirs, crs };

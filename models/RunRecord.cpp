@@ -1,4 +1,4 @@
-#include "RunRecord.h"
+#include "models/RunRecord.h"
 
 #include <ctime>
 

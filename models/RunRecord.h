@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Dmatrix.h"
-#include "Variables.h"
+#include "dmatrix/Dmatrix.h"
+#include "models/Variables.h"
 
 // An argument as a POSIX shell reads it back: quoted when it holds anything but plain characters.
 std::string ShellWord(const std::string& word);

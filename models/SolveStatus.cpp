@@ -1,4 +1,4 @@
-#include "SolveStatus.h"
+#include "models/SolveStatus.h"
 
 #include <array>
 #include <cmath>

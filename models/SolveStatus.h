@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "DeaLP.h"
-#include "models.h"
+#include "models/DeaLP.h"
+#include "models/models.h"
 
 // What a solver result code means, in words: "done", or one phrase per outcome bit set.
 std::string SolverCodeText(int32_t code);

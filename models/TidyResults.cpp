@@ -1,4 +1,4 @@
-#include "TidyResults.h"
+#include "models/TidyResults.h"
 
 #include <cmath>
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Dmatrix.h"
-#include "models.h"
+#include "dmatrix/Dmatrix.h"
+#include "models/models.h"
 
 class TTidyResults {
  public:

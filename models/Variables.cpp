@@ -1,4 +1,4 @@
-#include "Variables.h"
+#include "models/Variables.h"
 
 #include <utility>
 

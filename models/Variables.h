@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 
 enum class TRole { Input, Output, Excluded };
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "DeaLP.h"
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 #include "effsolve.h"
+#include "models/DeaLP.h"
 
 class TBootFront;
 

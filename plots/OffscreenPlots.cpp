@@ -1,4 +1,4 @@
-#include "OffscreenPlots.h"
+#include "plots/OffscreenPlots.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <system_error>
 
-#include "PlotCharts.h"
-#include "PlotData.h"
+#include "plots/PlotCharts.h"
+#include "plots/PlotData.h"
 
 #if defined(__unix__)
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "PlotCharts.h"
+#include "plots/PlotCharts.h"
 
 #include <QApplication>
 #include <QAreaSeries>
@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 namespace {
 

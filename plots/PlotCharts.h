@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PlotData.h"
+#include "plots/PlotData.h"
 
 class QChart;
 

@@ -1,4 +1,4 @@
-#include "PlotData.h"
+#include "plots/PlotData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "Dmatrix.h"
-#include "TextForm.h"
-#include "kde.h"
+#include "bootstrap/kde.h"
+#include "dmatrix/Dmatrix.h"
+#include "dmatrix/TextForm.h"
 
 namespace {
 

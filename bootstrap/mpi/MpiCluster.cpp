@@ -1,4 +1,4 @@
-#include "MpiCluster.h"
+#include "bootstrap/mpi/MpiCluster.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "bootreport.h"
+#include "bootstrap/bootreport.h"
 
 namespace {
 

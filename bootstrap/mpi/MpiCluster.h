@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "BootCluster.h"
+#include "bootstrap/BootCluster.h"
 
 class TMpiCluster : public TBootCluster {
  public:

@@ -1,4 +1,4 @@
-#include "BootForm.h"
+#include "bootstrap/BootForm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bootfront.h"
+#include "bootstrap/bootfront.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <set>
 
-#include "kde.h"
+#include "bootstrap/kde.h"
 #include "test_support.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "BootHints.h"
+#include "bootstrap/BootHints.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "Random.h"
-#include "bootfront.h"
+#include "bootstrap/Random.h"
+#include "bootstrap/bootfront.h"
 #include "test_support.h"
 
 namespace {

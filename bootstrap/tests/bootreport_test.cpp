@@ -1,4 +1,4 @@
-#include "bootreport.h"
+#include "bootstrap/bootreport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -45,11 +47,6 @@ double SampleVariance(const std::vector<double>& x) {
   double squares = 0;
   for (double v : x) squares += (v - mean) * (v - mean);
   return squares / static_cast<double>(x.size() - 1);
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The lines joined with CR LF, each one terminated.
@@ -192,18 +189,12 @@ TEST(BootReport, IterationValuesAreSinglePrecision) {
   EXPECT_TRUE(std::isnan(report.GetValue(1, 2)));
 }
 
-// Writes every message to stderr, so that a death test can match the fatal message.
-class TStderrPort : public TUserPort {
- public:
-  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-};
-
-using BootReportDeathTest = BootReportFiles;
+using BootReportFatalTest = BootReportFiles;
 
 // Indices outside the report and a case-name list of the wrong length are programming errors:
-// they must end the program with a message naming the class and the indices, not write outside
-// the store.
-TEST_F(BootReportDeathTest, BadIndicesEndTheProgram) {
+// they must raise a fatal error with a message naming the class and the indices, not write
+// outside the store.
+TEST_F(BootReportFatalTest, BadIndicesRaiseAFatalError) {
   struct Case {
     std::function<void()> action;
     std::string message;
@@ -225,15 +216,7 @@ TEST_F(BootReportDeathTest, BadIndicesEndTheProgram) {
        },
        "TBootReport : InitSize needs n_obs + n_AU case names: n_obs= 3 n_AU= 1 names= 3"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          TStderrPort port;
-          InstallUserPort(&port);
-          c.action();
-        },
-        ::testing::ExitedWithCode(kFatalExitCode), ::testing::HasSubstr(c.message));
-  }
+  for (const Case& c : cases) EXPECT_EQ(FatalMessage(c.action), c.message);
 }
 
 // Three units in groups A, B, A, one average unit, four iterations; unit u2 is missing in

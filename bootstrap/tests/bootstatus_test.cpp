@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "BootStatusU.h"
-#include "UserPort.h"
+#include "bootstrap/BootStatusU.h"
+#include "dmatrix/UserPort.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 #include "test_support.h"
 
 namespace {
@@ -19,11 +19,11 @@ TDoubleVector Vec(const std::vector<double>& values) {
 
 const double kNaN = std::nan("");
 
-using ArrayDeathTest = ScratchFolderTest;
+using ArrayFatalTest = ScratchFolderTest;
 
-// An index outside the array must end the program with the class name, the index and the
-// dimensions, log the same text, and exit with a failure code.
-TEST_F(ArrayDeathTest, BoundsChecksEndTheProgramWithTheClassAndIndex) {
+// An index outside the array must raise a fatal error with the class name, the index and the
+// dimensions, and log the same text.
+TEST_F(ArrayFatalTest, BoundsChecksRaiseAFatalErrorWithTheClassAndIndex) {
   struct Case {
     std::function<void()> access;
     std::string message;
@@ -40,15 +40,7 @@ TEST_F(ArrayDeathTest, BoundsChecksEndTheProgramWithTheClassAndIndex) {
       {[&] { d.SetE(2, 1, 0); }, "TDataset : Illegal dimension: i= 2 j= 1 m= 1 n= 1"},
       {[&] { (void)TDoubleArray().E1(1); }, "TDoubleArray : Illegal dimension: i= 1 length= 0"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EXIT(
-        {
-          TStderrPort port;
-          InstallUserPort(&port);
-          c.access();
-        },
-        ::testing::ExitedWithCode(kFatalExitCode), ::testing::HasSubstr(c.message));
-  }
+  for (const Case& c : cases) EXPECT_EQ(FatalMessage(c.access), c.message);
   // Every fatal error appended one three-line block to the log of the working directory.
   std::vector<std::string> lines = SplitLines(ReadFile("error.log"));
   ASSERT_EQ(lines.size(), 3 * cases.size());
@@ -341,14 +333,8 @@ TEST_F(ArrayFileTest, BooleanLinesReadFiveCharactersPerElement) {
 
 TEST_F(ArrayFileTest, WrongSizeIsFatal) {
   WriteFile("w.txt", "3 2\n1 2\n3 4\n5 6\n");
-  EXPECT_EXIT(
-      {
-        TStderrPort port;
-        InstallUserPort(&port);
-        TDoubleMatrix(2, 2).LoadFromFile("w.txt");
-      },
-      ::testing::ExitedWithCode(kFatalExitCode),
-      ::testing::HasSubstr("TDoubleMatrix : Array is not correct size"));
+  EXPECT_THAT(FatalMessage([] { TDoubleMatrix(2, 2).LoadFromFile("w.txt"); }),
+              ::testing::HasSubstr("TDoubleMatrix : Array is not correct size"));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "CsvDialect.h"
-#include "Dmatrix.h"
+#include "dmatrix/CsvDialect.h"
+#include "dmatrix/Dmatrix.h"
 #include "test_support.h"
 
 namespace {

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 #include "test_support.h"
 
 namespace {

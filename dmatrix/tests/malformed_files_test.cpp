@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 #include "test_support.h"
 
 namespace {

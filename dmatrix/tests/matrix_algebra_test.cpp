@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 #include "test_support.h"
 
 namespace {
@@ -72,23 +72,16 @@ TEST(MatrixAlgebra, RegressionRecoversALine) {
   EXPECT_NEAR(b.E1(2), 1, 1e-13);
 }
 
-using MatrixAlgebraDeathTest = ScratchFolderTest;
+using MatrixAlgebraFatalTest = ScratchFolderTest;
 
-TEST_F(MatrixAlgebraDeathTest, ShapeErrorsAreFatal) {
-  auto fatal = [](auto action) {
-    TStderrPort port;
-    InstallUserPort(&port);
-    action();
-  };
-  EXPECT_EXIT(fatal([] {
-                TSmallVector indx;
-                double d;
-                Mat(2, 3, {}).ludcmp(indx, d);
-              }),
-              ::testing::ExitedWithCode(kFatalExitCode),
-              ::testing::HasSubstr("ludcmp: Matrix is not square!"));
-  EXPECT_EXIT(fatal([] { TDoubleVector(2).RegressOn(Mat(3, 1, {})); }),
-              ::testing::ExitedWithCode(kFatalExitCode), ::testing::HasSubstr("RegressOn: A.m<>n"));
+TEST_F(MatrixAlgebraFatalTest, ShapeErrorsAreFatal) {
+  EXPECT_EQ(FatalMessage([] {
+              TSmallVector indx;
+              double d;
+              Mat(2, 3, {}).ludcmp(indx, d);
+            }),
+            "ludcmp: Matrix is not square!");
+  EXPECT_EQ(FatalMessage([] { TDoubleVector(2).RegressOn(Mat(3, 1, {})); }), "RegressOn: A.m<>n");
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "Dmatrix.h"
-#include "Sha256.h"
+#include "dmatrix/Dmatrix.h"
+#include "dmatrix/Sha256.h"
 #include "test_support.h"
 
 namespace {
@@ -189,7 +189,9 @@ TEST_F(OutputFiles, ASecondRunNeedingTheSameFileIsRefusedOrWaits) {
     // Runs without a file in common go side by side.
     TOutputSession other({}, {"c.csv"}, {"prodshift run", false});
     // A waiting run that the user stops.
-    TCancelPort cancel(0);
+    struct TCancelAtOnce : TRecordingPort {
+      bool CancelRequested() override { return true; }
+    } cancel;
     TScopedUserPort scope(&cancel);
     EXPECT_THROW(TOutputSession({}, {"a.csv"}, {"effscope run", true}), EOutputWaitCancelled);
     ASSERT_EQ(cancel.messages.size(), 1u);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

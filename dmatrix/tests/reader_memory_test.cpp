@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 #include "test_support.h"
 
 namespace {

@@ -8,9 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "TextForm.h"
-
-void TStderrPort::ShowMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+#include "dmatrix/TextForm.h"
 
 void ScratchFolderTest::SetUp() {
   old_dir_ = std::filesystem::current_path().string();
@@ -59,4 +57,13 @@ std::vector<std::string> CrLfLines(const std::string& text) {
     start = end + 2;
   }
   return lines;
+}
+
+std::string FatalMessage(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EFatalError& e) {
+    return e.what();
+  }
+  return "(no fatal error)";
 }

@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
-// Writes every message to stderr, so that death tests can match the fatal message.
-class TStderrPort : public TUserPort {
- public:
-  void ShowMessage(const std::string& text) override;
-};
+// The message of the programming error (EFatalError) that `action` raises, or "(no fatal
+// error)" when it raises none.
+std::string FatalMessage(const std::function<void()>& action);
 
 // Runs each test in a fresh empty folder with `port_` installed, the decimal mark a point; the
 // working directory, the port and the decimal mark are restored afterwards.

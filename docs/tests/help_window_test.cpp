@@ -9,8 +9,8 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "HelpWindow.h"
-#include "MainWindow.h"
+#include "effscope/gui/MainWindow.h"
+#include "shared/gui/HelpWindow.h"
 
 namespace {
 

@@ -259,6 +259,13 @@ EFFSOLVE_API int32_t effsolve_dominates(int32_t n_inp, int32_t n_outp, const dou
  */
 EFFSOLVE_API int32_t effsolve_set_threads(int32_t n);
 
+/*
+ * The library's version, "MAJOR.MINOR" as the suite it was built with: a static string the caller
+ * does not free. A caller that loads the library at run time can check it against the version it
+ * was built against.
+ */
+EFFSOLVE_API const char* effsolve_version(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -183,6 +183,8 @@ int32_t effsolve_dominates(int32_t n_inp, int32_t n_outp, const double* a, const
   return effsolve::Dominates(a, b, n_inp, n_inp + n_outp, scale) ? 1 : 0;
 }
 
+const char* effsolve_version(void) { return EFFSOLVE_VERSION; }
+
 int32_t effsolve_set_threads(int32_t n) {
   return Guarded([&]() -> int32_t {
     if (n < 0) return EFFSOLVE_INVALID_ARGUMENT;

@@ -42,6 +42,10 @@ struct ElasticityCase {
   double e, v, mu, u, elasticity;
 };
 
+// The version is exported from the shared library (a caller that loads it at run time looks it
+// up by name) and is the suite's own.
+TEST(EffsolveInterface, VersionIsTheSuites) { EXPECT_STREQ(effsolve_version(), EFF_VERSION); }
+
 // Catches sign or normalisation errors in the shadow prices and the convexity dual u, on which the
 // scale elasticities rest (input E / (E - u), output 1 + u E).
 TEST(EffsolveHand, ScaleElasticityExample) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Dmatrix.h"
-#include "models.h"
+#include "dmatrix/Dmatrix.h"
+#include "models/models.h"
 
 // A dataset of the given rows, named u1, u2, ... with variables x1.., y1...
 inline TDataset MakeSet(int32_t n_inp, const std::vector<std::vector<double>>& rows,

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "SolveStatus.h"
 #include "effsolve.h"
 #include "model_fixtures.h"
+#include "models/SolveStatus.h"
 #include "test_support.h"
 
 namespace {

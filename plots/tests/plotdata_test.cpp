@@ -1,15 +1,15 @@
 // The figures against hand-worked cases and against the programs' own numbers.
-#include <gtest/gtest.h>
+#include "plots/PlotData.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
-#include "BootForm.h"
-#include "PlotData.h"
-#include "bootreport.h"
+#include "bootstrap/BootForm.h"
+#include "bootstrap/bootreport.h"
 
 namespace {
 

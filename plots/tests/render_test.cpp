@@ -26,9 +26,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "PlotCharts.h"
-#include "PlotData.h"
-#include "ResultsPane.h"
+#include "plots/PlotCharts.h"
+#include "plots/PlotData.h"
+#include "shared/gui/ResultsPane.h"
 
 namespace fs = std::filesystem;
 

@@ -1,13 +1,13 @@
-#include "RunBatch.h"
+#include "effcompare/cli/RunBatch.h"
 
 #include <algorithm>
 #include <iostream>
 #include <ostream>
 #include <stdexcept>
 
-#include "CliCommon.h"
-#include "FloatFaults.h"
-#include "TestU.h"
+#include "effcompare/core/FloatFaults.h"
+#include "effcompare/core/TestU.h"
+#include "shared/cli/CliCommon.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void TStreamPort::ShowMessage(const std::string& text) {
     if (body.rfind("routine ", 0) == 0) body.erase(0, 8);
     body = "warning: numerical problem in " + body + " (the computation went on)";
   }
-  std::string line = "effcompare: ";
+  std::string line;
   for (char c : body) {
     if (c == '\n') {
       line += ": ";
@@ -110,8 +110,7 @@ void TStreamPort::ShowMessage(const std::string& text) {
       line.push_back(c);
     }
   }
-  out_ << line << '\n';
-  out_.flush();
+  TCliPort::ShowMessage(line);
 }
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -119,11 +118,11 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       !args.empty() && args[0] == "run" && std::any_of(args.begin() + 1, args.end(), IsHelp);
   if ((args.size() == 1 && IsHelp(args[0])) || run_help) {
     PrintUsage(out);
-    return kExitOk;
+    return kExitFinished;
   }
   if (args.size() == 1 && args[0] == "--version") {
     out << "effcompare " EFF_VERSION "\n";
-    return kExitOk;
+    return kExitFinished;
   }
   TCommand command;
   try {
@@ -154,7 +153,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return ReportRunError(err, "effcompare", kExitUsage, kExitFileError);
   }
   for (const std::string& file : tool.FilesWritten()) out << file << '\n';
-  const int written = tool.UndefinedStatistics() > 0 ? kExitUndefined : kExitOk;
+  const int written = tool.UndefinedStatistics() > 0 ? kExitNoValue : kExitFinished;
   if (!command.plots.empty()) {
     try {
       DrawPlots(TRunPlots::kEffcompare, {command.file}, command.plots, out);

@@ -7,27 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "UserPort.h"
+#include "shared/cli/CliCommon.h"
+#include "shared/cli/ExitCodes.h"
 
-// Exit codes of the command line.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitChecksFailed = 1;  // the scores failed a check (each problem printed)
-inline constexpr int kExitUsage = 2;         // the command line itself is wrong
-inline constexpr int kExitFileError = 3;     // the file could not be read or written, or the
-                                             // computation met a floating-point fault
-inline constexpr int kExitUndefined = 4;     // the table was written, but the scores leave some
-                                             // statistics undefined (empty cells, named)
+// The exit codes of ExitCodes.h: kExitChecksFailed when the scores failed a check (each problem
+// printed), kExitFileError also when the computation met a floating-point fault, kExitNoValue
+// when the table was written but the scores leave some statistics undefined (empty cells,
+// named).
 
 // A message port that writes every message as one line to a stream, starting "effcompare: ": the
 // lines of a message (the routine and the problem) are joined by ": ", and a numerical routine's
 // note ("pause in routine BETAI") is worded as a warning after which the computation went on.
-class TStreamPort : public TUserPort {
+class TStreamPort : public TCliPort {
  public:
-  explicit TStreamPort(std::ostream& out) : out_(out) {}
+  explicit TStreamPort(std::ostream& out) : TCliPort(out, "effcompare") {}
   void ShowMessage(const std::string& text) override;
-
- private:
-  std::ostream& out_;
+  // The tool's steps are quick: no status lines.
+  void ShowStatus(const std::string&) override {}
 };
 
 // Runs the command line `args` (the arguments after the program name) with normal output to

@@ -1,8 +1,8 @@
-#include "RunBatch.h"
-#include "TextForm.h"
+#include "dmatrix/TextForm.h"
+#include "effcompare/cli/RunBatch.h"
 
 #ifdef EFF_WITH_GUI
-#include "TestWindow.h"
+#include "effcompare/gui/TestWindow.h"
 #endif
 
 int main(int argc, char** argv) {

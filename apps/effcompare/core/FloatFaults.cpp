@@ -1,4 +1,4 @@
-#include "FloatFaults.h"
+#include "effcompare/core/FloatFaults.h"
 
 TFloatFaultScope::TFloatFaultScope() {
   std::fegetexceptflag(&saved_, kFloatFaults);

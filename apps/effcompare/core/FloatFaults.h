@@ -10,7 +10,7 @@
 
 #include <cfenv>
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 // A floating-point fault; the message names it ("Floating point division by zero", "Floating point
 // overflow", "Invalid floating point operation").

@@ -1,4 +1,4 @@
-#include "TestU.h"
+#include "effcompare/core/TestU.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "FloatFaults.h"
-#include "distributions.h"
+#include "effcompare/core/FloatFaults.h"
+#include "effcompare/core/distributions.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The comparison tool's program state and actions, independent of any window toolkit.
+// The comparison tool's program state and actions, independent of any window toolkit. Its window
+// is gui/TestWindow.h.
 //
 // The tool reads a data file whose columns are efficiency scores of the same units (one column
 // per model or group of estimates, one row per unit) and, on "Go", tests every pair of columns
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Dmatrix.h"
+#include "dmatrix/Dmatrix.h"
 
 inline constexpr const char* kTestTitle = "effcompare";
 inline constexpr const char* kTestHelpFile = "RodivoVIDIdavi.hlp";

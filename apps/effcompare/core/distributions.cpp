@@ -1,4 +1,4 @@
-#include "distributions.h"
+#include "effcompare/core/distributions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <functional>
 #include <span>
 
-#include "FloatFaults.h"
+#include "effcompare/core/FloatFaults.h"
 
 // Relative change at which the incomplete beta continued fraction stops, and its round limit.
 inline constexpr double kBetacfEps = 3e-7;

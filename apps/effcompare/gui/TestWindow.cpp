@@ -1,4 +1,4 @@
-#include "TestWindow.h"
+#include "effcompare/gui/TestWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,14 +16,14 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "FloatFaults.h"
-#include "HelpWindow.h"
-#include "PlotData.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "UserPort.h"
-#include "WindowRun.h"
-#include "WorkingFolder.h"
+#include "dmatrix/UserPort.h"
+#include "effcompare/core/FloatFaults.h"
+#include "plots/PlotData.h"
+#include "shared/gui/HelpWindow.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/gui/WindowRun.h"
+#include "shared/gui/WorkingFolder.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"
@@ -56,9 +56,11 @@ QIcon ProgramIcon() {
 
 }  // namespace
 
-TTestWindow::TTestWindow(QWidget* parent) : QMainWindow(parent) {
-  port_ = new TQtUserPort(this);
-  port_scope_ = std::make_unique<TScopedUserPort>(port_);
+TTestWindow::TTestWindow(QWidget* parent)
+    : TProgramWindow("effcompare",
+                     "Tests of equal distribution for every pair of efficiency-score "
+                     "columns.<br><br>Without a window: <tt>effcompare run FILE</tt>.",
+                     parent) {
   setWindowIcon(ProgramIcon());
   choose_file_ = [this] {
     std::unique_ptr<QFileDialog> dialog(MakeFileDialog());
@@ -103,13 +105,7 @@ TTestWindow::TTestWindow(QWidget* parent) : QMainWindow(parent) {
   file->addAction("&Go", this, &TTestWindow::Go);
   file->addSeparator();
   file->addAction("E&xit", this, &QWidget::close);
-  QMenu* help = menuBar()->addMenu("&Help");
-  help->addAction("&Contents", this, [this] { ShowProgramHelp(this, "effcompare", ""); });
-  help->addAction("&Search for Help On...", this,
-                  [this] { ShowProgramHelp(this, "effcompare", "search"); });
-  help->addAction("&How to Use Help", this, [this] { ShowProgramHelp(this, "effcompare", "help"); });
-  help->addSeparator();
-  about_action_ = help->addAction("&About...", this, &TTestWindow::ShowAbout);
+  about_action_ = AddHelpMenu();
 
   statusBar()->showMessage("Open a file of efficiency scores");
   UpdateCaption();
@@ -127,8 +123,6 @@ QFileDialog* TTestWindow::MakeFileDialog() {
   dialog->selectFile(kTestFilePattern);
   return dialog;
 }
-
-QString TTestWindow::StatusText() const { return statusBar()->currentMessage(); }
 
 void TTestWindow::UpdateCaption() { setWindowTitle(Q(tool_.Caption())); }
 
@@ -181,15 +175,6 @@ void TTestWindow::Go() {
     statusBar()->showMessage("No table was written");
   }
   UpdateCaption();
-}
-
-void TTestWindow::ShowAbout() {
-  OpenInformation(
-      this, "About effcompare",
-      QString("<b>effcompare</b> version %1<br><br>Tests of equal distribution for every pair "
-              "of efficiency-score columns.<br><br>Without a window: <tt>effcompare run "
-              "FILE</tt>.")
-          .arg(EFF_VERSION));
 }
 
 int RunWindow(int argc, char** argv) {

@@ -1,26 +1,24 @@
 // The window of the comparison tool: the file name box with its open command, "Go", the caption
 // that follows the loaded file, and a status line. The window only passes the user's commands
-// to the core (TTestTool); messages reach the user as message boxes through the window's
-// message port.
+// to the core (TTestTool, core/TestU.h); messages reach the user as message boxes through the
+// window's message port.
 #pragma once
 
-#include <QMainWindow>
 #include <QString>
 #include <functional>
 #include <memory>
 
-#include "TestU.h"
+#include "effcompare/core/TestU.h"
+#include "shared/gui/ProgramWindow.h"
 
 class QAction;
 class QCheckBox;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
-class TQtUserPort;
 class TResultsPane;
-class TScopedUserPort;
 
-class TTestWindow : public QMainWindow {
+class TTestWindow : public TProgramWindow {
   Q_OBJECT
 
  public:
@@ -41,24 +39,19 @@ class TTestWindow : public QMainWindow {
   // "Tidy table": "Go" also writes "Test <name> tidy.csv" (the command line's --tidy).
   QCheckBox* TidyBox() const { return tidy_box_; }
   QAction* AboutAction() const { return about_action_; }
-  TQtUserPort& Port() const { return *port_; }
   // The table file the last "Go" wrote (full path), or an empty text.
   const QString& LastWritten() const { return last_written_; }
-  QString StatusText() const;
   // The results of the last "Go": the table file, its preview, "Open folder", the plots.
   TResultsPane* Results() const { return results_; }
 
  public slots:
   void OpenFile();
   void Go();
-  void ShowAbout();
 
  private:
   void UpdateCaption();
 
   TTestTool tool_;
-  TQtUserPort* port_ = nullptr;
-  std::unique_ptr<TScopedUserPort> port_scope_;
   TFileChooser choose_file_;
   QString last_written_;
   QLineEdit* file_name_ = nullptr;

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include "ScreenshotKit.h"
-#include "TestWindow.h"
+#include "effcompare/gui/TestWindow.h"
+#include "shared/gui/ScreenshotKit.h"
 
 using namespace screenshots;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "RunBatch.h"
-#include "TestU.h"
+#include "effcompare/cli/RunBatch.h"
+#include "effcompare/core/TestU.h"
 #include "test_support.h"
 
 namespace {
@@ -37,7 +37,7 @@ TEST_F(BatchTest, HelpPrintsUsage) {
   const std::vector<std::vector<std::string>> cases = {
       {"--help"}, {"run", "--help"}, {"run", "scores.csv", "-h"}};
   for (const auto& args : cases) {
-    EXPECT_EQ(Run(args), kExitOk);
+    EXPECT_EQ(Run(args), kExitFinished);
     EXPECT_NE(out_.str().find("Usage: effcompare run FILE"), std::string::npos);
     EXPECT_NE(out_.str().find("--tidy TIDYFILE"), std::string::npos);
     EXPECT_EQ(err_.str(), "");
@@ -63,7 +63,7 @@ TEST_F(BatchTest, WrongCommandLinesPrintUsageToStderr) {
 // The command line writes the very file the core writes for the same data set.
 TEST_F(BatchTest, RunWritesTheCoresTable) {
   WriteFile("farms.csv", kScores);
-  ASSERT_EQ(Run({"run", "farms.csv"}), kExitOk) << err_.str();
+  ASSERT_EQ(Run({"run", "farms.csv"}), kExitFinished) << err_.str();
   EXPECT_EQ(out_.str(), "Test farms.csv\n");
   EXPECT_EQ(err_.str(), "");
   const std::string from_batch = ReadFile("Test farms.csv");
@@ -76,7 +76,7 @@ TEST_F(BatchTest, RunWritesTheCoresTable) {
   EXPECT_EQ(CrLfLines(from_batch).size(), 9u);
 
   // --tidy, before or after the file, writes the core's tidy table and lists it second.
-  ASSERT_EQ(Run({"run", "--tidy", "farms tidy.csv", "farms.csv"}), kExitOk) << err_.str();
+  ASSERT_EQ(Run({"run", "--tidy", "farms tidy.csv", "farms.csv"}), kExitFinished) << err_.str();
   EXPECT_EQ(out_.str(), "Test farms.csv\nfarms tidy.csv\n");
   EXPECT_EQ(ReadFile("Test farms.csv"), from_batch);
   const std::string tidy = ReadFile("farms tidy.csv");
@@ -140,7 +140,7 @@ TEST_F(BatchTest, TheScoreFileAndThePreviousTableAreSafe) {
   EXPECT_EQ(ReadFile("farms.csv"), kScores);
   ASSERT_EQ(unlink("Test farms.csv"), 0);
 
-  ASSERT_EQ(Run({"run", "farms.csv"}), kExitOk);
+  ASSERT_EQ(Run({"run", "farms.csv"}), kExitFinished);
   const std::string table = ReadFile("Test farms.csv");
   {
     TOutputSession other({}, {"Test farms.csv"}, {"effcompare run", false});
@@ -168,7 +168,7 @@ TEST_F(BatchTest, TheScoreFileAndThePreviousTableAreSafe) {
 // Scores that leave a statistic undefined still give the table, with exit code 4 and the cause.
 TEST_F(BatchTest, UndefinedStatisticsExitWithFour) {
   WriteFile("ones.csv", "t\r\nunit,a,b\r\nu1,0.5,1\r\nu2,0.8,1\r\nu3,0.7,1\r\n");
-  EXPECT_EQ(Run({"run", "ones.csv"}), kExitUndefined);
+  EXPECT_EQ(Run({"run", "ones.csv"}), kExitNoValue);
   EXPECT_EQ(out_.str(), "Test ones.csv\n");
   EXPECT_NE(err_.str().find("effcompare: Every score of b is 1 (no inefficiency)"),
             std::string::npos)
@@ -203,12 +203,12 @@ TEST_F(BatchTest, ProgramExitCodes) {
     EXPECT_TRUE(WIFEXITED(status)) << command;
     return WEXITSTATUS(status);
   };
-  EXPECT_EQ(exit_code("run farms.csv"), kExitOk);
+  EXPECT_EQ(exit_code("run farms.csv"), kExitFinished);
   EXPECT_TRUE(FileExists("Test farms.csv"));
   EXPECT_EQ(exit_code("run one.csv"), kExitChecksFailed);
   EXPECT_NE(ReadFile("err.txt").find("scores of one unit"), std::string::npos);
   EXPECT_FALSE(FileExists("Test one.csv"));
-  EXPECT_EQ(exit_code("--help"), kExitOk);
+  EXPECT_EQ(exit_code("--help"), kExitFinished);
   EXPECT_EQ(exit_code("bogus"), kExitUsage);
 }
 

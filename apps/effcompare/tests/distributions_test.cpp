@@ -1,7 +1,7 @@
 // Tests of the distribution functions and critical values: values against closed forms and
 // against independently computed distributions, the conditions they report, and the
 // floating-point faults that end a computation.
-#include "distributions.h"
+#include "effcompare/core/distributions.h"
 
 #include <gtest/gtest.h>
 

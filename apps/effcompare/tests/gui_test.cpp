@@ -15,11 +15,11 @@
 #include <QtTest>
 #include <sstream>
 
-#include "GuiTestKit.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "RunBatch.h"
-#include "TestWindow.h"
+#include "effcompare/cli/RunBatch.h"
+#include "effcompare/gui/TestWindow.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/testkit/GuiTestKit.h"
 
 using namespace guitest;
 
@@ -93,7 +93,7 @@ void TestWindowTest::openGoAndCompareWithCommandLine() {
   std::ostringstream out, err;
   const int code = RunBatch({"run", data.toStdString()}, out, err);
   QDir::setCurrent(previous);
-  QVERIFY2(code == kExitOk, err.str().c_str());
+  QVERIFY2(code == kExitFinished, err.str().c_str());
   const QByteArray window_bytes = Contents(table);
   QVERIFY(window_bytes.startsWith("\"effcompare - scores -  N = 22\"\r\n"));
   // Two score columns make one pair line after the six lines of the head.
@@ -109,7 +109,7 @@ void TestWindowTest::openGoAndCompareWithCommandLine() {
   const int tidy_code =
       RunBatch({"run", data.toStdString(), "--tidy", "Test scores tidy.csv"}, out, err);
   QDir::setCurrent(previous);
-  QCOMPARE(tidy_code, kExitOk);
+  QCOMPARE(tidy_code, kExitFinished);
   const QByteArray tidy = Contents(scratch_->filePath("Test scores tidy.csv"));
   QVERIFY(tidy.startsWith("H0,HAlt,statistic,value\r\n"));
   QCOMPARE(tidy, Contents(QDir(cli_folder.path()).filePath("Test scores tidy.csv")));

@@ -1,6 +1,6 @@
 // Tests of the comparison tool's core: opening a data file, the captions, and the table that "Go"
 // writes, with its layout, its numbers against independent computations, and its failures.
-#include "TestU.h"
+#include "effcompare/core/TestU.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FloatFaults.h"
+#include "effcompare/core/FloatFaults.h"
 #include "reference_distributions.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "RunBatch.h"
+#include "effscope/cli/RunBatch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "BootCluster.h"
-#include "CliCommon.h"
-#include "effsolve.h"
-#include "maindea.h"
+#include "bootstrap/BootCluster.h"
+#include "effscope/core/maindea.h"
+#include "shared/cli/BootCli.h"
 
 namespace {
 
@@ -201,8 +200,6 @@ std::string Help(const std::string& which) {
   return text + kClosing;
 }
 
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
-
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> items;
   std::stringstream stream(list);
@@ -262,12 +259,6 @@ TDGP ParseDGP(const std::string& text, const std::string& option = "--dgp") {
     throw TUsageError{"unknown orientation '" + orient + "' (inp, outp)"};
   return dgp;
 }
-
-// The role and mark changes of the command line, applied after the data file is read.
-struct TVariableChoice {
-  std::string option;
-  std::string name;
-};
 
 struct TCommand {
   bool test = false;
@@ -347,23 +338,47 @@ TCommand ParseRun(const std::vector<std::string>& args) {
   return command;
 }
 
-void ApplyChoices(TModelFrame& frame, const std::vector<TVariableChoice>& choices) {
-  std::vector<TVariables>& rows = frame.VarArray;
-  for (const TVariableChoice& choice : choices) {
-    auto row = std::find_if(rows.begin(), rows.end(),
-                            [&](const TVariables& v) { return SameText(v.Name, choice.name); });
-    if (row == rows.end())
-      throw TUsageError{choice.option + ": the data file has no variable named '" + choice.name +
-                        "'"};
-    const std::string option =
-        choice.option.rfind("--alt-", 0) == 0 ? "--" + choice.option.substr(6) : choice.option;
-    if (option == "--input") row->Role = TRole::Input;
-    if (option == "--output") row->Role = TRole::Output;
-    if (option == "--exclude") row->Role = TRole::Excluded;
-    if (option == "--fixed") row->Fixed = true;
-    if (option == "--not-fixed") row->Fixed = false;
-    if (choice.option == "--group-by") row->GroupBy = true;
+// Runs a command line read by ParseRun as the window would run the same choices.
+int Execute(const TCommand& command, TJobCli& cli) {
+  TDeaProgram program;
+  program.Cluster = &cli.Cluster();
+  const std::string warning = program.MainModel.OpenDataFile(command.data_file);
+  if (!warning.empty()) ShowWarning(warning);
+  if (!command.obs_file.empty()) program.OpenObservationFile(command.obs_file);
+  if (!command.price_file.empty()) program.OpenPriceFile(command.price_file);
+  ApplyChoices(program.MainModel.VarArray, command.choices, "the data file");
+  program.MainModel.SetDGP(command.dgp);
+  if (command.test) {
+    program.OpenTest();
+    ApplyChoices(program.AlternateModel.VarArray, command.alt_choices, "the data file");
+    if (command.alt_dgp_given) program.AlternateModel.SetDGP(command.alt_dgp);
   }
+  program.Settings = command.settings;
+  program.WaitForOutputs = command.wait;
+  SetUpRun(program.Run, command.threads, command.boot, cli);
+  TInterruptScope interrupt(cli.Job());
+  const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
+  for (const std::string& file : program.FilesWritten()) cli.Out() << file << '\n';
+  if (outcome == TRunOutcome::kFinished && !command.plots.empty())
+    DrawPlots(TRunPlots::kEffscope, program.FilesWritten(), command.plots, cli.Out());
+  switch (outcome) {
+    case TRunOutcome::kFinished:
+      return cli.Agreed(program.UnitsWithoutValue > 0 ? kExitNoValue : kExitFinished);
+    case TRunOutcome::kCancelled:
+      cli.Err() << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
+                << program.BootCompleted << " iterations\n";
+      return cli.Agreed(kExitCancelled);
+    case TRunOutcome::kChecksFailed:
+      break;
+  }
+  cli.ChecksFailed(program.ChecksFailedHere);
+  if (command.price_file.empty() &&
+      std::any_of(command.settings.Include.begin(), command.settings.Include.end(),
+                  [](MeasureType MT) {
+                    return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
+                  }))
+    cli.Err() << "effscope: give the input prices with --prices FILE\n";
+  return kExitChecksFailed;
 }
 
 }  // namespace
@@ -380,77 +395,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
              std::ostream& err_stream, TBootCluster& cluster) {
-  // Rank 0 speaks for a job of several ranks.
-  TJobCli cli(cluster, out_stream, err_stream, "effscope");
-  TScopedUserPort scope(&cli.Port());
-  std::ostream& out = cli.Out();
-  std::ostream& err = cli.Err();
-  if (args.empty() || IsHelp(args[0])) {
-    (args.empty() ? err : out) << Help("");
-    return args.empty() ? kExitUsage : kExitFinished;
-  }
-  // `run --help` and `test --help` (the request anywhere among their arguments) say what the
-  // command takes and run nothing.
-  if ((args[0] == "run" || args[0] == "test") &&
-      std::any_of(args.begin() + 1, args.end(), IsHelp)) {
-    out << Help(args[0]);
-    return kExitFinished;
-  }
-  if (args[0] == "--version") {
-    out << "effscope " EFF_VERSION "\n";
-    return kExitFinished;
-  }
-  TCommand command;
-  try {
-    if (args[0] != "run" && args[0] != "test")
-      throw TUsageError{"unknown command '" + args[0] + "'"};
-    command = ParseRun(args);
-  } catch (const TUsageError&) {
-    return ReportRunError(err, "effscope", kExitUsage, kExitFileError);
-  }
-  TDeaProgram program;
-  program.Cluster = &cluster;
-  try {
-    const std::string warning = program.MainModel.OpenDataFile(command.data_file);
-    if (!warning.empty()) ShowWarning(warning);
-    if (!command.obs_file.empty()) program.OpenObservationFile(command.obs_file);
-    if (!command.price_file.empty()) program.OpenPriceFile(command.price_file);
-    ApplyChoices(program.MainModel, command.choices);
-    program.MainModel.SetDGP(command.dgp);
-    if (command.test) {
-      program.OpenTest();
-      ApplyChoices(program.AlternateModel, command.alt_choices);
-      if (command.alt_dgp_given) program.AlternateModel.SetDGP(command.alt_dgp);
-    }
-    program.Settings = command.settings;
-    program.WaitForOutputs = command.wait;
-    program.Threads = command.threads;
-    BootParamInit(command.boot);
-    program.SolverThreads = std::max(effsolve_set_threads(command.threads), 1);
-    TInterruptScope interrupt(cli.Job());
-    const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
-    for (const std::string& file : program.FilesWritten()) out << file << '\n';
-    if (outcome == TRunOutcome::kFinished && !command.plots.empty())
-      DrawPlots(TRunPlots::kEffscope, program.FilesWritten(), command.plots, out);
-    switch (outcome) {
-      case TRunOutcome::kFinished:
-        return cli.Agreed(program.UnitsWithoutValue > 0 ? kExitUnitsWithoutValue : kExitFinished);
-      case TRunOutcome::kCancelled:
-        err << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
-            << program.BootCompleted << " iterations\n";
-        return cli.Agreed(kExitCancelled);
-      case TRunOutcome::kChecksFailed:
-        break;
-    }
-    cli.ChecksFailed(program.ChecksFailedHere);
-    if (command.price_file.empty() &&
-        std::any_of(
-            command.settings.Include.begin(), command.settings.Include.end(), [](MeasureType MT) {
-              return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
-            }))
-      err << "effscope: give the input prices with --prices FILE\n";
-    return kExitChecksFailed;
-  } catch (...) {
-    return cli.RunError(kExitUsage, kExitFileError);
-  }
+  const TCliProgram effscope{"effscope", {"run", "test"}, Help};
+  return RunProgramCommandLine<TCommand>(
+      effscope, args, out_stream, err_stream, cluster, ParseRun,
+      [](const TCommand& command, TJobCli& cli) { return Execute(command, cli); });
 }

@@ -5,13 +5,7 @@
 #include <string>
 #include <vector>
 
-// Exit codes of a batch run.
-inline constexpr int kExitFinished = 0;      // the summary was written
-inline constexpr int kExitChecksFailed = 1;  // a check of the data failed
-inline constexpr int kExitUsage = 2;         // the command line is wrong
-inline constexpr int kExitFileError = 3;     // a file could not be read or written; fatal error
-inline constexpr int kExitUnitsWithoutValue = 4;  // files written, some unit has no value
-inline constexpr int kExitCancelled = 130;   // the bootstrap was cancelled (Ctrl-C)
+#include "shared/cli/ExitCodes.h"
 
 class TBootCluster;
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <thread>
 
-#include "BootProgress.h"
-#include "BootStatusU.h"
-#include "maindea.h"
+#include "bootstrap/BootProgress.h"
+#include "bootstrap/BootStatusU.h"
+#include "effscope/core/maindea.h"
 
 namespace {
 
@@ -85,8 +85,7 @@ uint64_t TDeaProgram::BootstrapMemoryNeed() const {
   // A per-iteration file is written from a double copy of one measure's values.
   if (BootParams.FullReport) need += report_rows * iterations * sizeof(double);
   // Each worker's models: data, reference data and results, a few doubles per unit and variable.
-  const uint64_t workers = Threads > 0 ? static_cast<uint64_t>(Threads)
-                                       : std::max(1u, std::thread::hardware_concurrency());
+  const uint64_t workers = static_cast<uint64_t>(Run.ThreadCount());
   need += workers * 16 * (static_cast<uint64_t>(obs.m()) + ref_units) *
           (static_cast<uint64_t>(obs.n()) + 2) * sizeof(double);
   return need;
@@ -138,8 +137,8 @@ void TDeaProgram::PrepareFronts(const std::vector<TBootHints*>& hints) {
   }
 
   // One seeding per bootstrap: every draw of every iteration follows from it.
-  BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
-  TRandomGenerator& random = ProgramRandom();
+  BootSeed = Run.Seed != 0 ? Run.Seed : ClockSeed();
+  TRandomGenerator& random = Run.Random;
   random.Seed(BootSeed);
 
   // The fronts, from the reference data's efficiencies measured against themselves.
@@ -149,6 +148,7 @@ void TDeaProgram::PrepareFronts(const std::vector<TBootHints*>& hints) {
   auto model = TSolveModel::Setup<TQuantityModel>(dgp.SType, dgp.SRadial, frame.nn_inp, reference,
                                                   nullptr, false);
   model->fixed = frame.FixedVarsOrdered;
+  model->SetThreads(Run.ThreadCount());
   BootStatus().SetIterationLine("Measuring the reference units against themselves");
   SolverCode = model->Solve();
   // A cancel stops the preparation; the iterations then see the cancel and run none.
@@ -174,8 +174,8 @@ void TDeaProgram::PrepareFronts(const std::vector<TBootHints*>& hints) {
 
 void TDeaProgram::RunIterations(int32_t iterations, const std::vector<TBootReport*>& reports,
                                 const std::function<TIterationWork()>& worker) {
-  const TIterationsDone done =
-      RunBootIterations(BootStatus(), iterations, Threads, worker, SolverCode, *Cluster, reports);
+  const TIterationsDone done = RunBootIterations(BootStatus(), iterations, Run.Threads, worker,
+                                                 SolverCode, *Cluster, reports);
   SolverCode = done.LastCode;
   BootCancelled = done.Cancelled;
   BootCompleted = done.Completed;

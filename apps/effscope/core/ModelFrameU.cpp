@@ -1,4 +1,4 @@
-#include "ModelFrameU.h"
+#include "effscope/core/ModelFrameU.h"
 
 std::string TModelFrame::OpenDataFile(const std::string& path) {
   VarArray.clear();

@@ -1,15 +1,15 @@
 // The model frame: the data file, one row per variable with its role (input, output, excluded),
 // its Fixed and Group by marks, the choice of the data generating process, and the observation
-// and reference datasets prepared from them.
+// and reference datasets prepared from them. Its widget is gui/ModelFrameWidget.h.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "DeaLP.h"
-#include "Dmatrix.h"
-#include "Variables.h"
+#include "dmatrix/Dmatrix.h"
+#include "models/DeaLP.h"
+#include "models/Variables.h"
 
 // The program's name, which heads its window captions.
 inline constexpr const char* kProgramTitle = "effscope";

@@ -1,11 +1,11 @@
 // The run record: what a run read, every choice it made and the command line that repeats it.
-#include "RunRecord.h"
+#include "models/RunRecord.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "BootRecord.h"
-#include "maindea.h"
+#include "bootstrap/BootRecord.h"
+#include "effscope/core/maindea.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ std::string TDeaProgram::EquivalentCommandLine() const {
     if (!reports.empty()) add("--report", reports);
   }
   if (Settings.AverageUnit) add("--average-unit");
-  add("--threads", std::to_string(Threads));
+  add("--threads", std::to_string(Run.Threads));
   if (Settings.Bootstrap || test) {
     if (!test) add("--bootstrap");
     line += BootstrapOptions(BootParams, BootSeed);
@@ -104,11 +104,11 @@ std::string TDeaProgram::WriteRunRecord() const {
       put("report " + std::string(word), OnOff(Settings.*field));
   }
   put("Average unit", OnOff(Settings.AverageUnit));
-  put("threads", std::to_string(Threads));
+  put("threads", std::to_string(Run.Threads));
   if (Cluster->Ranks() > 1) put("MPI ranks", std::to_string(Cluster->Ranks()));
   if (!last_was_test_) put("Bootstrap Measures", OnOff(Settings.Bootstrap));
   if (Settings.Bootstrap || last_was_test_) {
-    PutBootstrapRecord(record, BootParams, BootSeed, BootCompleted, BootCancelled);
+    PutBootstrapRecord(record, BootParams, Run.Seed, BootSeed, BootCompleted, BootCancelled);
   }
   record.PutFiles(files_written_);
   put("command line", EquivalentCommandLine());

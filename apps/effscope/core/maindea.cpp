@@ -1,4 +1,4 @@
-#include "maindea.h"
+#include "effscope/core/maindea.h"
 
 #include <unistd.h>
 
@@ -20,17 +20,6 @@ constexpr std::array<TStype, 4> kScaleOrder = {fdh, vrs, nirs, crs};
 constexpr std::array<TSorient, 3> kSolveOrder = {inp, outp, cost};
 
 int Index(MeasureType MT) { return static_cast<int>(MT); }
-
-// Compares texts ignoring letter case, as the group list sorts its labels.
-int CompareText(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    int x = std::tolower(static_cast<unsigned char>(a[i]));
-    int y = std::tolower(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 // The largest magnitude of a data value or price that the solver's scaled programmes take: means
 // over thousands of units and products of prices with quantities stay far from overflow.
@@ -268,12 +257,15 @@ void TMeasures::SetUpModelSet(const TDeaProgram& program, TSolveModels& models) 
   const int32_t n_inp = program.MainModel.nn_inp;
   const TStype st = dgp_.SType;
   const TSorient radial = dgp_.SRadial;
+  const int32_t threads = program.Run.ThreadCount();
   auto quantity = [&](TStype s, TSorient o) {
     models.Put(s, o, TSolveModel::Setup<TQuantityModel>(s, o, n_inp, obs, nullptr, false));
+    models.Model(s, o)->SetThreads(threads);
   };
   auto cost_model = [&](TStype s) {
     models.Put(s, cost,
                TSolveModel::Setup<TCostModel>(s, cost, n_inp, obs, program.PriceSet.get(), false));
+    models.Model(s, cost)->SetThreads(threads);
   };
   auto efficiency = [&](TStype s, TSorient o) {
     return static_cast<TEfficiencyModel*>(models.Model(s, o));
@@ -296,8 +288,10 @@ void TMeasures::SetUpModelSet(const TDeaProgram& program, TSolveModels& models) 
   }
   if (GetInclude(M::Slack)) efficiency(st, radial)->CalcSlacks = true;
   for (TStype s : kScaleOrder) {
-    if (models.AnyOfType(s))
+    if (models.AnyOfType(s)) {
       models.Put(s, add, TSolveModel::Setup<TParetoModel>(s, add, n_inp, obs, nullptr, false));
+      models.Model(s, add)->SetThreads(threads);
+    }
   }
 }
 
@@ -423,7 +417,7 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
     for (MeasureType MT : kAllMeasures) {
       if (!GetInclude(MT)) continue;
       // The statistics over the units run side by side on the run's threads.
-      Measure[Index(MT)]->Threads = program.Threads;
+      Measure[Index(MT)]->Threads = program.Run.Threads;
       Measure[Index(MT)]->Append(out);
     }
   }
@@ -680,16 +674,17 @@ bool TDeaProgram::PrepareDataSets() {
     const double need =
         SolverMemoryNeed(n_var, static_cast<int32_t>(inputs.size()),
                          observations.m() + (frame.HasDataFile() ? frame.RefSet->m() : 0),
-                         cost_measures, SolverThreads);
+                         cost_measures, Run.ThreadCount());
     const double have =
         static_cast<double>(AvailableMemory ? AvailableMemory() : SystemAvailableMemory());
     auto gb = [](double bytes) { return FloatText(std::round(bytes / 1e8) / 10, '.') + " GB"; };
     if (have > 0 && need > have) {
-      ok = ShowWarning("The solver would need about " + gb(need) + " of memory for " +
-                       std::to_string(n_var) + " variables on " + std::to_string(SolverThreads) +
-                       " thread(s) (its work space grows with the square of the number of "
-                       "variables), but this machine has " +
-                       gb(have) + " available");
+      ok =
+          ShowWarning("The solver would need about " + gb(need) + " of memory for " +
+                      std::to_string(n_var) + " variables on " + std::to_string(Run.ThreadCount()) +
+                      " thread(s) (its work space grows with the square of the number of "
+                      "variables), but this machine has " +
+                      gb(have) + " available");
     } else if (need > kLargeRunBytes) {
       // It fits, but each programme is large: say so before the long quiet solve begins.
       ShowWarning("Large programmes: " + std::to_string(n_var) + " variables need about " +
@@ -787,6 +782,7 @@ void TDeaProgram::AssignGroups() {
 // The run
 
 TRunOutcome TDeaProgram::RunButtonClick() {
+  const TRunPortScope port(Run);
   TMaskedFloatingPoint masked;
   files_written_.clear();
   last_was_test_ = false;

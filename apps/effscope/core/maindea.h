@@ -1,6 +1,6 @@
 // The DEA program's core: program state, run settings, data preparation, the measures with the
 // table of models they need, and the run. It knows no window toolkit: messages, the status line
-// and progress reach the user through the installed message port.
+// and progress reach the user through the run's message port. Its window is gui/MainWindow.h.
 #pragma once
 
 #include <array>
@@ -13,16 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "BootCluster.h"
-#include "BootForm.h"
-#include "BootHints.h"
-#include "BootIterations.h"
-#include "ModelFrameU.h"
-#include "SolveStatus.h"
-#include "TidyResults.h"
-#include "bootfront.h"
-#include "bootreport.h"
-#include "models.h"
+#include "bootstrap/BootCluster.h"
+#include "bootstrap/BootForm.h"
+#include "bootstrap/BootHints.h"
+#include "bootstrap/BootIterations.h"
+#include "bootstrap/RunContext.h"
+#include "bootstrap/bootfront.h"
+#include "bootstrap/bootreport.h"
+#include "effscope/core/ModelFrameU.h"
+#include "models/SolveStatus.h"
+#include "models/TidyResults.h"
+#include "models/models.h"
 
 enum class MeasureType : uint8_t { E1, E2, E3, E4, E5, EC, EA, EO, LA, Slack, Eps1, Eps2, Eps3 };
 inline constexpr int kMeasureCount = 13;
@@ -122,19 +123,6 @@ class TMeasures {
   TDGP dgp_;
 };
 
-// Masks every floating-point exception for the life of a run and restores the caller's
-// environment afterwards, so that a division by zero yields an infinity or not-a-number value.
-class TMaskedFloatingPoint {
- public:
-  TMaskedFloatingPoint() { std::feholdexcept(&saved_); }
-  ~TMaskedFloatingPoint() { std::fesetenv(&saved_); }
-  TMaskedFloatingPoint(const TMaskedFloatingPoint&) = delete;
-  TMaskedFloatingPoint& operator=(const TMaskedFloatingPoint&) = delete;
-
- private:
-  std::fenv_t saved_;
-};
-
 // What a run ended with.
 enum class TRunOutcome {
   kFinished,      // the summary was written
@@ -226,11 +214,8 @@ class TDeaProgram {
   int32_t n_AU = 0;
   int32_t BootIterations = 0;
   int32_t SolverCode = -1;
-  // The threads the solver runs on (its memory grows with them).
-  int32_t SolverThreads = 1;
-  // Threads for the run: the solver's setting and the number of bootstrap workers (0 = every
-  // core). Results do not depend on it.
-  int32_t Threads = 0;
+  // The run's seed, threads, port and random generator, set by the front end before a run.
+  TRunContext Run;
   std::unique_ptr<TBootFront> BootFront;
   // The seed the last bootstrap used, the iterations it completed and whether it was cancelled.
   uint32_t BootSeed = 0;

@@ -1,4 +1,4 @@
-#include "AlternateModelU.h"
+#include "effscope/gui/AlternateModelU.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "ModelFrameWidget.h"
+#include "effscope/gui/ModelFrameWidget.h"
 
 TAlternateModelForm::TAlternateModelForm(TDeaProgram& program, QWidget* parent)
     : QDialog(parent), program_(program) {

@@ -1,12 +1,12 @@
 // The test window: the alternate model panel (a copy of the main model to edit, on the main
 // model's data), the test's fixed method and statistic, and "Test against H0: Main model". The
 // window gathers the alternate model's choices only; the main window runs the test on its worker
-// thread with the progress window.
+// thread with the progress window. The test run itself is core/ModelComparison.cpp.
 #pragma once
 
 #include <QDialog>
 
-#include "maindea.h"
+#include "effscope/core/maindea.h"
 
 class QLabel;
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "effscope/gui/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,21 +20,20 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "AlternateModelU.h"
-#include "BootStatusDlg.h"
-#include "BootstrapForm.h"
-#include "HelpWindow.h"
-#include "ModelFrameWidget.h"
-#include "PlotData.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "UserPort.h"
-#include "WindowRun.h"
+#include "dmatrix/UserPort.h"
+#include "effscope/gui/AlternateModelU.h"
+#include "effscope/gui/ModelFrameWidget.h"
+#include "plots/PlotData.h"
+#include "shared/gui/BootStatusDlg.h"
+#include "shared/gui/BootstrapForm.h"
+#include "shared/gui/HelpWindow.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/gui/WindowRun.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"
@@ -100,9 +99,14 @@ QIcon ProgramIcon() {
 
 }  // namespace
 
-TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
-  port_ = new TQtUserPort(this);
-  port_scope_ = std::make_unique<TScopedUserPort>(port_);
+TMainWindow::TMainWindow(QWidget* parent)
+    : TProgramWindow("effscope",
+                     "DEA and FDH efficiency measures with bootstrap inference, solved by the "
+                     "effsolve library.<br><br>The same runs are available without a window: "
+                     "<tt>effscope run DATAFILE [options]</tt>; <tt>effscope --help</tt> lists "
+                     "the options.",
+                     parent) {
+  program_.Run.Port = &Port();
   setWindowIcon(ProgramIcon());
 
   choose_file_ = [this](const QString& caption) {
@@ -122,36 +126,18 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   main_model_layout->addWidget(frame_);
 
   settings_panel_ = BuildSettings();
-  auto* splitter = new QSplitter;
-  splitter->addWidget(main_model);
-  splitter->addWidget(settings_panel_);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
-  splitter->setSizes({700, 560});
-  splitter->setChildrenCollapsible(false);
-  setCentralWidget(splitter);
-  // The results below the settings, their height set by dragging the line between them.
-  auto* results_dock = new QDockWidget("Results");
-  results_dock->setObjectName("results");
-  results_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  results_dock->setWidget(results_);
-  addDockWidget(Qt::BottomDockWidgetArea, results_dock);
+  QDockWidget* results_dock = LayOut(main_model, 700, settings_panel_, results_);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
-  progress_ = new TBootStatusDlg(*port_, this);
+  progress_ = new TBootStatusDlg(Port(), this);
   test_form_ = new TAlternateModelForm(program_, this);
   connect(test_form_, &TAlternateModelForm::testRequested, this, &TMainWindow::Test);
 
   BuildMenus();
-  connect(port_, &TQtUserPort::statusChanged, this,
-          [this](const QString& text) { statusBar()->showMessage(text); });
-  connect(port_, &TQtUserPort::helpRequested, this, &TMainWindow::ShowHelpTopic);
   statusBar()->showMessage("Open a data file");
   UpdateCaption();
   // The whole window on a 1366 x 768 screen, the results taking two fifths of its height.
-  const QSize size = FittedWindowSize(this, QSize(1350, 720));
-  resize(size);
-  resizeDocks({results_dock}, {size.height() * 2 / 5}, Qt::Vertical);
+  FitToScreen(results_dock);
 }
 
 TMainWindow::~TMainWindow() { worker_.Wait(); }
@@ -282,20 +268,13 @@ void TMainWindow::BuildMenus() {
   bootstrap_action_ = statistics->addAction("Bootstrap", boot_form_, &QDialog::open);
   tests_action_ = statistics->addAction("Tests", this, &TMainWindow::OpenTestWindow);
 
-  QMenu* help = menuBar()->addMenu("&Help");
-  help->addAction("&Contents", this, [] { UserPort().ShowHelp(""); });
-  help->addAction("&Search for Help On...", this, [] { UserPort().ShowHelp("search"); });
-  help->addAction("&How to Use Help", this, [] { UserPort().ShowHelp("help"); });
-  help->addSeparator();
-  about_action_ = help->addAction("&About...", this, &TMainWindow::ShowAbout);
+  about_action_ = AddHelpMenu();
 }
 
 QCheckBox* TMainWindow::ReportBox(const QString& caption) const {
   auto at = reports_.find(caption);
   return at == reports_.end() ? nullptr : at->second.first;
 }
-
-QString TMainWindow::StatusText() const { return statusBar()->currentMessage(); }
 
 void TMainWindow::UpdateCaption() { setWindowTitle(Q(program_.MainModel.Caption())); }
 
@@ -390,6 +369,9 @@ void TMainWindow::StartWorker(bool test) {
   CollectSettings();
   results_->Clear();
   if (test) test_form_->ShowFiles({});
+  // The run takes the seed of the bootstrap settings and every core.
+  program_.Run.Seed = boot_settings_.Seed;
+  program_.Run.Threads = 0;
   SetRunning(true);
   const std::string folder = folder_path_->text().toStdString();
   worker_.Start(
@@ -430,28 +412,6 @@ void TMainWindow::RunFinished() {
   }
   SetRunning(false);
   emit runFinished();
-}
-
-void TMainWindow::ShowAbout() {
-  OpenInformation(
-      this, "About effscope",
-      QString("<b>effscope</b> version %1<br><br>DEA and FDH efficiency measures with bootstrap "
-              "inference, solved by the effsolve library.<br><br>The same runs are available "
-              "without a window: <tt>effscope run DATAFILE [options]</tt>; "
-              "<tt>effscope --help</tt> lists the options.")
-          .arg(EFF_VERSION));
-}
-
-void TMainWindow::ShowHelpTopic(const QString& topic) { ShowProgramHelp(this, "effscope", topic); }
-
-void TMainWindow::closeEvent(QCloseEvent* event) {
-  if (Running()) {
-    statusBar()->showMessage("A run is going: wait for it to end, or cancel its bootstrap");
-    event->ignore();
-    return;
-  }
-  // The optional files are released with the program state when the window goes.
-  event->accept();
 }
 
 int RunWindow(int argc, char** argv) {

@@ -1,19 +1,19 @@
 // The main window of effscope: the model frame, the optional files, the measures and reports,
 // the results folder, Run, the status line and the menus. The window only gathers the user's
 // choices into the program state; the run itself is the core's, on a worker thread, and its
-// messages, status and progress come back through the marshalled message port.
+// messages, status and progress come back through the marshalled message port. The program
+// state and run are core/maindea.h.
 #pragma once
 
-#include <QMainWindow>
 #include <QString>
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
 
-#include "BootForm.h"
-#include "WindowRun.h"
-#include "maindea.h"
+#include "bootstrap/BootForm.h"
+#include "effscope/core/maindea.h"
+#include "shared/gui/ProgramWindow.h"
 
 class QAction;
 class QCheckBox;
@@ -25,11 +25,9 @@ class TAlternateModelForm;
 class TBootStatusDlg;
 class TBootstrapForm;
 class TModelFrameWidget;
-class TQtUserPort;
 class TResultsPane;
-class TScopedUserPort;
 
-class TMainWindow : public QMainWindow {
+class TMainWindow : public TProgramWindow {
   Q_OBJECT
 
  public:
@@ -48,7 +46,6 @@ class TMainWindow : public QMainWindow {
   void SetFileChooser(TFileChooser chooser) { choose_file_ = std::move(chooser); }
   void SetFolderChooser(TFolderChooser chooser) { choose_folder_ = std::move(chooser); }
 
-  bool Running() const { return worker_.Running(); }
   const TDeaProgram& Program() const { return program_; }
   TRunOutcome LastOutcome() const { return outcome_; }
 
@@ -72,12 +69,11 @@ class TMainWindow : public QMainWindow {
   QAction* BootstrapAction() const { return bootstrap_action_; }
   QAction* TestsAction() const { return tests_action_; }
   QAction* AboutAction() const { return about_action_; }
-  TQtUserPort& Port() const { return *port_; }
   TBootstrapForm* BootstrapForm() const { return boot_form_; }
+  // The bootstrap settings in force; a run takes its seed from them.
+  const TBootstrapSettings& BootSettings() const { return boot_settings_; }
   TBootStatusDlg* ProgressWindow() const { return progress_; }
   TAlternateModelForm* TestWindow() const { return test_form_; }
-  // The status line's text.
-  QString StatusText() const;
 
  signals:
   void runFinished();
@@ -92,10 +88,6 @@ class TMainWindow : public QMainWindow {
   void OpenTestWindow();
   // The test window's "Test against H0: Main model".
   void Test();
-  void ShowAbout();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenus();
@@ -110,15 +102,11 @@ class TMainWindow : public QMainWindow {
   // folder.
   void RunOnWorker(const std::string& folder, bool test);
   void RunFinished();
-  void ShowHelpTopic(const QString& topic);
 
   TDeaProgram program_;
   TBootstrapSettings boot_settings_;
-  TQtUserPort* port_ = nullptr;
-  std::unique_ptr<TScopedUserPort> port_scope_;
   TFileChooser choose_file_;
   TFolderChooser choose_folder_;
-  TWorkerRun worker_;
   TRunOutcome outcome_ = TRunOutcome::kChecksFailed;
   bool run_failed_ = false;
 

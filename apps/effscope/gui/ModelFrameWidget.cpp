@@ -1,4 +1,4 @@
-#include "ModelFrameWidget.h"
+#include "effscope/gui/ModelFrameWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,7 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "TextForm.h"
+#include "dmatrix/TextForm.h"
 
 namespace {
 

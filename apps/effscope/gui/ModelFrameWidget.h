@@ -1,14 +1,15 @@
 // The model frame of the main window: the "Data File" button with the path, the choice of the
 // data generating process ("DGP") and the variable-role grid (Input, Output, Excluded, Fixed,
 // Group by beside each variable's name and its first values). The widget edits the frame's rows
-// and DGP directly; reading the file and everything after belong to the core.
+// and DGP directly; reading the file and everything after belong to the core
+// (core/ModelFrameU.h).
 #pragma once
 
 #include <QWidget>
 #include <array>
 #include <vector>
 
-#include "ModelFrameU.h"
+#include "effscope/core/ModelFrameU.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -14,14 +14,14 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
-#include "AlternateModelU.h"
-#include "BootStatusDlg.h"
-#include "BootstrapForm.h"
-#include "HelpWindow.h"
-#include "MainWindow.h"
-#include "ModelFrameWidget.h"
-#include "QtUserPort.h"
-#include "ScreenshotKit.h"
+#include "effscope/gui/AlternateModelU.h"
+#include "effscope/gui/MainWindow.h"
+#include "effscope/gui/ModelFrameWidget.h"
+#include "shared/gui/BootStatusDlg.h"
+#include "shared/gui/BootstrapForm.h"
+#include "shared/gui/HelpWindow.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ScreenshotKit.h"
 
 using namespace screenshots;
 

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
-#include "RunBatch.h"
+#include "effscope/cli/RunBatch.h"
 #include "fixtures.h"
+#include "shared/testkit/TestPorts.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ class Bootstrap : public EffscopeTest {
     program_.Settings.Bootstrap = true;
     BootParams = TBootParameters{};
     BootParams.Iterations = 40;
-    BootParams.Seed = 4242;
+    program_.Run.Seed = 4242;
     BootParams.FullReport = true;
   }
   void TearDown() override {
@@ -51,9 +53,9 @@ TEST_F(Bootstrap, SameSeedSameFilesOnOneAndTwoThreads) {
   for (const bool subsample : {false, true}) {
     BootParams.Homogenous = !subsample;
     BootParams.SubSample = subsample;
-    program_.Threads = 1;
+    program_.Run.Threads = 1;
     const auto one = RunAndCollect(TRunOutcome::kFinished);
-    program_.Threads = 2;
+    program_.Run.Threads = 2;
     const auto two = RunAndCollect(TRunOutcome::kFinished);
     EXPECT_EQ(one, two) << (subsample ? "subsample" : "smoothed");
     const std::string summary = one.at("hospitals Summary vrs inputsaving results.csv");
@@ -66,6 +68,60 @@ TEST_F(Bootstrap, SameSeedSameFilesOnOneAndTwoThreads) {
     EXPECT_EQ(one.count("E1 Boot FullBootest.csv"), 1u);
     EXPECT_EQ(one.count("RandomTheta.csv"), subsample ? 0u : 1u);
   }
+}
+
+// Two runs side by side in one process (as a language binding may start them) each draw from
+// their own generator and speak through their own port: each writes, byte for byte, the files
+// it writes alone, and each port hears its own run only.
+TEST_F(Bootstrap, TwoRunsSideBySideShareNoGeneratorAndNoPort) {
+  BootParams.FullReport = false;
+  for (const char* name : {"north.csv", "south.csv"})
+    std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/hospitals.csv", name);
+  struct TRun {
+    TRun(const std::string& file, uint32_t seed) {
+      program.MainModel.OpenDataFile(file);
+      program.MainModel.VarArray.back().Role = TRole::Excluded;  // region
+      program.Settings.Include = {MeasureType::E1};
+      program.Settings.Bootstrap = true;
+      program.Run.Seed = seed;
+      program.Run.Threads = 1;
+      program.Run.Port = &port;
+    }
+    std::map<std::string, std::string> Files() const {
+      std::map<std::string, std::string> files;
+      for (const std::string& name : program.FilesWritten())
+        if (name.find("Run record") == std::string::npos) files[name] = ReadFile(name);
+      return files;
+    }
+    void RunIt() {
+      try {
+        outcome = program.RunButtonClick();
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+    }
+    TDeaProgram program;
+    TRecordingPort port;
+    TRunOutcome outcome = TRunOutcome::kChecksFailed;
+    std::string error;
+  };
+  TRun north_alone("north.csv", 11), south_alone("south.csv", 29);
+  ASSERT_EQ(north_alone.program.RunButtonClick(), TRunOutcome::kFinished);
+  const auto north_files = north_alone.Files();
+  ASSERT_EQ(south_alone.program.RunButtonClick(), TRunOutcome::kFinished);
+  const auto south_files = south_alone.Files();
+
+  TRun north("north.csv", 11), south("south.csv", 29);
+  std::thread other([&] { north.RunIt(); });
+  south.RunIt();
+  other.join();
+  ASSERT_EQ(north.outcome, TRunOutcome::kFinished) << north.error;
+  ASSERT_EQ(south.outcome, TRunOutcome::kFinished) << south.error;
+  EXPECT_EQ(north.Files(), north_files);
+  EXPECT_EQ(south.Files(), south_files);
+  EXPECT_EQ(north.port.statuses, north_alone.port.statuses);
+  EXPECT_EQ(south.port.statuses, south_alone.port.statuses);
+  EXPECT_TRUE(port_.statuses.empty()) << "a run spoke through the test's own port";
 }
 
 std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
@@ -112,7 +168,7 @@ TEST_F(Bootstrap, IterationValuesAreEfficienciesAgainstThePseudoUnits) {
 TEST_F(Bootstrap, CancelAfterSomeIterations) {
   BootParams.Iterations = 10000;
   BootParams.FullReport = true;
-  program_.Threads = 2;
+  program_.Run.Threads = 2;
   std::map<std::string, std::string> cancelled;
   {
     TCancelPort port(1);

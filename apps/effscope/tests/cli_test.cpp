@@ -1,10 +1,9 @@
 #include <gmock/gmock.h>
-
 #include <sys/stat.h>
 
 #include <sstream>
 
-#include "RunBatch.h"
+#include "effscope/cli/RunBatch.h"
 #include "fixtures.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "BootForm.h"
-#include "RunBatch.h"
-#include "maindea.h"
+#include "bootstrap/BootForm.h"
+#include "effscope/cli/RunBatch.h"
+#include "effscope/core/maindea.h"
 #include "test_support.h"
 
 using EffscopeTest = ScratchFolderTest;

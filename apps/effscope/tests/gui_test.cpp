@@ -27,16 +27,17 @@
 #include <sstream>
 #include <thread>
 
-#include "AlternateModelU.h"
-#include "BootStatusDlg.h"
-#include "BootstrapForm.h"
-#include "GuiTestKit.h"
-#include "MainWindow.h"
-#include "ModelFrameWidget.h"
-#include "PlotData.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "RunBatch.h"
+#include "effscope/cli/RunBatch.h"
+#include "effscope/gui/AlternateModelU.h"
+#include "effscope/gui/MainWindow.h"
+#include "effscope/gui/ModelFrameWidget.h"
+#include "plots/PlotData.h"
+#include "shared/gui/BootStatusDlg.h"
+#include "shared/gui/BootstrapForm.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/gui/WindowRun.h"
+#include "shared/testkit/GuiTestKit.h"
 
 using namespace guitest;
 
@@ -335,13 +336,19 @@ void MainWindowTest::fatalMessageFromWorkerWaitsForOk() {
     open.first()->button(QMessageBox::Ok)->click();
   });
   answer.start(20);
+  // A run on a worker thread with the window's port ends on a programming error.
+  TUserPort* port = &UserPort();
+  const std::string folder = scratch_->path().toStdString();
+  bool run_succeeded = true;
   std::thread worker([&] {
-    UserPort().ShowFatal("Index 7 outside 1..6");
+    const TScopedUserPort on_worker(port);
+    run_succeeded = RunInFolder(folder, [] { FatalError("Index 7 outside 1..6"); });
     returned.store(true);
   });
   const bool done = QTest::qWaitFor([&] { return returned.load(); }, kBoxTimeout);
   worker.join();
   QVERIFY(done);
+  QVERIFY(!run_succeeded);
   QCOMPARE(text, QString("Index 7 outside 1..6"));
   QCOMPARE(icon, QMessageBox::Critical);
   QVERIFY(!returned_before_ok);
@@ -388,7 +395,7 @@ void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
   QCOMPARE(BootParams.Smoothing, 2.5);
   QVERIFY(BootParams.FullReport);
   QVERIFY(BootParams.DrawFiles);
-  QCOMPARE(BootParams.Seed, 4000000000u);
+  QCOMPARE(window_->BootSettings().Seed, 4000000000u);
   QCOMPARE(BootParams.KernelCore, Gaussian);
 
   window_->BootstrapAction()->trigger();

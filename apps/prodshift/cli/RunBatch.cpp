@@ -1,4 +1,4 @@
-#include "RunBatch.h"
+#include "prodshift/cli/RunBatch.h"
 
 #include <unistd.h>
 
@@ -8,10 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "BootCluster.h"
-#include "CliCommon.h"
-#include "effsolve.h"
-#include "mainmalm.h"
+#include "bootstrap/BootCluster.h"
+#include "prodshift/core/mainmalm.h"
+#include "shared/cli/BootCli.h"
 
 namespace {
 
@@ -139,8 +138,6 @@ Exit codes:
   130  the bootstrap was cancelled (Ctrl-C)
 )USAGE";
 
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
-
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> items;
   std::stringstream stream(list);
@@ -191,11 +188,6 @@ void ApplyReport(TMalmquistSettings& settings, const std::string& word) {
   }
   throw TUsageError{"unknown report '" + word + "'"};
 }
-
-struct TVariableChoice {
-  std::string option;
-  std::string name;
-};
 
 struct TCommand {
   std::vector<std::string> period_files;
@@ -315,20 +307,60 @@ TCommand ParseRun(const std::vector<std::string>& args) {
   return command;
 }
 
-void ApplyChoices(TMalmquistProgram& program, const std::vector<TVariableChoice>& choices) {
-  std::vector<TVariables>& rows = program.VarArray;
-  for (const TVariableChoice& choice : choices) {
-    auto row = std::find_if(rows.begin(), rows.end(),
-                            [&](const TVariables& v) { return SameText(v.Name, choice.name); });
-    if (row == rows.end())
-      throw TUsageError{choice.option + ": the first period file has no variable named '" +
-                        choice.name + "'"};
-    if (choice.option == "--input") row->Role = TRole::Input;
-    if (choice.option == "--output") row->Role = TRole::Output;
-    if (choice.option == "--exclude") row->Role = TRole::Excluded;
-    if (choice.option == "--fixed") row->Fixed = true;
-    if (choice.option == "--group-by") row->GroupBy = true;
+// Runs a command line read by ParseRun as the window would run the same choices.
+int Execute(const TCommand& command, TJobCli& cli) {
+  TMalmquistProgram program;
+  program.Cluster = &cli.Cluster();
+  if (!program.OpenDataFiles(command.period_files)) return kExitChecksFailed;
+  if (!command.price_files.empty() && !program.OpenPriceFiles(command.price_files))
+    return kExitUsage;
+  const std::vector<TSet*>& sets = program.PathOrder();
+  for (size_t k = 0; k < command.labels.size(); ++k) sets[k]->IndexEB = command.labels[k];
+  if (!command.base_period.empty()) {
+    auto base = std::find_if(sets.begin(), sets.end(), [&](const TSet* s) {
+      return SameText(s->IndexEB, command.base_period);
+    });
+    if (base == sets.end())
+      throw TUsageError{"--base-period: no period is labelled '" + command.base_period + "'"};
+    for (TSet* set : sets) set->BaseRB = set == *base;
   }
+  ApplyChoices(program.VarArray, command.choices, "the first period file");
+  program.Settings = command.settings;
+  program.WaitForOutputs = command.wait;
+  SetUpRun(program.Run, command.threads, command.boot, cli);
+  TInterruptScope interrupt(cli.Job());
+  const TRunOutcome outcome = program.RunButtonClick();
+  for (const std::string& file : program.FilesWritten()) cli.Out() << file << '\n';
+  if (outcome == TRunOutcome::kCancelled) {
+    cli.Err() << "prodshift: bootstrap cancelled after " << program.BootCompleted
+              << " iterations\n";
+    return cli.Agreed(kExitCancelled);
+  }
+  if (outcome != TRunOutcome::kFinished) {
+    cli.ChecksFailed(program.ChecksFailedHere);
+    if (command.settings.ModelOrient == cost && command.price_files.empty())
+      cli.Err() << "prodshift: give the input prices with --prices FILE, once per period file\n";
+    return kExitChecksFailed;
+  }
+  if (!command.plots.empty())
+    DrawPlots(TRunPlots::kProdshift, program.FilesWritten(), command.plots, cli.Out());
+  bool relabel = false;
+  for (size_t k = 0; k < sets.size(); ++k) relabel = relabel || &program.Set(k + 1) != sets[k];
+  if (relabel && !command.labels_given)
+    cli.Err() << "prodshift: to run the periods in another order, give labels that sort in that "
+                 "order with --labels L1,L2,... (in sorted path order)\n";
+  if (program.InfeasibleCount() > 0)
+    cli.Err() << "prodshift: " << program.InfeasibleCount()
+              << " cross-period efficiencies are infeasible (the unit lies outside that period's "
+                 "technology); the indices that use them are empty cells\n";
+  const std::vector<std::string>& missing = program.MissingValues();
+  if (missing.empty()) return cli.Agreed(kExitFinished);
+  const size_t shown = std::min<size_t>(missing.size(), 10);
+  for (size_t k = 0; k < shown; ++k) cli.Err() << "prodshift: " << missing[k] << '\n';
+  if (missing.size() > shown)
+    cli.Err() << "prodshift: " << missing.size() - shown << " more efficiencies are missing\n";
+  cli.Err() << "prodshift: the indices that use a missing efficiency are empty cells\n";
+  return cli.Agreed(kExitNoValue);
 }
 
 }  // namespace
@@ -339,85 +371,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
              std::ostream& err_stream, TBootCluster& cluster) {
-  // Rank 0 speaks for a job of several ranks.
-  TJobCli cli(cluster, out_stream, err_stream, "prodshift");
-  TScopedUserPort scope(&cli.Port());
-  std::ostream& out = cli.Out();
-  std::ostream& err = cli.Err();
-  // `run --help` (the request anywhere among run's arguments) says what run takes and runs
-  // nothing.
-  const bool run_help =
-      !args.empty() && args[0] == "run" && std::any_of(args.begin() + 1, args.end(), IsHelp);
-  if (args.empty() || IsHelp(args[0]) || run_help) {
-    (args.empty() ? err : out) << kUsage;
-    return args.empty() ? kExitUsage : kExitFinished;
-  }
-  if (args[0] == "--version") {
-    out << "prodshift " EFF_VERSION "\n";
-    return kExitFinished;
-  }
-  TCommand command;
-  try {
-    if (args[0] != "run") throw TUsageError{"unknown command '" + args[0] + "'"};
-    command = ParseRun(args);
-  } catch (const TUsageError&) {
-    return ReportRunError(err, "prodshift", kExitUsage, kExitFileError);
-  }
-  TMalmquistProgram program;
-  program.Cluster = &cluster;
-  try {
-    if (!program.OpenDataFiles(command.period_files)) return kExitChecksFailed;
-    if (!command.price_files.empty() && !program.OpenPriceFiles(command.price_files))
-      return kExitUsage;
-    const std::vector<TSet*>& sets = program.PathOrder();
-    for (size_t k = 0; k < command.labels.size(); ++k) sets[k]->IndexEB = command.labels[k];
-    if (!command.base_period.empty()) {
-      auto base = std::find_if(sets.begin(), sets.end(), [&](const TSet* s) {
-        return SameText(s->IndexEB, command.base_period);
-      });
-      if (base == sets.end())
-        throw TUsageError{"--base-period: no period is labelled '" + command.base_period + "'"};
-      for (TSet* set : sets) set->BaseRB = set == *base;
-    }
-    ApplyChoices(program, command.choices);
-    program.Settings = command.settings;
-    program.WaitForOutputs = command.wait;
-    effsolve_set_threads(command.threads);
-    program.Threads = command.threads;
-    BootParamInit(command.boot);
-    TInterruptScope interrupt(cli.Job());
-    const TRunOutcome outcome = program.RunButtonClick();
-    for (const std::string& file : program.FilesWritten()) out << file << '\n';
-    if (outcome == TRunOutcome::kCancelled) {
-      err << "prodshift: bootstrap cancelled after " << program.BootCompleted << " iterations\n";
-      return cli.Agreed(kExitCancelled);
-    }
-    if (outcome != TRunOutcome::kFinished) {
-      cli.ChecksFailed(program.ChecksFailedHere);
-      if (command.settings.ModelOrient == cost && command.price_files.empty())
-        err << "prodshift: give the input prices with --prices FILE, once per period file\n";
-      return kExitChecksFailed;
-    }
-    if (!command.plots.empty())
-      DrawPlots(TRunPlots::kProdshift, program.FilesWritten(), command.plots, out);
-    bool relabel = false;
-    for (size_t k = 0; k < sets.size(); ++k) relabel = relabel || &program.Set(k + 1) != sets[k];
-    if (relabel && !command.labels_given)
-      err << "prodshift: to run the periods in another order, give labels that sort in that "
-             "order with --labels L1,L2,... (in sorted path order)\n";
-    if (program.InfeasibleCount() > 0)
-      err << "prodshift: " << program.InfeasibleCount()
-          << " cross-period efficiencies are infeasible (the unit lies outside that period's "
-             "technology); the indices that use them are empty cells\n";
-    const std::vector<std::string>& missing = program.MissingValues();
-    if (missing.empty()) return cli.Agreed(kExitFinished);
-    const size_t shown = std::min<size_t>(missing.size(), 10);
-    for (size_t k = 0; k < shown; ++k) err << "prodshift: " << missing[k] << '\n';
-    if (missing.size() > shown)
-      err << "prodshift: " << missing.size() - shown << " more efficiencies are missing\n";
-    err << "prodshift: the indices that use a missing efficiency are empty cells\n";
-    return cli.Agreed(kExitMissing);
-  } catch (...) {
-    return cli.RunError(kExitUsage, kExitFileError);
-  }
+  const TCliProgram prodshift{"prodshift", {"run"}, [](const std::string&) { return kUsage; }};
+  return RunProgramCommandLine<TCommand>(prodshift, args, out_stream, err_stream, cluster, ParseRun,
+                                         Execute);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mainmalm.h"
+#include "prodshift/core/mainmalm.h"
 
 // The cross-period efficiencies of one unit, E3(r, o) and E1(r, o) for every set r and period o
 // (not-a-number where the unit is absent from period o). With `reads` set, every cell a formula

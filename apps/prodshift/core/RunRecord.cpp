@@ -1,12 +1,12 @@
 // The run record of a Malmquist run: what it read, every choice it made and the command line
 // that repeats it.
-#include "RunRecord.h"
+#include "models/RunRecord.h"
 
 #include <array>
 #include <utility>
 
-#include "BootRecord.h"
-#include "mainmalm.h"
+#include "bootstrap/BootRecord.h"
+#include "prodshift/core/mainmalm.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ std::string TMalmquistProgram::EquivalentCommandLine() const {
   line += " --summaries " + (summaries.empty() ? std::string("''") : summaries);
   const std::string decomposition = Words(kDecompositionWords, Settings);
   line += " --decomposition " + (decomposition.empty() ? std::string("''") : decomposition);
-  line += " --threads " + std::to_string(Threads);
+  line += " --threads " + std::to_string(Run.Threads);
   if (Settings.Bootstrap) line += " --bootstrap" + BootstrapOptions(BootParams, BootSeed);
   if (Settings.DebugFiles) line += " --debug-files";
   if (!Settings.TidyFile.empty()) line += " --tidy " + ShellWord(Settings.TidyFile);
@@ -139,8 +139,8 @@ std::string TMalmquistProgram::WriteRunRecord() const {
   record.Put("Bootstrap measures", OnOff(Settings.Bootstrap));
   record.Put("Debug files", OnOff(Settings.DebugFiles));
   if (Settings.Bootstrap)
-    PutBootstrapRecord(record, BootParams, BootSeed, BootCompleted, BootCancelled);
-  record.Put("threads", std::to_string(Threads));
+    PutBootstrapRecord(record, BootParams, Run.Seed, BootSeed, BootCompleted, BootCancelled);
+  record.Put("threads", std::to_string(Run.Threads));
   if (Cluster->Ranks() > 1) record.Put("MPI ranks", std::to_string(Cluster->Ranks()));
   record.PutFiles(files_written_);
   record.Put("command line", EquivalentCommandLine());

@@ -10,14 +10,16 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <thread>
 
-#include "BootCluster.h"
-#include "BootProgress.h"
-#include "IndexFamilies.h"
-#include "Random.h"
-#include "mainmalm.h"
+#include "bootstrap/BootCluster.h"
+#include "bootstrap/BootProgress.h"
+#include "bootstrap/Random.h"
+#include "prodshift/core/IndexFamilies.h"
+#include "prodshift/core/mainmalm.h"
 
 namespace {
 
@@ -220,19 +222,28 @@ void TMalmquistProgram::ReportBootResults() {
   for (TBootFamilyReports& block : BootReports)
     for (const auto& report : block.reports)
       if (report) reports.push_back(report.get());
-  const int32_t cores =
-      Threads > 0 ? Threads
-                  : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const int32_t cores = Run.ThreadCount();
   const size_t workers = std::min(static_cast<size_t>(cores), reports.size());
   std::atomic<size_t> next{0};
+  // An error of one report (a programming error raised by the arrays) stops the others and is
+  // raised again here once every thread has stopped.
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
   auto summarise = [&] {
-    for (size_t k = next.fetch_add(1); k < reports.size(); k = next.fetch_add(1))
-      reports[k]->CalcBootDescriptives();
+    try {
+      for (size_t k = next.fetch_add(1); k < reports.size(); k = next.fetch_add(1))
+        reports[k]->CalcBootDescriptives();
+    } catch (...) {
+      next.store(reports.size());
+      const std::lock_guard<std::mutex> lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+    }
   };
   std::vector<std::thread> pool;
   for (size_t w = 1; w < workers; ++w) pool.emplace_back(summarise);
   summarise();
   for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
   // The rows without a value in some iterations (the unit lay outside that iteration's
   // technology, or a solve failed) are named, each by its report's short name.
   std::vector<std::pair<std::string, const TBootReport*>> labelled;
@@ -316,8 +327,7 @@ uint64_t TMalmquistProgram::BootstrapMemoryNeed() const {
   if (BootParams.FullReport) need += largest_report * iterations * sizeof(double);
   // Each worker: its values of one iteration, and its data, fronts, tables and models, a few
   // doubles per unit and variable of every set.
-  const uint64_t workers = Threads > 0 ? static_cast<uint64_t>(Threads)
-                                       : std::max(1u, std::thread::hardware_concurrency());
+  const uint64_t workers = static_cast<uint64_t>(Run.ThreadCount());
   const uint64_t n_var = static_cast<uint64_t>(NumberOfInputs + NumberOfOutputs);
   const uint64_t all_rows = static_cast<uint64_t>(TotalCases) * 2 +
                             static_cast<uint64_t>(NumberOfFiles) * static_cast<uint64_t>(n_AU);
@@ -376,6 +386,7 @@ TDoubleVector TMalmquistProgram::PooledOwnEfficiencies(TStype i, TSorient j) {
   }
   model->Ref_Data.Assign(pool.Ref1());
   model->fixed = FixedColumns;
+  model->SetThreads(Run.ThreadCount());
   SolverCode = model->Solve();
   return model->E;
 }
@@ -525,7 +536,7 @@ TIterationsDone TMalmquistProgram::RunBootMalmIterations(
   const int32_t count = std::max(0, last - first + 1);
   const std::string model = StypeString(i) + "/" + SorientString(j);
   TIterationsDone done = RunBootIterations(
-      BootStatus(), count, Threads,
+      BootStatus(), count, Run.Threads,
       [&, this]() -> TIterationWork {
         // The worker's workspace: its models are built once and solved on its own thread.
         auto ws = std::make_shared<TBootWorkspace>();
@@ -624,8 +635,8 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
 
     // One seeding per bootstrap: every draw of every generator follows from it, drawn here in
     // set order before any iteration runs.
-    BootSeed = BootParams.Seed != 0 ? BootParams.Seed : ClockSeed();
-    TRandomGenerator& random = ProgramRandom();
+    BootSeed = Run.Seed != 0 ? Run.Seed : ClockSeed();
+    TRandomGenerator& random = Run.Random;
     random.Seed(BootSeed);
     BootFronts.clear();
     BootFronts.resize(static_cast<size_t>(NumberOfSets));

@@ -1,4 +1,4 @@
-#include "mainmalm.h"
+#include "prodshift/core/mainmalm.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,9 +8,9 @@
 #include <map>
 #include <unordered_map>
 
-#include "IndexFamilies.h"
-#include "SolveStatus.h"
 #include "effsolve.h"
+#include "models/SolveStatus.h"
+#include "prodshift/core/IndexFamilies.h"
 
 namespace {
 
@@ -18,19 +18,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Reports at most this many units of one kind, then how many more there are.
 constexpr size_t kMaxReported = 5;
-
-// Compares texts ignoring letter case, as the platform's text sort does.
-int CompareText(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    int x = std::tolower(static_cast<unsigned char>(a[i]));
-    int y = std::tolower(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-bool SameText(const std::string& a, const std::string& b) { return CompareText(a, b) == 0; }
 
 // A name in lower case: names that differ only in case fold to one key.
 std::string Folded(const std::string& name) {
@@ -46,19 +33,6 @@ std::unordered_map<std::string, int32_t> RowsByName(const TNameList& names, int3
   for (int32_t i = 1; i <= last && i <= names.Count(); ++i) rows.emplace(Folded(names[i - 1]), i);
   return rows;
 }
-
-// Masks every floating-point exception for the life of a run and restores the caller's
-// environment afterwards: a division by zero in an index yields an infinity or NaN.
-class TMaskedFloatingPoint {
- public:
-  TMaskedFloatingPoint() { std::feholdexcept(&saved_); }
-  ~TMaskedFloatingPoint() { std::fesetenv(&saved_); }
-  TMaskedFloatingPoint(const TMaskedFloatingPoint&) = delete;
-  TMaskedFloatingPoint& operator=(const TMaskedFloatingPoint&) = delete;
-
- private:
-  std::fenv_t saved_;
-};
 
 // The name of an average unit: "SAU", "PAU" or "GAU_" + a group.
 bool AverageUnitName(const std::string& name) {
@@ -765,6 +739,7 @@ std::vector<std::string> TMalmquistProgram::PlannedOutputs() const {
 }
 
 TRunOutcome TMalmquistProgram::RunButtonClick() {
+  const TRunPortScope port(Run);
   TMaskedFloatingPoint masked;
   files_written_.clear();
   missing_.clear();
@@ -866,6 +841,7 @@ void TMalmquistProgram::RunParetos(TStype i, int32_t r) {
   }
   auto front = [&](TStype st) {
     auto pareto = TSolveModel::Setup<TParetoModel>(st, add, NumberOfInputs, *data, nullptr, false);
+    pareto->SetThreads(Run.ThreadCount());
     Status("Running additive model  " + pareto->Stype() + " File: " + target.Name);
     SolverCode = pareto->Solve();
     auto set = std::make_unique<TDataset>(pareto->ParetoSet());
@@ -956,9 +932,12 @@ void TMalmquistProgram::RunEfficiencies(TStype i, TSorient j, int32_t o) {
       auto model =
           TSolveModel::Setup<TCostModel>(st, cost, NumberOfInputs, obs, own_prices.get(), false);
       if (prices != nullptr) model->Prices.Assign(rows_of(*prices));
+      model->SetThreads(Run.ThreadCount());
       return model;
     }
-    return TSolveModel::Setup<TQuantityModel>(st, j, NumberOfInputs, obs, nullptr, false);
+    auto model = TSolveModel::Setup<TQuantityModel>(st, j, NumberOfInputs, obs, nullptr, false);
+    model->SetThreads(Run.ThreadCount());
+    return model;
   };
   for (int32_t r = first; r <= NumberOfSets; ++r) {
     const TSet& R = Set(r);

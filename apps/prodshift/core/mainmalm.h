@@ -2,7 +2,8 @@
 // run settings, the data preparation (model data with average units, the pooled set, cross
 // prices, the panel and the sample), the reference fronts and cross-period efficiencies, and the
 // panel and pairwise index summaries, and the bootstrap of the indices. It knows no window toolkit:
-// messages, the status line and progress reach the user through the installed message port.
+// messages, the status line and progress reach the user through the run's message port. Its
+// window is gui/MainForm.h.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "BootCluster.h"
-#include "BootForm.h"
-#include "BootIterations.h"
-#include "DeaLP.h"
-#include "Dmatrix.h"
-#include "TidyResults.h"
-#include "Variables.h"
-#include "bootfront.h"
-#include "bootreport.h"
-#include "models.h"
+#include "bootstrap/BootCluster.h"
+#include "bootstrap/BootForm.h"
+#include "bootstrap/BootIterations.h"
+#include "bootstrap/RunContext.h"
+#include "bootstrap/bootfront.h"
+#include "bootstrap/bootreport.h"
+#include "dmatrix/Dmatrix.h"
+#include "models/DeaLP.h"
+#include "models/TidyResults.h"
+#include "models/Variables.h"
+#include "models/models.h"
 
 struct TIndexFamily;
 struct TUnitEfficiencies;
@@ -192,7 +194,7 @@ class TMalmquistProgram {
   void BootSampleSummarize(TStype i, TSorient j, int32_t b);
   // Writes the reports: the panel's, then the sample's, family by family, outer then inner.
   void ReportBootResults();
-  // Runs bootstrap iterations first..last side by side (one worker per core up to Threads, each
+  // Runs bootstrap iterations first..last side by side (one worker per core up to Run.Threads, each
   // with its own data and models, its solves on its own thread) and hands each iteration's
   // values to `take`: one value per unit and average-unit row of every report, in report order
   // (BootReports, then rows). `take` is called from the workers, once per iteration, for
@@ -290,9 +292,8 @@ class TMalmquistProgram {
   // The checks of the data failed in this process (in a job the run stops when they fail on
   // any rank).
   bool ChecksFailedHere = false;
-  // The threads the solver runs on and the bootstrap workers (0 = every core); results do not
-  // depend on it.
-  int32_t Threads = 0;
+  // The run's seed, threads, port and random generator, set by the front end before a run.
+  TRunContext Run;
   // The bootstrap: its reports, the seed it used, its iterations, how many completed and
   // whether it was cancelled.
   std::vector<TBootFamilyReports> BootReports;

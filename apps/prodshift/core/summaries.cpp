@@ -1,6 +1,6 @@
 // The panel and pairwise index summaries: Malmquist indices and their decompositions as ratios of
 // the stored cross-period efficiencies, one file per index family.
-#include "IndexFamilies.h"
+#include "prodshift/core/IndexFamilies.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "prodshift/gui/MainForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,14 +29,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "BootStatusDlg.h"
-#include "BootstrapForm.h"
-#include "HelpWindow.h"
-#include "PlotData.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "UserPort.h"
-#include "WindowRun.h"
+#include "dmatrix/UserPort.h"
+#include "plots/PlotData.h"
+#include "shared/gui/BootStatusDlg.h"
+#include "shared/gui/BootstrapForm.h"
+#include "shared/gui/HelpWindow.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/gui/WindowRun.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"
@@ -113,9 +113,14 @@ QIcon ProgramIcon() {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-  port_ = new TQtUserPort(this);
-  port_scope_ = std::make_unique<TScopedUserPort>(port_);
+TMainForm::TMainForm(QWidget* parent)
+    : TProgramWindow("prodshift",
+                     "Malmquist productivity indices and their decompositions over up to ten "
+                     "periods, solved by the effsolve library.<br><br>The same runs are "
+                     "available without a window: <tt>prodshift run PERIODFILE... "
+                     "[options]</tt>; <tt>prodshift --help</tt> lists the options.",
+                     parent) {
+  program_.Run.Port = &Port();
   setWindowIcon(ProgramIcon());
 
   choose_files_ = [this](const QString& caption) {
@@ -128,35 +133,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   files_panel_ = BuildFilesPanel();
   choices_panel_ = BuildChoicesPanel();
-  auto* splitter = new QSplitter;
-  splitter->addWidget(files_panel_);
-  splitter->addWidget(choices_panel_);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
-  splitter->setSizes({760, 560});
-  splitter->setChildrenCollapsible(false);
-  setCentralWidget(splitter);
-  // The results below the settings, their height set by dragging the line between them.
-  auto* results_dock = new QDockWidget("Results");
-  results_dock->setObjectName("results");
-  results_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  results_dock->setWidget(results_);
-  addDockWidget(Qt::BottomDockWidgetArea, results_dock);
+  QDockWidget* results_dock = LayOut(files_panel_, 760, choices_panel_, results_);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
-  progress_ = new TBootStatusDlg(*port_, this);
+  progress_ = new TBootStatusDlg(Port(), this);
 
   BuildMenus();
-  connect(port_, &TQtUserPort::statusChanged, this,
-          [this](const QString& text) { statusBar()->showMessage(text); });
-  connect(port_, &TQtUserPort::helpRequested, this, &TMainForm::ShowHelpTopic);
   statusBar()->showMessage("Open the period files");
   UpdateCaption();
   UpdateBaseChoices();
   // The whole window on a 1366 x 768 screen, the results taking two fifths of its height.
-  const QSize size = FittedWindowSize(this, QSize(1350, 720));
-  resize(size);
-  resizeDocks({results_dock}, {size.height() * 2 / 5}, Qt::Vertical);
+  FitToScreen(results_dock);
 }
 
 TMainForm::~TMainForm() { worker_.Wait(); }
@@ -370,12 +357,7 @@ void TMainForm::BuildMenus() {
   tests_action_ = statistics->addAction("Tests");
   tests_action_->setEnabled(false);
 
-  QMenu* help = menuBar()->addMenu("&Help");
-  help->addAction("&Contents", this, [] { UserPort().ShowHelp(""); });
-  help->addAction("&Search for Help On...", this, [] { UserPort().ShowHelp("search"); });
-  help->addAction("&How to Use Help", this, [] { UserPort().ShowHelp("help"); });
-  help->addSeparator();
-  help->addAction("&About...", this, &TMainForm::ShowAbout);
+  AddHelpMenu();
 }
 
 QRadioButton* TMainForm::BaseButton(int row) const {
@@ -415,8 +397,6 @@ QCheckBox* TMainForm::OptionBox(const QString& caption) const {
   auto at = options_.find(caption);
   return at == options_.end() ? nullptr : at->second.first;
 }
-
-QString TMainForm::StatusText() const { return statusBar()->currentMessage(); }
 
 void TMainForm::UpdateCaption() {
   setWindowTitle(program_.NumberOfFiles == 0 ? QString("prodshift - Untitled")
@@ -585,6 +565,9 @@ void TMainForm::Run() {
   if (Running()) return;
   CollectSettings();
   results_->Clear();
+  // The run takes the seed of the bootstrap settings and every core.
+  program_.Run.Seed = boot_settings_.Seed;
+  program_.Run.Threads = 0;
   SetRunning(true);
   const std::string folder = folder_path_->text().toStdString();
   worker_.Start(
@@ -646,27 +629,6 @@ void TMainForm::RunFinished() {
   }
   SetRunning(false);
   emit runFinished();
-}
-
-void TMainForm::ShowAbout() {
-  OpenInformation(
-      this, "About prodshift",
-      QString("<b>prodshift</b> version %1<br><br>Malmquist productivity indices and their "
-              "decompositions over up to ten periods, solved by the effsolve library.<br><br>"
-              "The same runs are available without a window: <tt>prodshift run PERIODFILE... "
-              "[options]</tt>; <tt>prodshift --help</tt> lists the options.")
-          .arg(EFF_VERSION));
-}
-
-void TMainForm::ShowHelpTopic(const QString& topic) { ShowProgramHelp(this, "prodshift", topic); }
-
-void TMainForm::closeEvent(QCloseEvent* event) {
-  if (Running()) {
-    statusBar()->showMessage("A run is going: wait for it to end, or cancel its bootstrap");
-    event->ignore();
-    return;
-  }
-  event->accept();
 }
 
 int RunWindow(int argc, char** argv) {

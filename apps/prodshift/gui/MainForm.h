@@ -3,10 +3,9 @@
 // technology time profile, the reports and summaries, the results folder, Run, the status line
 // and the menus. The window gathers the user's choices into the program state; the run is the
 // core's, on a worker thread, and its messages and status come back through the marshalled
-// message port.
+// message port. The program state and run are core/mainmalm.h.
 #pragma once
 
-#include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "BootForm.h"
-#include "WindowRun.h"
-#include "mainmalm.h"
+#include "bootstrap/BootForm.h"
+#include "prodshift/core/mainmalm.h"
+#include "shared/gui/ProgramWindow.h"
 
 class QAction;
 class QButtonGroup;
@@ -31,11 +30,9 @@ class QTableWidget;
 class QVBoxLayout;
 class TBootStatusDlg;
 class TBootstrapForm;
-class TQtUserPort;
 class TResultsPane;
-class TScopedUserPort;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public TProgramWindow {
   Q_OBJECT
 
  public:
@@ -55,7 +52,6 @@ class TMainForm : public QMainWindow {
   void SetFilesChooser(TFilesChooser chooser) { choose_files_ = std::move(chooser); }
   void SetFolderChooser(TFolderChooser chooser) { choose_folder_ = std::move(chooser); }
 
-  bool Running() const { return worker_.Running(); }
   const TMalmquistProgram& Program() const { return program_; }
   // True when the last run wrote its files (also when its bootstrap was cancelled).
   bool LastRunFinished() const { return finished_; }
@@ -86,10 +82,8 @@ class TMainForm : public QMainWindow {
   QAction* TestsAction() const { return tests_action_; }
   // "Statistics" / "Bootstrap".
   QAction* BootstrapAction() const { return bootstrap_action_; }
-  TQtUserPort& Port() const { return *port_; }
   TBootstrapForm* BootstrapForm() const { return boot_form_; }
   TBootStatusDlg* ProgressWindow() const { return progress_; }
-  QString StatusText() const;
 
  signals:
   void runFinished();
@@ -99,10 +93,6 @@ class TMainForm : public QMainWindow {
   void Prices1Click();
   void ChooseResultsFolder();
   void Run();
-  void ShowAbout();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   struct TVariableRow {
@@ -126,15 +116,11 @@ class TMainForm : public QMainWindow {
   void UpdateCaption();
   void RunOnWorker(const std::string& folder);
   void RunFinished();
-  void ShowHelpTopic(const QString& topic);
 
   TMalmquistProgram program_;
   TBootstrapSettings boot_settings_;
-  TQtUserPort* port_ = nullptr;
-  std::unique_ptr<TScopedUserPort> port_scope_;
   TFilesChooser choose_files_;
   TFolderChooser choose_folder_;
-  TWorkerRun worker_;
   bool finished_ = false;
   bool run_failed_ = false;
   TRunOutcome outcome_ = TRunOutcome::kChecksFailed;

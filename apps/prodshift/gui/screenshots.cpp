@@ -12,10 +12,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "BootStatusDlg.h"
-#include "BootstrapForm.h"
-#include "MainForm.h"
-#include "ScreenshotKit.h"
+#include "prodshift/gui/MainForm.h"
+#include "shared/gui/BootStatusDlg.h"
+#include "shared/gui/BootstrapForm.h"
+#include "shared/gui/ScreenshotKit.h"
 
 using namespace screenshots;
 

@@ -10,8 +10,9 @@
 #include <map>
 #include <set>
 
-#include "IndexFamilies.h"
-#include "mainmalm.h"
+#include "prodshift/core/IndexFamilies.h"
+#include "prodshift/core/mainmalm.h"
+#include "shared/testkit/TestPorts.h"
 #include "test_support.h"
 
 namespace {
@@ -39,7 +40,6 @@ class ProdshiftBoot : public ScratchFolderTest {
     saved_ = BootParams;
     BootParams = TBootParameters{};
     BootParams.Iterations = 20;
-    BootParams.Seed = 2025;
     WriteThreePeriods();
   }
   void TearDown() override {
@@ -49,6 +49,7 @@ class ProdshiftBoot : public ScratchFolderTest {
   // Opens the three periods with the bootstrap on and the given profile and reference.
   void Open(TMalmquistProgram& program, TProfile profile = TProfile::Annual, bool pooled = true) {
     ASSERT_TRUE(program.OpenDataFiles({"p1.csv", "p2.csv", "p3.csv"}));
+    program.Run.Seed = seed_;
     program.Settings.Bootstrap = true;
     program.Settings.Profile = profile;
     program.Settings.PooledBase = pooled;
@@ -76,6 +77,8 @@ class ProdshiftBoot : public ScratchFolderTest {
     return files;
   }
   TBootParameters saved_;
+  // The seed Open gives the program's run.
+  uint32_t seed_ = 2025;
 };
 
 // Three periods, base period 1, the panel only: M for the pairs (1, 2), (1, 3), (2, 3) only, MF
@@ -295,17 +298,17 @@ TEST_F(ProdshiftBoot, SameSeedSameFilesForOneAndTwoThreads) {
     for (const char* file : {"p1.csv", "p2.csv", "p3.csv"})
       std::filesystem::copy_file(home / file, folder / file);
     std::filesystem::current_path(folder);
-    BootParams.Seed = run == 2 ? 77 : 2025;
+    seed_ = run == 2 ? 77 : 2025;
     TMalmquistProgram program;
     Open(program, TProfile::Accumulated);
     program.Settings.Pairwise = true;
     program.Settings.Bias = true;
     program.Settings.Scale = true;
-    program.Threads = run == 1 ? 2 : 1;
+    program.Run.Threads = run == 1 ? 2 : 1;
     ASSERT_EQ(program.RunButtonClick(), TRunOutcome::kFinished) << Messages();
     runs[run] = Files();
     EXPECT_THAT(ReadFile("p Run record.csv"),
-                HasSubstr("\"seed used\"," + std::to_string(BootParams.Seed) + "\r\n"));
+                HasSubstr("\"seed used\"," + std::to_string(seed_) + "\r\n"));
     std::filesystem::current_path(home);
   }
   EXPECT_GT(runs[0].size(), 100u);
@@ -333,7 +336,7 @@ TEST_F(ProdshiftBoot, CancelKeepsTheCompletedIterations) {
   BootParams.Iterations = 10000;
   TMalmquistProgram program;
   Open(program);
-  program.Threads = 2;
+  program.Run.Threads = 2;
   {
     TCancelPort port(1);
     TScopedUserPort scope(&port);

@@ -7,9 +7,9 @@
 #include <set>
 #include <sstream>
 
-#include "RunBatch.h"
 #include "effsolve.h"
-#include "mainmalm.h"
+#include "prodshift/cli/RunBatch.h"
+#include "prodshift/core/mainmalm.h"
 #include "test_support.h"
 
 namespace {
@@ -181,7 +181,7 @@ TEST_F(Cli, SameFilesAsTheCoreOnAnyThreadCount) {
                                          "--threads",
                                          "1"};
   const int code = Run(args);
-  ASSERT_TRUE(code == kExitFinished || code == kExitMissing) << err_.str();
+  ASSERT_TRUE(code == kExitFinished || code == kExitNoValue) << err_.str();
   std::vector<std::string> files;
   std::stringstream listed(out_.str());
   for (std::string line; std::getline(listed, line);) files.push_back(line);
@@ -372,7 +372,7 @@ TEST_F(Cli, EveryFileIsNamedListedAndChecked) {
                                      "../prod2000.csv"};
     args.insert(args.end(), options.begin(), options.end());
     const int code = Run(args);
-    EXPECT_TRUE(code == kExitFinished || code == kExitMissing) << options[1] << err_.str();
+    EXPECT_TRUE(code == kExitFinished || code == kExitNoValue) << options[1] << err_.str();
     std::vector<std::string> listed;
     std::stringstream stream(out_.str());
     for (std::string line; std::getline(stream, line);) listed.push_back(line);

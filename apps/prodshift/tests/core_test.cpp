@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "mainmalm.h"
+#include "prodshift/core/mainmalm.h"
 #include "test_support.h"
 
 namespace {

@@ -23,13 +23,13 @@
 #include <QtTest>
 #include <sstream>
 
-#include "BootStatusDlg.h"
-#include "BootstrapForm.h"
-#include "GuiTestKit.h"
-#include "MainForm.h"
-#include "QtUserPort.h"
-#include "ResultsPane.h"
-#include "RunBatch.h"
+#include "prodshift/cli/RunBatch.h"
+#include "prodshift/gui/MainForm.h"
+#include "shared/gui/BootStatusDlg.h"
+#include "shared/gui/BootstrapForm.h"
+#include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
+#include "shared/testkit/GuiTestKit.h"
 
 using namespace guitest;
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "PlotData.h"
+#include "plots/PlotData.h"
 
 class QChart;
 class QChartView;

@@ -1,6 +1,7 @@
 // The progress window of a bootstrap ("Bootstrapping"), shown without blocking: the model line,
 // the iteration line, a bar and "Cancel" (also the Escape key and the window's close box), which
-// asks the running core to stop; the window stays open until the run hides it.
+// asks the running core to stop; the window stays open until the run hides it. The progress
+// state it shows is bootstrap/BootStatusU.h.
 #pragma once
 
 #include <QDialog>

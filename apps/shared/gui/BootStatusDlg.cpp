@@ -1,4 +1,4 @@
-#include "BootStatusDlg.h"
+#include "shared/gui/BootStatusDlg.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "BootStatusU.h"
-#include "QtUserPort.h"
+#include "bootstrap/BootStatusU.h"
+#include "shared/gui/QtUserPort.h"
 
 TBootStatusDlg::TBootStatusDlg(TQtUserPort& port, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Bootstrapping");

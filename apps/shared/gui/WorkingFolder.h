@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 class TWorkingFolder {
  public:

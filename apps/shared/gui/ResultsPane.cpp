@@ -1,4 +1,4 @@
-#include "ResultsPane.h"
+#include "shared/gui/ResultsPane.h"
 
 #include <QAbstractAxis>
 #include <QChart>
@@ -23,8 +23,8 @@
 #include <cmath>
 #include <exception>
 
-#include "PlotCharts.h"
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
+#include "plots/PlotCharts.h"
 
 TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   choose_save_ = [this](const QString& suggested) {
@@ -120,7 +120,8 @@ void TResultsPane::ShowResults(const QString& folder, const QStringList& files,
   // The table when there is one to show, else the list of files.
   left_tabs_->setCurrentIndex(preview_->rowCount() > 0 ? kTableTab : kFilesTab);
   figures_ = std::move(figures);
-  for (const TFigure& figure : figures_) plot_choice_->addItem(QString::fromStdString(figure.title));
+  for (const TFigure& figure : figures_)
+    plot_choice_->addItem(QString::fromStdString(figure.title));
   export_button_->setEnabled(!figures_.empty());
   if (!figures_.empty()) ShowFigure(0);
 }
@@ -217,7 +218,8 @@ void TResultsPane::ExportPlot() {
   const QString path = choose_save_(QDir(folder_).filePath(stem + ".png"));
   if (path.isEmpty()) return;
   if (!ExportShown(path))
-    ShowWarning("Cannot write " + path.toStdString() + ": give a name ending in .png, .svg or .pdf "
+    ShowWarning("Cannot write " + path.toStdString() +
+                ": give a name ending in .png, .svg or .pdf "
                 "in a folder you may write to");
 }
 

@@ -1,7 +1,9 @@
-#include "HelpWindow.h"
+#include "shared/gui/HelpWindow.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -15,13 +17,70 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 
 namespace {
 
 const char* const kCollectionName = "effsuite";
 const char* const kNamespace = "org.effsuite.manual";
+
+#ifndef EFF_VERSION
+#define EFF_VERSION "unknown"
+#endif
+
+// The name of the collection folder of a manual: a digest of its path and its contents, so that
+// another build tree's manual, or a rebuilt one, gets a collection of its own.
+QString ManualKey(const QString& manual) {
+  QCryptographicHash digest(QCryptographicHash::Sha256);
+  digest.addData(manual.toUtf8());
+  digest.addData(QByteArrayView("\0", 1));
+  QFile file(manual);
+  if (file.open(QIODevice::ReadOnly)) digest.addData(&file);
+  return QString::fromLatin1(digest.result().toHex().left(24));
+}
+
+// Registers `manual` into a new collection `collection` and builds its search index; false with
+// `problem` set when it fails.
+bool MakeCollection(const QString& collection, const QString& manual, QString& problem) {
+  QHelpEngine engine(collection);
+  engine.setReadOnly(false);
+  // Set up again after the registration, so that no setup is left to start an indexing of its
+  // own once the search engine exists.
+  if (!engine.setupData() || !engine.registerDocumentation(manual) || !engine.setupData()) {
+    problem = "The manual " + manual + " could not be opened: " + engine.error();
+    return false;
+  }
+  // The index is built on a thread of the search engine's; a collection without it is not put
+  // in place. The engine may start an indexing of its own besides the one asked for: the index
+  // is complete once every indexing started has finished and none follows for a moment.
+  QHelpSearchEngine* search = engine.searchEngine();
+  QEventLoop indexing;
+  QTimer quiet;
+  quiet.setSingleShot(true);
+  QObject::connect(&quiet, &QTimer::timeout, &indexing, &QEventLoop::quit);
+  int running = 0;
+  bool indexed = false;
+  QObject::connect(search, &QHelpSearchEngine::indexingStarted, &indexing, [&] {
+    ++running;
+    quiet.stop();
+  });
+  QObject::connect(search, &QHelpSearchEngine::indexingFinished, &indexing, [&] {
+    indexed = true;
+    if (--running <= 0) quiet.start(std::chrono::milliseconds(500));
+  });
+  QTimer::singleShot(std::chrono::minutes(2), &indexing, [&] {
+    indexed = false;
+    indexing.quit();
+  });
+  search->reindexDocumentation();
+  indexing.exec();
+  if (!indexed) problem = "The search index of the manual " + manual + " could not be built.";
+  return indexed;
+}
 
 QStringList& AddedFolders() {
   static QStringList folders;
@@ -90,32 +149,51 @@ bool THelpWindow::SetUpEngine() {
     }
   }
   if (manual.isEmpty()) {
-    problem_ = "The manual (" + QString(kCollectionName) +
-               ".qch) was not found. Looked in:\n  " + HelpFolders().join("\n  ");
+    problem_ = "The manual (" + QString(kCollectionName) + ".qch) was not found. Looked in:\n  " +
+               HelpFolders().join("\n  ");
     return false;
   }
-  QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-  if (cache.isEmpty()) cache = QDir::temp().filePath(program_ + "-cache");
-  const QString folder = QDir(cache).filePath("help");
-  if (!QDir().mkpath(folder)) {
-    problem_ = "The help cannot keep its index in " + folder + ", which cannot be made.";
-    return false;
-  }
+  const QString folder = CollectionFolder(manual);
+  if (folder.isEmpty()) return false;
   auto* engine = new QHelpEngine(QDir(folder).filePath(QString(kCollectionName) + ".qhc"), this);
-  engine->setReadOnly(false);
-  bool ok = engine->setupData();
-  if (ok && engine->documentationFileName(kNamespace) != manual) {
-    if (engine->registeredDocumentations().contains(kNamespace))
-      engine->unregisterDocumentation(kNamespace);
-    ok = engine->registerDocumentation(manual);
-  }
-  if (!ok) {
+  // The collection is complete, with its search index: nothing is written to it any more.
+  engine->setReadOnly(true);
+  if (!engine->setupData() || engine->documentationFileName(kNamespace) != manual) {
     problem_ = "The manual " + manual + " could not be opened: " + engine->error();
     delete engine;
     return false;
   }
   engine_ = engine;
   return true;
+}
+
+QString THelpWindow::CollectionFolder(const QString& manual) {
+  QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  if (cache.isEmpty()) cache = QDir::temp().filePath(program_ + "-cache");
+  const QString versions = QDir(cache).filePath(QString("help/") + EFF_VERSION);
+  const QString folder = QDir(versions).filePath(ManualKey(manual));
+  if (QFileInfo::exists(QDir(folder).filePath(QString(kCollectionName) + ".qhc"))) return folder;
+  if (!QDir().mkpath(versions)) {
+    problem_ = "The help cannot keep its index in " + versions + ", which cannot be made.";
+    return QString();
+  }
+  // Made whole in a scratch folder beside its place, then renamed into place in one step. When
+  // another program put its own there first, that one is used and this one goes.
+  QTemporaryDir scratch(QDir(versions).filePath("making-XXXXXX"));
+  if (!scratch.isValid()) {
+    problem_ = "The help cannot keep its index in " + versions + ": " + scratch.errorString();
+    return QString();
+  }
+  if (!MakeCollection(QDir(scratch.path()).filePath(QString(kCollectionName) + ".qhc"), manual,
+                      problem_))
+    return QString();
+  if (QDir().rename(scratch.path(), folder)) {
+    scratch.setAutoRemove(false);
+  } else if (!QFileInfo::exists(QDir(folder).filePath(QString(kCollectionName) + ".qhc"))) {
+    problem_ = "The help cannot keep its index in " + folder + ", which cannot be made.";
+    return QString();
+  }
+  return folder;
 }
 
 void THelpWindow::BuildPanes() {
@@ -143,7 +221,7 @@ void THelpWindow::BuildPanes() {
   index_layout->addWidget(index);
   tabs_->addTab(index_pane, "Index");
 
-  // The full-text search over every page; the index is built when the window opens.
+  // The full-text search over every page, with the index the collection was made with.
   QHelpSearchEngine* search = engine_->searchEngine();
   auto* search_pane = new QWidget;
   auto* search_layout = new QVBoxLayout(search_pane);
@@ -155,11 +233,6 @@ void THelpWindow::BuildPanes() {
   connect(search->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this,
           &THelpWindow::Open);
   connect(search, &QHelpSearchEngine::searchingFinished, this, &THelpWindow::searchFinished);
-  connect(search, &QHelpSearchEngine::indexingFinished, this, [this, search] {
-    indexed_ = true;
-    if (!pending_search_.isEmpty()) search->search(std::exchange(pending_search_, QString()));
-  });
-  search->reindexDocumentation();
 }
 
 void THelpWindow::Open(const QUrl& url) { browser_->setSource(url); }
@@ -195,11 +268,7 @@ void THelpWindow::ShowHowToUse() {
 void THelpWindow::Search(const QString& words) {
   if (engine_ == nullptr) return;
   engine_->searchEngine()->queryWidget()->setSearchInput(words);
-  if (indexed_) {
-    engine_->searchEngine()->search(words);
-  } else {
-    pending_search_ = words;
-  }
+  engine_->searchEngine()->search(words);
 }
 
 QList<QUrl> THelpWindow::SearchHits() const {

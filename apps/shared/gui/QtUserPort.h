@@ -15,7 +15,7 @@
 #include <deque>
 #include <string>
 
-#include "UserPort.h"
+#include "dmatrix/UserPort.h"
 
 class TQtUserPort : public QObject, public TUserPort {
   Q_OBJECT

@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "BootStatusDlg.h"
+#include "shared/gui/BootStatusDlg.h"
 
 namespace guitest {
 

@@ -8,8 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "RunBatch.h"
+#include "effscope/cli/RunBatch.h"
 #include "fixtures.h"
+#include "shared/testkit/TestPorts.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class ModelTest : public EffscopeTest {
     program_.OpenTest();
     BootParams = TBootParameters{};
     BootParams.Iterations = 20;
-    BootParams.Seed = 777;
+    program_.Run.Seed = 777;
     BootParams.FullReport = true;
   }
   void TearDown() override {
@@ -224,7 +225,7 @@ TEST_F(ModelTest, ObservationFileFrontsFromTheReferenceData) {
 // so; a cancel before the first iteration writes the summary but no reports.
 TEST_F(ModelTest, Cancel) {
   BootParams.Iterations = 10000;
-  program_.Threads = 2;
+  program_.Run.Threads = 2;
   {
     TCancelPort port(1);
     TScopedUserPort scope(&port);

@@ -3,9 +3,12 @@
 //
 // The manual ("effsuite.qch") is looked for beside the program: in the build tree
 // (BUILD/docs/manual, two folders above the program) and in an installation
-// (PREFIX/share/effsuite/help, beside the bin folder). The window keeps its own collection, with
-// the search index, in the user's cache folder and registers the manual found into it, so an
-// installation may be read-only.
+// (PREFIX/share/effsuite/help, beside the bin folder). The window reads the manual through a
+// collection of its own, with the search index, in the user's cache folder, so an installation
+// may be read-only. Each version of the programs and each manual (by its place and contents) has
+// a collection of its own there, made once, whole, in a scratch folder and then renamed into
+// place: programs (and build trees) that open their help at the same moment never change a
+// collection another one reads.
 #pragma once
 
 #include <QMainWindow>
@@ -37,8 +40,7 @@ class THelpWindow : public QMainWindow {
   void ShowSearch();
   void ShowHowToUse();
 
-  // A full-text search for `words`, as typed into the search field; `searchFinished` follows
-  // (after the index is built, when it is not yet).
+  // A full-text search for `words`, as typed into the search field; `searchFinished` follows.
   void Search(const QString& words);
   // The pages the last search found, best first.
   QList<QUrl> SearchHits() const;
@@ -58,6 +60,9 @@ class THelpWindow : public QMainWindow {
 
  private:
   bool SetUpEngine();
+  // The folder of the collection for `manual`, made when it is missing; empty with problem_ set
+  // when it cannot be made.
+  QString CollectionFolder(const QString& manual);
   void BuildPanes();
 
   QString program_;
@@ -65,8 +70,6 @@ class THelpWindow : public QMainWindow {
   QHelpEngine* engine_ = nullptr;
   QTextBrowser* browser_ = nullptr;
   QTabWidget* tabs_ = nullptr;
-  QString pending_search_;
-  bool indexed_ = false;
 };
 
 // The folders looked in for the manual, first match wins: those added by AddHelpFolder, then the

@@ -1,12 +1,13 @@
 // The bootstrap settings window ("Bootstrap") shared by the analysis programs. It edits the
 // front end's TBootstrapSettings: "Close" takes the fields into the settings and BootParams;
 // dismissing the window any other way (Escape, the window's close box) keeps the values in force,
-// and the next showing starts from them again.
+// and the next showing starts from them again. The settings record and BootParams are
+// bootstrap/BootForm.h.
 #pragma once
 
 #include <QDialog>
 
-#include "BootForm.h"
+#include "bootstrap/BootForm.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,77 +1,9 @@
-#include "CliCommon.h"
+#include "shared/cli/BootCli.h"
 
-#include <unistd.h>
-
-#include <atomic>
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <exception>
-#include <new>
-
-#include "Dataset.h"
-#ifdef EFF_WITH_PLOTS
-#include "OffscreenPlots.h"
-#endif
-
-bool SameText(const std::string& a, const std::string& b) { return TNameList{a}.IndexOf(b) == 0; }
-
-int ParseThreads(const std::string& text) {
-  size_t used = 0;
-  int threads = -1;
-  try {
-    threads = std::stoi(text, &used);
-  } catch (const std::exception&) {
-  }
-  if (used != text.size() || threads < 0)
-    throw TUsageError{"--threads takes a whole number from 0 up, not '" + text + "'"};
-  return threads;
-}
-
-int ReportRunError(std::ostream& err, const std::string& program, int usage_code, int file_code) {
-  try {
-    throw;
-  } catch (const TUsageError& e) {
-    err << program << ": " << e.message << "\nTry '" << program << " --help'.\n";
-    return usage_code;
-  } catch (const EOutputClash& e) {
-    err << program << ": " << e.what() << '\n';
-    return usage_code;
-  } catch (const EOutputWaitCancelled& e) {
-    err << program << ": " << e.what() << '\n';
-    return kCancelledExitCode;
-  } catch (const EPlatformError& e) {
-    err << program << ": " << e.what() << '\n';
-    return file_code;
-  } catch (const std::bad_alloc&) {
-    err << program << ": not enough memory\n";
-    return file_code;
-  } catch (const std::exception& e) {
-    // Whatever else ends the run still ends it with a message and the fatal exit code.
-    err << program << ": " << e.what() << '\n';
-    return file_code;
-  }
-}
-
-#ifdef EFF_WITH_PLOTS
-void RequirePlots() {}
-
-void DrawPlots(TRunPlots kind, const std::vector<std::string>& files, const std::string& dir,
-               std::ostream& out) {
-  const TPlotProgram program = kind == TRunPlots::kEffscope    ? TPlotProgram::kEffscope
-                               : kind == TRunPlots::kProdshift ? TPlotProgram::kProdshift
-                                                               : TPlotProgram::kEffcompare;
-  for (const std::string& picture : DrawRunPlots(program, files, dir)) out << picture << '\n';
-}
-#else
-void RequirePlots() {
-  throw TUsageError{
-      "--plots is not available: this build has no plots (they need Qt Charts and Qt SVG)"};
-}
-
-void DrawPlots(TRunPlots, const std::vector<std::string>&, const std::string&, std::ostream&) {
-  RequirePlots();
-}
-#endif
 
 namespace {
 
@@ -95,15 +27,7 @@ int64_t RangedNumber(const std::string& option, const std::string& text, int64_t
   return number;
 }
 
-// Set by Ctrl-C; a second Ctrl-C ends the program at once.
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void OnInterrupt(int) {
-  if (g_interrupted.exchange(true)) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-  }
-}
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 }  // namespace
 
@@ -138,41 +62,12 @@ bool ParseBootstrapOption(const std::string& arg, const std::function<const std:
   return true;
 }
 
-TInterruptScope::TInterruptScope(bool rank_of_job) : rank_of_job_(rank_of_job) {
-  g_interrupted.store(false);
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previous_);
-  if (rank_of_job_) sigaction(SIGUSR1, &action, &previous_usr1_);
-}
-
-TInterruptScope::~TInterruptScope() {
-  sigaction(SIGINT, &previous_, nullptr);
-  if (rank_of_job_) sigaction(SIGUSR1, &previous_usr1_, nullptr);
-}
-
-TProgressPort::TProgressPort(std::ostream& err, std::string program)
-    : TCliPort(err, std::move(program)), terminal_(isatty(STDERR_FILENO) != 0) {}
-
-void TProgressPort::SetProgressIterationLine(const std::string& text) {
-  if (terminal_) Err() << '\r' << text << "\x1b[K" << std::flush;
-}
-
-void TProgressPort::ShowProgress(bool visible) {
-  if (terminal_ && !visible) Err() << "\r\x1b[K" << std::flush;
-}
-
-bool TProgressPort::CancelRequested() { return g_interrupted.load(); }
-
 TRankPort::TRankPort(std::ostream& err, const std::string& program, int32_t rank)
     : err_(err), name_(program + " (rank " + std::to_string(rank) + ")") {}
 
 void TRankPort::ShowFatal(const std::string& text) {
   err_ << name_ << ": " << text << '\n' << std::flush;
 }
-
-bool TRankPort::CancelRequested() { return g_interrupted.load(); }
 
 void TRankPort::SayKept() {
   std::string lines;
@@ -219,4 +114,57 @@ int TJobCli::RunError(int usage_code, int file_code) {
   err_ << message.str() << std::flush;
   cluster_.Abort(code);
   return code;
+}
+
+void ApplyChoices(std::vector<TVariables>& rows, const std::vector<TVariableChoice>& choices,
+                  const std::string& source) {
+  for (const TVariableChoice& choice : choices) {
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const TVariables& v) { return SameText(v.Name, choice.name); });
+    if (row == rows.end())
+      throw TUsageError{choice.option + ": " + source + " has no variable named '" + choice.name +
+                        "'"};
+    const std::string option =
+        choice.option.rfind("--alt-", 0) == 0 ? "--" + choice.option.substr(6) : choice.option;
+    if (option == "--input") row->Role = TRole::Input;
+    if (option == "--output") row->Role = TRole::Output;
+    if (option == "--exclude") row->Role = TRole::Excluded;
+    if (option == "--fixed") row->Fixed = true;
+    if (option == "--not-fixed") row->Fixed = false;
+    if (choice.option == "--group-by") row->GroupBy = true;
+  }
+}
+
+void SetUpRun(TRunContext& run, int32_t threads, const TBootstrapSettings& boot, TJobCli& cli) {
+  run.Threads = threads;
+  run.Seed = boot.Seed;
+  run.Port = &cli.Port();
+  BootParamInit(boot);
+}
+
+bool AnswerWithoutRunning(const TCliProgram& program, const std::vector<std::string>& args,
+                          std::ostream& out, std::ostream& err, int& code) {
+  code = kExitFinished;
+  if (args.empty()) {
+    err << program.help("");
+    code = kExitUsage;
+    return true;
+  }
+  if (IsHelp(args[0])) {
+    out << program.help("");
+    return true;
+  }
+  // `CMD --help` (the request anywhere among the command's arguments) says what the command
+  // takes and runs nothing.
+  const bool command = std::find(program.commands.begin(), program.commands.end(), args[0]) !=
+                       program.commands.end();
+  if (command && std::any_of(args.begin() + 1, args.end(), IsHelp)) {
+    out << program.help(args[0]);
+    return true;
+  }
+  if (args[0] == "--version") {
+    out << program.name << " " EFF_VERSION "\n";
+    return true;
+  }
+  return false;
 }

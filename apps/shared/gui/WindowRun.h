@@ -26,7 +26,8 @@ class TWorkerRun {
   TWorkerRun& operator=(const TWorkerRun&) = delete;
 
   bool Running() const { return thread_ != nullptr; }
-  // Starts `job` on the worker thread; `finished` runs in `context`'s thread when it ends.
+  // Starts `job` on the worker thread, with the port installed on the calling thread (the
+  // window's) installed there too; `finished` runs in `context`'s thread when it ends.
   void Start(QObject* context, std::function<void()> job, std::function<void()> finished);
   // Waits for a run that is going, if any.
   void Wait();
@@ -39,7 +40,8 @@ class TWorkerRun {
 
 // Runs `job` with `folder` (may be empty) as the current folder. A file that cannot be written, or
 // another platform error, ends the run with a warning through the message port and the result
-// false; the program goes on.
+// false; a programming error (EFatalError) ends it with the fatal message box. The program goes
+// on: the run's objects are released whichever way it ends.
 bool RunInFolder(const std::string& folder, const std::function<void()>& job);
 
 // The files a run wrote as "Files written" shows them: in the results folder, or as they are

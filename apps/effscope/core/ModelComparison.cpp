@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "BootProgress.h"
-#include "BootStatusU.h"
-#include "maindea.h"
+#include "bootstrap/BootProgress.h"
+#include "bootstrap/BootStatusU.h"
+#include "effscope/core/maindea.h"
 
 namespace {
 
@@ -242,6 +242,7 @@ bool TDeaProgram::PrepareAlternateDataSets() {
 }
 
 TRunOutcome TDeaProgram::TestBtnClick() {
+  const TRunPortScope port(Run);
   TMaskedFloatingPoint masked;
   files_written_.clear();
   last_was_test_ = true;
@@ -309,8 +310,8 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   boot_hints_ = TBootHints();
   alt_hints_ = TBootHints();
   if (Cluster->Root()) {
-    TTestModel main = MakeTestModel(MainModel, 0);
-    TTestModel alt = MakeTestModel(AlternateModel, 0);
+    TTestModel main = MakeTestModel(MainModel, Run.ThreadCount());
+    TTestModel alt = MakeTestModel(AlternateModel, Run.ThreadCount());
     // The optima on the data start the bootstrap's programmes.
     main.model->KeepOptimumUnits = true;
     alt.model->KeepOptimumUnits = true;
@@ -413,7 +414,7 @@ TRunOutcome TDeaProgram::TestBtnClick() {
   UserPort().ShowProgress(false);
   if (BootCompleted > 0) {
     for (auto& report : test_reports_) {
-      report->Threads = Threads;
+      report->Threads = Run.Threads;
       report->Write();
       for (const std::string& file : report->FileNames()) files_written_.push_back(file);
     }

@@ -1,4 +1,4 @@
-#include "ScreenshotKit.h"
+#include "shared/gui/ScreenshotKit.h"
 
 #include <QApplication>
 #include <QMessageBox>

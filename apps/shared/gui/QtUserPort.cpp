@@ -1,4 +1,4 @@
-#include "QtUserPort.h"
+#include "shared/gui/QtUserPort.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

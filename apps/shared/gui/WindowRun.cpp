@@ -1,4 +1,4 @@
-#include "WindowRun.h"
+#include "shared/gui/WindowRun.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "UserPort.h"
-#include "WorkingFolder.h"
+#include "dmatrix/UserPort.h"
+#include "shared/gui/WorkingFolder.h"
 
 #ifndef EFF_VERSION
 #define EFF_VERSION "unknown"
@@ -18,7 +18,12 @@
 
 void TWorkerRun::Start(QObject* context, std::function<void()> job,
                        std::function<void()> finished) {
-  thread_ = QThread::create(std::move(job));
+  // The worker speaks through the port of the window that starts it.
+  TUserPort* port = &UserPort();
+  thread_ = QThread::create([port, job = std::move(job)] {
+    const TScopedUserPort on_worker(port);
+    job();
+  });
   QObject::connect(thread_, &QThread::finished, context, std::move(finished));
   thread_->start();
 }
@@ -38,6 +43,8 @@ bool RunInFolder(const std::string& folder, const std::function<void()>& job) {
     TWorkingFolder in_results_folder(folder);
     job();
     return true;
+  } catch (const EFatalError& e) {
+    UserPort().ShowFatal(e.what());
   } catch (const std::exception& e) {
     ShowWarning(e.what());
   } catch (...) {

@@ -1,4 +1,4 @@
-#include "BootstrapForm.h"
+#include "shared/gui/BootstrapForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
