@@ -11,8 +11,9 @@
  *    n_outp outputs (n_var = n_inp + n_outp columns).
  *  - Indices written back are 0-based.
  *  - A null output pointer means that output is not wanted (and is not computed).
- *  - Stype: "fdh", "vrs", "nirs" or "crs" (free disposal hull; variable, non-increasing and
- *    constant returns to scale). Sorient: "inputsaving" or "outputincreasing". Letter case is
+ *  - Stype: "fdh", "vrs", "nirs", "crs" or "ndrs" (free disposal hull; variable, non-increasing,
+ *    constant and non-decreasing returns to scale). The convexity constraint on the weights is
+ *    sum lambda = 1 (vrs), <= 1 (nirs), >= 1 (ndrs), none (crs); below "convexity" means it. Sorient: "inputsaving" or "outputincreasing". Letter case is
  *    ignored.
  *  - hWnd and mem are accepted for compatibility with existing callers and ignored: the library
  *    shows no windows and sizes its own work space.
@@ -103,7 +104,7 @@ typedef struct EffsolveLambda {
  * Pareto screening by the additive model: unit o is efficient when
  *   max sum_j s-_j / scale_j + sum_k s+_k / scale_k
  *   s.t. sum_r lambda_r x_r + s- = x_o, sum_r lambda_r y_r - s+ = y_o, lambda, s >= 0,
- *        sum lambda = 1 (vrs), <= 1 (nirs), free (crs)
+ *        convexity
  * is at most 1e-9 per variable (an unbounded programme means inefficient). The units are screened
  * against each other (Obs_Data is also the reference set). "fdh" screens by dominance alone.
  * On return *n_refp is the number of efficient units and punits[0..*n_refp-1] their indices in
@@ -139,7 +140,7 @@ EFFSOLVE_API int32_t pareto(int32_t hWnd, int32_t mem, const char* Stype, int32_
  *           the total scaled slack of the non-fixed variables with the radial value held at its
  *           optimum. Targets: input orientation E x - s (inputs), y + s (outputs); output
  *           orientation x - s, y / E + s (fixed variables: x - s, y + s). Column n_var: the scale
- *           slack 1 - sum lambda under nirs, 0 under vrs and crs. FDH: the slacks to the chosen
+ *           slack 1 - sum lambda under nirs, sum lambda - 1 under ndrs, 0 under vrs and crs. FDH: the slacks to the chosen
  *           dominating unit, scale slack 0.
  * Shadow:   n_obs x (n_var + 1). Columns 0..n_var-1: the optimal duals of the variable rows of
  *           the radial programme as non-negative multipliers (v for inputs, mu for outputs),
@@ -163,7 +164,8 @@ EFFSOLVE_API int32_t dea(int32_t hWnd, int32_t mem, const char* Stype, const cha
  * solx:   n_obs x n_inp cost-minimising inputs (fixed inputs: the observed quantities).
  * Lambda: the optimal weights (at most n_var + 1 per unit; FDH: the cheapest unit, weight 1).
  * Slacks: columns of the inputs: 0 for non-fixed inputs, x_o - sum lambda x_r for fixed ones;
- *         outputs: sum lambda y_r - y_o; column n_var: 1 - sum lambda under nirs, else 0.
+ *         outputs: sum lambda y_r - y_o; column n_var: 1 - sum lambda under nirs, sum lambda - 1
+ *         under ndrs, else 0.
  * Shadow: the optimal duals divided by the observed cost: w_o / cost for non-fixed inputs, the
  *         duals of the fixed-input and output rows, and u = dE / d(convexity right-hand side)
  *         (0 under crs); not-a-number for FDH or a zero observed cost.

@@ -11,10 +11,19 @@
 
 namespace effsolve {
 
-enum class ScaleType { kFdh, kVrs, kNirs, kCrs };
+enum class ScaleType { kFdh, kVrs, kNirs, kCrs, kNdrs };
+
+// The programmes of vrs, nirs and ndrs have a convexity row on the weights: sum lambda = 1 (vrs),
+// <= 1 (nirs, a logical of sign +1), >= 1 (ndrs, a logical of sign -1).
+inline bool HasConvexityRow(ScaleType s) {
+  return s == ScaleType::kVrs || s == ScaleType::kNirs || s == ScaleType::kNdrs;
+}
+inline int8_t ConvexitySlackSign(ScaleType s) {
+  return s == ScaleType::kNirs ? 1 : s == ScaleType::kNdrs ? -1 : 0;
+}
 enum class Orientation { kInput, kOutput };
 
-// Parses "fdh", "vrs", "nirs", "crs" / "inputsaving", "outputincreasing" ignoring letter case.
+// Parses "fdh", "vrs", "nirs", "crs", "ndrs" / "inputsaving", "outputincreasing" ignoring letter case.
 bool ParseScaleType(const char* text, ScaleType* out);
 bool ParseOrientation(const char* text, Orientation* out);
 

@@ -15,7 +15,8 @@ namespace {
 constexpr Nasty kNasty[] = {Nasty::kNone,      Nasty::kDuplicates, Nasty::kTies,
                             Nasty::kZeros,     Nasty::kCollinear,  Nasty::kBadlyScaled,
                             Nasty::kSingleUnit};
-constexpr const char* kStypes[] = {"vrs", "nirs", "crs"};
+constexpr const char* kStypes[] = {"vrs", "nirs", "crs", "ndrs"};
+constexpr int kStypeCount = 4;
 
 // The suites run on one thread and on two: the units of a call are solved in blocks of 64, so the
 // instances with more units than that spread over the threads.
@@ -44,7 +45,7 @@ Instance MakeInstance(int seed) {
   std::mt19937 rng(static_cast<unsigned>(seed) * 7919u + 17u);
   Instance in;
   const Nasty nasty = kNasty[seed % 7];
-  in.stype = kStypes[(seed / 7) % 3];
+  in.stype = kStypes[(seed / 7) % kStypeCount];
   in.input = (seed / 21) % 2 == 0;
   in.own_reference = (seed / 42) % 2 == 0;
   const int n_inp = 1 + static_cast<int>(rng() % 3);
@@ -173,7 +174,11 @@ void CheckRadialUnit(const Instance& in, const RunResult& run, int o,
   if (in.stype == "nirs") {
     EXPECT_NEAR(scale_slack, 1.0 - weight_sum, 1e-9);
   }
-  if (in.stype != "nirs") {
+  if (in.stype == "ndrs") {
+    EXPECT_GE(weight_sum, 1.0 - 1e-9);
+    EXPECT_NEAR(scale_slack, weight_sum - 1.0, 1e-9);
+  }
+  if (in.stype != "nirs" && in.stype != "ndrs") {
     EXPECT_EQ(scale_slack, 0.0);
   }
 
@@ -182,6 +187,9 @@ void CheckRadialUnit(const Instance& in, const RunResult& run, int o,
   const double u = run.Shadow(o, n_var, n_var);
   if (in.stype == "nirs") {
     EXPECT_LE(u, 1e-9);
+  }
+  if (in.stype == "ndrs") {
+    EXPECT_GE(u, -1e-9);
   }
   if (in.stype == "crs") {
     EXPECT_EQ(u, 0.0);
@@ -252,7 +260,7 @@ TEST_P(EffsolveGlpk, ParetoScreeningMatchesAdditiveProgrammes) {
   int inefficient_seen = 0;
   for (int seed = 0; seed < 84; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed) + 1000u);
-    const std::string stype = kStypes[seed % 3];
+    const std::string stype = kStypes[seed % kStypeCount];
     const Nasty nasty = kNasty[(seed / 3) % 7];
     // The last seeds: 300 to 400 units, many more undominated ones than one block holds.
     const int rows =
@@ -291,7 +299,7 @@ TEST_P(EffsolveGlpk, CostEfficiencyMatchesGlpk) {
   int infeasible_seen = 0;
   for (int seed = 0; seed < 90; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed) + 5000u);
-    const std::string stype = kStypes[seed % 3];
+    const std::string stype = kStypes[seed % kStypeCount];
     const Nasty nasty = kNasty[(seed / 3) % 7];
     const int n_inp = 1 + static_cast<int>(rng() % 3);
     const int n_out = 1 + static_cast<int>(rng() % 2);

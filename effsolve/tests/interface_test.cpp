@@ -90,6 +90,11 @@ TEST(EffsolveHand, RadialCases) {
       {"crs outside input", "crs", true, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {2.0 / 3.0}},
       {"nirs outside input", "nirs", true, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {2.0 / 3.0}},
       {"crs super-efficient output", "crs", false, {{2, 3}}, {{1, 2}}, {4.0 / 3.0}},
+      // Frontier y = 2x - 1 on [1, 2], then the ray y = 1.5 x of (2, 3) scaled up.
+      {"ndrs input", "ndrs", true, {{1, 1}, {2, 3}, {4, 4}}, {{4, 3.5}, {2, 2}, {0.5, 0.5}},
+       {7.0 / 12.0, 0.75, 2.0}},
+      {"ndrs output", "ndrs", false, {{1, 1}, {2, 3}, {4, 4}}, {{4, 3.5}, {1.5, 1}}, {7.0 / 12.0, 0.5}},
+      {"ndrs infeasible output", "ndrs", false, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {kNaN}},
   };
   for (const RadialCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,6 +154,7 @@ TEST(EffsolveHand, CostEfficiency) {
   const CostCase cases[] = {{"vrs", 5.0 / 6.0, 2.5, 2.5},
                             {"nirs", 5.0 / 6.0, 2.5, 2.5},
                             {"crs", 4.0 / 6.0, 2.0, 2.0},
+                            {"ndrs", 4.0 / 6.0, 2.0, 2.0},
                             {"fdh", 1.0, 3.0, 3.0}};
   for (const CostCase& c : cases) {
     SCOPED_TRACE(c.stype);
@@ -209,6 +215,39 @@ void CheckFrontierUnits(const Data& obs, const std::string& stype, const std::st
   for (int o = 0; o < obs.rows; ++o) {
     EXPECT_NEAR(all.e[o], screened.e[o], 1e-12 * all.e[o]) << "unit " << o;
   }
+}
+
+// The crs cone is the union of the nirs and ndrs technologies and the vrs one their
+// intersection; a radial ray leaves an intersection where the later of the two leaves: so
+// E(crs) = min(E(nirs), E(ndrs)) and E(vrs) = max(E(nirs), E(ndrs)), in either orientation.
+// Catches a convexity row of the wrong sense, and a scale slack that is not sum lambda - 1.
+TEST(EffsolveInterface, NonDecreasingReturnsLiesBetweenVrsAndCrs) {
+  int below_vrs = 0, above_crs = 0;  // units where ndrs differs from each: the test reaches both
+  for (int seed = 0; seed < 12; ++seed) {
+    std::mt19937 rng(static_cast<unsigned>(seed) + 777u);
+    const std::string orient = seed % 2 == 0 ? "inputsaving" : "outputincreasing";
+    const Data obs = RandomData(rng, 2, 1 + seed % 2, 35, seed % 3 == 2 ? Nasty::kTies : Nasty::kNone);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " " + orient);
+    const RunResult vrs = RunDea(obs, nullptr, "vrs", orient, {});
+    const RunResult nirs = RunDea(obs, nullptr, "nirs", orient, {});
+    const RunResult crs = RunDea(obs, nullptr, "crs", orient, {});
+    const RunResult ndrs = RunDea(obs, nullptr, "ndrs", orient, {});
+    ASSERT_EQ(ndrs.code, 0);
+    const int n_var = obs.Vars();
+    for (int o = 0; o < obs.rows; ++o) {
+      EXPECT_NEAR(crs.e[o], std::min(nirs.e[o], ndrs.e[o]), 1e-12) << "unit " << o;
+      EXPECT_NEAR(vrs.e[o], std::max(nirs.e[o], ndrs.e[o]), 1e-12) << "unit " << o;
+      below_vrs += ndrs.e[o] < vrs.e[o] - 1e-6;
+      above_crs += ndrs.e[o] > crs.e[o] + 1e-6;
+      double weight_sum = 0.0;
+      for (const EffsolveLambda& l : WeightsOf(ndrs, o)) weight_sum += l.weight;
+      EXPECT_GE(weight_sum, 1.0 - 1e-9);
+      EXPECT_NEAR(ndrs.Slack(o, n_var, n_var), weight_sum - 1.0, 1e-9);
+      EXPECT_GE(ndrs.Shadow(o, n_var, n_var), -1e-12);
+    }
+  }
+  EXPECT_GT(below_vrs, 10);
+  EXPECT_GT(above_crs, 10);
 }
 
 // Catches a frontier unit coming out a rounding error away from 1, at vertices of random

@@ -96,7 +96,14 @@ class GlpkLp {
   int iteration_limit_ = 1 << 30;
 };
 
-bool Convex(const std::string& stype) { return stype == "vrs" || stype == "nirs"; }
+bool Convex(const std::string& stype) {
+  return stype == "vrs" || stype == "nirs" || stype == "ndrs";
+}
+// The sign of the convexity row's slack column: sum lambda + s = 1 (nirs), sum lambda - s = 1
+// (ndrs); 0 when the row has none.
+double ConvexitySlack(const std::string& stype) {
+  return stype == "nirs" ? 1.0 : stype == "ndrs" ? -1.0 : 0.0;
+}
 
 // The rows of unit o's radial programme against `ref` (columns: t, lambda_r, s_j, (nirs)
 // convexity slack): each variable's row, with t on the radial ones, and the convexity row.
@@ -118,7 +125,7 @@ void SetRadialRows(GlpkLp& lp, const Data& obs, int o, const Data& ref, const st
   }
   if (Convex(stype)) {
     for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
-    if (stype == "nirs") lp.Set(n_var, first_slack + n_var, 1.0);
+    lp.Set(n_var, first_slack + n_var, ConvexitySlack(stype));
     lp.RowEqual(n_var, 1.0);
   }
 }
@@ -133,7 +140,7 @@ OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::stri
   const bool convex = Convex(stype);
   const int n_rows = n_var + (convex ? 1 : 0);
   const int first_slack = 1 + ref.rows;
-  const int n_cols = first_slack + n_var + (stype == "nirs" ? 1 : 0);
+  const int n_cols = first_slack + n_var + (ConvexitySlack(stype) != 0.0 ? 1 : 0);
   GlpkLp lp(n_rows, n_cols);
   SetRadialRows(lp, obs, o, ref, stype, input, fixed);
   lp.Objective(0, 1.0);
@@ -175,7 +182,13 @@ OracleResult RadialFirstStage(const Data& obs, int o, const Data& ref, const std
   }
   if (convex) {
     for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
-    stype == "nirs" ? lp.RowAtMost(n_var, 1.0) : lp.RowEqual(n_var, 1.0);
+    if (stype == "nirs") {
+      lp.RowAtMost(n_var, 1.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 1.0);
+    } else {
+      lp.RowEqual(n_var, 1.0);
+    }
   }
   lp.Objective(0, 1.0);
   lp.Maximise(!input);
@@ -193,7 +206,7 @@ OracleResult RadialSecondStage(const Data& obs, int o, const Data& ref, const st
   const bool convex = Convex(stype);
   const int n_rows = n_var + (convex ? 1 : 0);
   const int first_slack = 1 + ref.rows;
-  const int n_cols = first_slack + n_var + (stype == "nirs" ? 1 : 0);
+  const int n_cols = first_slack + n_var + (ConvexitySlack(stype) != 0.0 ? 1 : 0);
   GlpkLp lp(n_rows, n_cols);
   SetRadialRows(lp, obs, o, ref, stype, input, fixed);
   for (int j = 0; j < n_var; ++j) {
@@ -214,7 +227,7 @@ OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
                           const std::vector<double>& scales, bool exact) {
   const int n_var = obs.Vars();
   const bool convex = Convex(stype);
-  const int n_cols = obs.rows + n_var + (stype == "nirs" ? 1 : 0);
+  const int n_cols = obs.rows + n_var + (ConvexitySlack(stype) != 0.0 ? 1 : 0);
   GlpkLp lp(n_var + (convex ? 1 : 0), n_cols);
   for (int j = 0; j < n_var; ++j) {
     for (int r = 0; r < obs.rows; ++r) lp.Set(j, r, obs.At(r, j));
@@ -224,7 +237,7 @@ OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
   }
   if (convex) {
     for (int r = 0; r < obs.rows; ++r) lp.Set(n_var, r, 1.0);
-    if (stype == "nirs") lp.Set(n_var, n_cols - 1, 1.0);
+    if (ConvexitySlack(stype) != 0.0) lp.Set(n_var, n_cols - 1, ConvexitySlack(stype));
     lp.RowEqual(n_var, 1.0);
   }
   lp.Maximise(true);
@@ -258,6 +271,8 @@ OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices,
     for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, r, 1.0);
     if (stype == "nirs") {
       lp.RowAtMost(n_var, 1.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 1.0);
     } else {
       lp.RowEqual(n_var, 1.0);
     }

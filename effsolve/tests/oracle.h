@@ -20,7 +20,7 @@ struct OracleResult {
   double t_dual = 0.0;  // RadialSecondStage: the change of the slack total per unit of t
 };
 
-// stype "vrs", "nirs" or "crs"; input orientation when `input`.
+// stype "vrs", "nirs", "crs" or "ndrs"; input orientation when `input`.
 OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
                         bool input, const std::vector<int32_t>& fixed,
                         const std::vector<double>& scales);
