@@ -13,8 +13,8 @@
  *  - A null output pointer means that output is not wanted (and is not computed).
  *  - Stype: "fdh", "vrs", "nirs", "crs" or "ndrs" (free disposal hull; variable, non-increasing,
  *    constant and non-decreasing returns to scale). The convexity constraint on the weights is
- *    sum lambda = 1 (vrs), <= 1 (nirs), >= 1 (ndrs), none (crs); below "convexity" means it. Sorient: "inputsaving" or "outputincreasing". Letter case is
- *    ignored.
+ *    sum lambda = 1 (vrs), <= 1 (nirs), >= 1 (ndrs), none (crs); below "convexity" means it.
+ *    Sorient: "inputsaving" or "outputincreasing". Letter case is ignored.
  *  - hWnd and mem are accepted for compatibility with existing callers and ignored: the library
  *    shows no windows and sizes its own work space.
  *  - Results do not depend on the units of measurement nor on a unit's size relative to the
@@ -140,7 +140,8 @@ EFFSOLVE_API int32_t pareto(int32_t hWnd, int32_t mem, const char* Stype, int32_
  *           the total scaled slack of the non-fixed variables with the radial value held at its
  *           optimum. Targets: input orientation E x - s (inputs), y + s (outputs); output
  *           orientation x - s, y / E + s (fixed variables: x - s, y + s). Column n_var: the scale
- *           slack 1 - sum lambda under nirs, sum lambda - 1 under ndrs, 0 under vrs and crs. FDH: the slacks to the chosen
+ *           slack 1 - sum lambda under nirs, sum lambda - 1 under ndrs, 0 under vrs and crs.
+ *           FDH: the slacks to the chosen
  *           dominating unit, scale slack 0.
  * Shadow:   n_obs x (n_var + 1). Columns 0..n_var-1: the optimal duals of the variable rows of
  *           the radial programme as non-negative multipliers (v for inputs, mu for outputs),
@@ -239,6 +240,35 @@ EFFSOLVE_API int32_t deacost_ex(int32_t hWnd, int32_t mem, const char* Stype, in
 EFFSOLVE_API int32_t pareto_ex(int32_t hWnd, int32_t mem, const char* Stype, int32_t n_inp,
                                int32_t n_outp, int32_t n_obs, const double* Obs_Data,
                                int32_t* n_refp, int32_t* punits, const EffsolveOptions* options);
+
+/*
+ * The hyperbolic graph measure of the n_obs units of Obs_Data against the n_ref units of Ref_Data
+ * (n_ref = 0, Ref_Data null: against the observed units themselves):
+ *   G = min d  s.t. sum lambda x_r <= d x_o (non-fixed inputs), <= x_o (fixed inputs),
+ *                   sum lambda y_r >= y_o / d (non-fixed outputs), >= y_o (fixed outputs),
+ *                   convexity, lambda >= 0.
+ * G <= 1 for a unit of the reference set; above 1 is possible outside it. Under crs without
+ * fixed variables G is the square root of the input-oriented radial value E. Otherwise the
+ * programme is not linear in d: G is found by bisection on d, each step a certified input-oriented
+ * radial programme at the point (d x_o, y_o / d) (the point is in the technology when its radial
+ * value is at most 1, and feasibility grows with d), until the bracket is narrower than 1e-11 of G,
+ * or narrower than 1e-8 of G when a step so close to the boundary cannot be decided (a point within
+ * the radial programme's feasibility tolerance of it); its feasible end is reported. So G is a d at
+ * which the point holds the technology's rows under the one feasibility rule (to 1e-9 of the unit's
+ * values each, of the variable's mean where the unit's value is 0): G agrees with the exact
+ * value to a few 1e-9 where the unit's values are positive. "fdh" takes the enumerated radial
+ * values at each step.
+ * A unit whose every radial programme on the way is certified gets its G; a programme that fails
+ * leaves the unit failed. A unit outside the technology at every d (certified by the programme
+ * with its non-fixed outputs at 0, which every d's programme is harder than) is infeasible; one
+ * still outside at d = 2^64 without that certificate is failed, as is one whose G would lie
+ * below 2^-30 (points that far from the data are beyond the radial verdicts' accuracy). G and
+ * unit_status (n_obs entries, optional) as for dea_ex; options as for dea_ex, threads only.
+ */
+EFFSOLVE_API int32_t deagraph_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                                 const double* Obs_Data, int32_t n_ref, const double* Ref_Data,
+                                 const int32_t* fixed, double* G, const EffsolveOptions* options,
+                                 int32_t* unit_status);
 
 /*
  * The dominance test of the Pareto screening, for callers that screen units themselves (the free

@@ -177,6 +177,22 @@ int32_t deacost_ex(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t
   });
 }
 
+int32_t deagraph_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                    const double* Obs_Data, int32_t n_ref, const double* Ref_Data,
+                    const int32_t* fixed, double* G, const EffsolveOptions* options,
+                    int32_t* unit_status) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
+        (n_obs > 0 && G == nullptr) || !effsolve::ApplyOptions(options, &p)) {
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    p.Prepare(fixed);
+    if (n_obs == 0) return EFFSOLVE_OK;
+    return effsolve::SolveGraph(Stype, p, fixed, G, unit_status);
+  });
+}
+
 int32_t effsolve_dominates(int32_t n_inp, int32_t n_outp, const double* a, const double* b,
                            const double* scale) {
   if (n_inp < 0 || n_outp < 0 || a == nullptr || b == nullptr) return EFFSOLVE_INVALID_ARGUMENT;

@@ -23,7 +23,8 @@ inline int8_t ConvexitySlackSign(ScaleType s) {
 }
 enum class Orientation { kInput, kOutput };
 
-// Parses "fdh", "vrs", "nirs", "crs", "ndrs" / "inputsaving", "outputincreasing" ignoring letter case.
+// Parses "fdh", "vrs", "nirs", "crs", "ndrs" / "inputsaving", "outputincreasing" ignoring letter
+// case.
 bool ParseScaleType(const char* text, ScaleType* out);
 bool ParseOrientation(const char* text, Orientation* out);
 
@@ -150,6 +151,9 @@ int32_t SolveRadialLp(const Problem& p, Outputs& out);
 int32_t SolveRadialFdh(const Problem& p, Outputs& out);
 int32_t SolveCostLp(const Problem& p, Outputs& out);
 int32_t SolveCostFdh(const Problem& p, Outputs& out);
+// The graph measure of every unit (see deagraph_ex); stype_text is the caller's scale type.
+int32_t SolveGraph(const char* stype_text, const Problem& p, const int32_t* fixed, double* g_out,
+                   int32_t* unit_status);
 // Fills *efficient with the indices of the Pareto-efficient units in ascending order; adds result
 // bits to *code. Returns 0, or a negative result code when the call failed as a whole.
 int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t* code);

@@ -369,6 +369,89 @@ TEST_P(EffsolveGlpk, CostEfficiencyMatchesGlpk) {
   EXPECT_GT(infeasible_seen, 0);
 }
 
+// The point (d x, y / d) of unit o (fixed variables unscaled) as a one-unit data set.
+Data GraphPoint(const Instance& in, int o, double d) {
+  Data point;
+  point.n_inp = in.obs.n_inp;
+  point.n_out = in.obs.n_out;
+  std::vector<double> row;
+  for (int j = 0; j < in.obs.Vars(); ++j) {
+    const double v = in.obs.At(o, j);
+    row.push_back(in.fixed[j] ? v : (j < in.obs.n_inp ? v * d : v / d));
+  }
+  point.AddRow(row);
+  return point;
+}
+
+// GLPK judges the graph measure's bracket: the point at G (1 + 1e-8) lies in the technology
+// (its radial input value is at most 1), the point at G (1 - 1e-8) does not. Catches a wrong
+// bracket or side, a bisection that stops early, and a wrong crs closed form, across scale
+// types, fixed variables and awkward data (fdh has no programme for GLPK and is left out).
+TEST_P(EffsolveGlpk, GraphMeasureMatchesGlpk) {
+  int solved = 0, above_one = 0;
+  for (int seed = 0; seed < 112; ++seed) {
+    const Instance in = MakeInstance(seed);
+    SCOPED_TRACE(in.label);
+    const int n = in.obs.rows;
+    std::vector<double> g(n, -7.0);
+    std::vector<int32_t> status(n, -7);
+    EffsolveOptions options{};
+    options.size = sizeof(EffsolveOptions);
+    const int32_t code = deagraph_ex(in.stype.c_str(), in.obs.n_inp, in.obs.n_out, n,
+                                     in.obs.v.data(), in.own_reference ? 0 : in.ref.rows,
+                                     in.own_reference ? nullptr : in.ref.v.data(), in.fixed.data(),
+                                     g.data(), &options, status.data());
+    ASSERT_GE(code, 0);
+    for (int o = 0; o < n; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      if (status[o] != EFFSOLVE_UNIT_SOLVED) {
+        EXPECT_TRUE(std::isnan(g[o]));
+        const Data far = GraphPoint(in, o, 0x1p-30);
+        const OracleResult limit = RadialFirstStage(far, 0, in.ref, in.stype, true, in.fixed, true);
+        if (status[o] == EFFSOLVE_UNIT_FAILED) {
+          // Only a G below the bisection's floor: the point at 2^-30 is still inside.
+          ASSERT_EQ(limit.status, Status::kOptimal);
+          EXPECT_LE(limit.value, 1.0 + 1e-6);
+        } else {
+          ASSERT_EQ(status[o], EFFSOLVE_UNIT_INFEASIBLE);
+          const OracleResult at_big =
+              RadialFirstStage(GraphPoint(in, o, 1e12), 0, in.ref, in.stype, true, in.fixed, false);
+          EXPECT_EQ(at_big.status, Status::kInfeasible);
+        }
+        continue;
+      }
+      ASSERT_TRUE(g[o] >= 0.0 && std::isfinite(g[o])) << g[o];
+      ++solved;
+      above_one += g[o] > 1.0;
+      if (g[o] == 0.0) {  // radial inputs all zero and no outputs to scale: G = E = 0
+        const OracleResult at_zero =
+            RadialFirstStage(GraphPoint(in, o, 1.0), 0, in.ref, in.stype, true, in.fixed, false);
+        EXPECT_EQ(at_zero.status, Status::kOptimal);
+        EXPECT_EQ(at_zero.value, 0.0);
+        continue;
+      }
+      // A row whose unit value is 0 is held to 1e-9 of the variable's mean instead (the radial
+      // programmes' feasibility rule), which moves G further on such data.
+      bool zero = false;
+      for (int j = 0; j < in.obs.Vars(); ++j) zero = zero || in.obs.At(o, j) == 0.0;
+      const double margin = zero ? 1e-7 : 1e-8;
+      const OracleResult inside = RadialFirstStage(GraphPoint(in, o, g[o] * (1.0 + margin)), 0,
+                                                   in.ref, in.stype, true, in.fixed, false);
+      ASSERT_EQ(inside.status, Status::kOptimal) << "G " << g[o];
+      EXPECT_LE(inside.value, 1.0 + 1e-9) << "G " << g[o];
+      const OracleResult outside = RadialFirstStage(GraphPoint(in, o, g[o] * (1.0 - 1e-8)), 0,
+                                                    in.ref, in.stype, true, in.fixed, false);
+      if (outside.status == Status::kOptimal) {
+        EXPECT_GT(outside.value, 1.0) << "G " << g[o];
+      } else {
+        EXPECT_EQ(outside.status, Status::kInfeasible) << "G " << g[o];
+      }
+    }
+  }
+  EXPECT_GT(solved, 500);
+  EXPECT_GT(above_one, 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, EffsolveGlpk, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Threads" + std::to_string(info.param);

@@ -91,9 +91,18 @@ TEST(EffsolveHand, RadialCases) {
       {"nirs outside input", "nirs", true, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {2.0 / 3.0}},
       {"crs super-efficient output", "crs", false, {{2, 3}}, {{1, 2}}, {4.0 / 3.0}},
       // Frontier y = 2x - 1 on [1, 2], then the ray y = 1.5 x of (2, 3) scaled up.
-      {"ndrs input", "ndrs", true, {{1, 1}, {2, 3}, {4, 4}}, {{4, 3.5}, {2, 2}, {0.5, 0.5}},
+      {"ndrs input",
+       "ndrs",
+       true,
+       {{1, 1}, {2, 3}, {4, 4}},
+       {{4, 3.5}, {2, 2}, {0.5, 0.5}},
        {7.0 / 12.0, 0.75, 2.0}},
-      {"ndrs output", "ndrs", false, {{1, 1}, {2, 3}, {4, 4}}, {{4, 3.5}, {1.5, 1}}, {7.0 / 12.0, 0.5}},
+      {"ndrs output",
+       "ndrs",
+       false,
+       {{1, 1}, {2, 3}, {4, 4}},
+       {{4, 3.5}, {1.5, 1}},
+       {7.0 / 12.0, 0.5}},
       {"ndrs infeasible output", "ndrs", false, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {kNaN}},
   };
   for (const RadialCase& c : cases) {
@@ -112,6 +121,74 @@ TEST(EffsolveHand, RadialCases) {
       }
     }
   }
+}
+
+struct GraphCase {
+  const char* name;
+  const char* stype;
+  std::vector<std::vector<double>> ref;
+  std::vector<std::vector<double>> obs;
+  std::vector<double> g;
+};
+
+// Hand-solved graph measures: the point (d x, y / d) meets the frontier. The vrs frontier of
+// (1,1), (2,3), (4,4) is y = 2x - 1 on [1, 2] and y = 2 + x / 2 on [2, 4]; ndrs and crs follow
+// y = 1.5 x beyond x = 2. Catches a wrong bracket (units inside, outside and beyond the
+// technology at d = 1), a wrong side of the bracket reported, and a wrong closed form.
+TEST(EffsolveHand, GraphMeasure) {
+  const std::vector<std::vector<double>> ref = {{1, 1}, {2, 3}, {4, 4}};
+  const GraphCase cases[] = {
+      // 4d on [2, 4]: 3.5 / d = 2 + 2d; 2d on [1, 2]: 2 / d = 4d - 1.
+      {"vrs inside",
+       "vrs",
+       ref,
+       {{4, 3.5}, {2, 2}, {2, 3}},
+       {(-2.0 + std::sqrt(32.0)) / 4.0, (1.0 + std::sqrt(33.0)) / 8.0, 1.0}},
+      {"crs closed form",
+       "crs",
+       ref,
+       {{2, 2}, {4, 3.5}},
+       {std::sqrt(2.0 / 3.0), std::sqrt(7.0 / 12.0)}},
+      // (0.5 d, 0.5 / d) needs x >= 1; (3 d, 4 / d) needs an output of at most 3 (vrs), or
+      // 4 / d <= 4.5 d (ndrs).
+      {"vrs outside", "vrs", {{1, 1}, {2, 3}}, {{0.5, 0.5}, {3, 4}}, {2.0, 4.0 / 3.0}},
+      {"ndrs outside", "ndrs", {{1, 1}, {2, 3}}, {{3, 4}}, {std::sqrt(8.0 / 9.0)}},
+      {"nirs inside", "nirs", ref, {{4, 3.5}}, {(-2.0 + std::sqrt(32.0)) / 4.0}},
+      // min over the dominating units of max(x_r / x_o, y_o / y_r).
+      {"fdh", "fdh", {{2, 2}, {4, 5}}, {{5, 3}}, {0.8}},
+  };
+  for (const GraphCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Data obs = MakeData(1, 1, c.obs);
+    const Data r = MakeData(1, 1, c.ref);
+    std::vector<double> g(obs.rows, -7.0);
+    std::vector<int32_t> status(obs.rows, -7);
+    const int32_t code = deagraph_ex(c.stype, 1, 1, obs.rows, obs.v.data(), r.rows, r.v.data(),
+                                     nullptr, g.data(), nullptr, status.data());
+    ASSERT_EQ(code, 0);
+    for (int o = 0; o < obs.rows; ++o) {
+      EXPECT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+      // To the feasibility tolerance of the radial programmes (1e-9 of the unit's values a row).
+      EXPECT_NEAR(g[o], c.g[o], 5e-9 * c.g[o]) << "unit " << o;
+    }
+  }
+  // Bad arguments and a unit with unusable data.
+  const Data obs = MakeData(1, 1, {{2, 2}, {kNaN, 1}});
+  std::vector<double> g(2, -7.0);
+  std::vector<int32_t> status(2, -7);
+  EXPECT_EQ(
+      deagraph_ex("xrs", 1, 1, 2, obs.v.data(), 0, nullptr, nullptr, g.data(), nullptr, nullptr),
+      EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(
+      deagraph_ex("vrs", 1, 1, 2, obs.v.data(), 0, nullptr, nullptr, nullptr, nullptr, nullptr),
+      EFFSOLVE_INVALID_ARGUMENT);
+  const Data ref1 = MakeData(1, 1, {{1, 1}, {2, 3}});
+  EXPECT_EQ(deagraph_ex("vrs", 1, 1, 2, obs.v.data(), 2, ref1.v.data(), nullptr, g.data(), nullptr,
+                        status.data()),
+            EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(status[1], EFFSOLVE_UNIT_INVALID_DATA);
+  EXPECT_TRUE(std::isnan(g[1]));
+  EXPECT_EQ(status[0], EFFSOLVE_UNIT_SOLVED);
 }
 
 // Catches FDH results that are not the single dominating unit: weight 1 on it, slacks measured
@@ -226,7 +303,8 @@ TEST(EffsolveInterface, NonDecreasingReturnsLiesBetweenVrsAndCrs) {
   for (int seed = 0; seed < 12; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed) + 777u);
     const std::string orient = seed % 2 == 0 ? "inputsaving" : "outputincreasing";
-    const Data obs = RandomData(rng, 2, 1 + seed % 2, 35, seed % 3 == 2 ? Nasty::kTies : Nasty::kNone);
+    const Data obs =
+        RandomData(rng, 2, 1 + seed % 2, 35, seed % 3 == 2 ? Nasty::kTies : Nasty::kNone);
     SCOPED_TRACE("seed " + std::to_string(seed) + " " + orient);
     const RunResult vrs = RunDea(obs, nullptr, "vrs", orient, {});
     const RunResult nirs = RunDea(obs, nullptr, "nirs", orient, {});
