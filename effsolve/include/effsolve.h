@@ -271,6 +271,30 @@ EFFSOLVE_API int32_t deagraph_ex(const char* Stype, int32_t n_inp, int32_t n_out
                                  int32_t* unit_status);
 
 /*
+ * The directional distance of the n_obs units of Obs_Data against the n_ref units of Ref_Data
+ * (n_ref = 0, Ref_Data null: against the observed units themselves), along each unit's own
+ * direction (Direction: n_obs x n_var, gx for the inputs, gy for the outputs, non-negative):
+ *   D = max b  s.t. sum lambda x_r <= x_o - b gx (inputs), sum lambda y_r >= y_o + b gy
+ *                   (outputs), convexity, lambda >= 0, b free.
+ * Fixed variables take no direction (their entries of Direction are ignored): x_o and y_o bound
+ * them as they are. D >= 0 for a unit of the reference set, 0 on the frontier along the
+ * direction; negative outside it; not-a-number when no b reaches the technology (certified
+ * infeasible); +infinity when b has no maximum (crs or ndrs scaling up a reference unit that
+ * produces the directed outputs without the directed inputs; then no weights). D is in units of
+ * the direction: the direction (x_o, y_o) makes it the proportional change. A unit whose
+ * direction is negative, not finite, or zero on every non-fixed variable has status invalid data
+ * and D not-a-number. "fdh" enumerates: the reference unit with the largest b among those that
+ * serve alone. n_lambda, Lambda: the optimal weights, as for dea (at most n_var + 1 per unit).
+ * Certified like the radial programmes; options as for dea_ex (threads only).
+ */
+EFFSOLVE_API int32_t deadirectional_ex(const char* Stype, int32_t n_inp, int32_t n_outp,
+                                       int32_t n_obs, const double* Obs_Data,
+                                       const double* Direction, int32_t n_ref,
+                                       const double* Ref_Data, const int32_t* fixed, double* D,
+                                       int32_t* n_lambda, EffsolveLambda* Lambda,
+                                       const EffsolveOptions* options, int32_t* unit_status);
+
+/*
  * The dominance test of the Pareto screening, for callers that screen units themselves (the free
  * disposal hull): 1 when unit a dominates unit b, that is a uses no more of any input and produces
  * no less of any output than b, and the total of the differences, each divided by its variable's

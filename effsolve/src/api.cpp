@@ -193,6 +193,29 @@ int32_t deagraph_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_
   });
 }
 
+int32_t deadirectional_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                          const double* Obs_Data, const double* Direction, int32_t n_ref,
+                          const double* Ref_Data, const int32_t* fixed, double* D,
+                          int32_t* n_lambda, EffsolveLambda* Lambda, const EffsolveOptions* options,
+                          int32_t* unit_status) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
+        (n_obs > 0 && (D == nullptr || Direction == nullptr)) ||
+        !effsolve::ApplyOptions(options, &p)) {
+      if (n_lambda != nullptr) *n_lambda = 0;
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    Outputs out;
+    effsolve::SetUpOutputs(D, n_lambda, Lambda, nullptr, nullptr, nullptr, &out);
+    out.unit_status = unit_status;
+    if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
+    const int32_t status = effsolve::SolveDirectional(p, Direction, out);
+    out.Finish();
+    return status < 0 ? status : out.code;
+  });
+}
+
 int32_t effsolve_dominates(int32_t n_inp, int32_t n_outp, const double* a, const double* b,
                            const double* scale) {
   if (n_inp < 0 || n_outp < 0 || a == nullptr || b == nullptr) return EFFSOLVE_INVALID_ARGUMENT;

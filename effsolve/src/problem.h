@@ -64,6 +64,7 @@ struct Problem {
   int n_ref = 0;
   const double* ref = nullptr;  // the observed units when the caller gave no reference set
   const double* prices = nullptr;
+  const double* direction = nullptr;     // directional distance: n_obs x n_var, or null
   bool second_stage = true;              // dea: slacks or weights wanted (a second-stage programme)
   int threads = 0;                       // threads this call may use; 0 = the process setting
   int basis_width = 0;                   // entries per unit of start_units and optimum_units
@@ -151,6 +152,8 @@ int32_t SolveRadialLp(const Problem& p, Outputs& out);
 int32_t SolveRadialFdh(const Problem& p, Outputs& out);
 int32_t SolveCostLp(const Problem& p, Outputs& out);
 int32_t SolveCostFdh(const Problem& p, Outputs& out);
+// The directional distance of every unit along direction (n_obs x n_var); E holds b.
+int32_t SolveDirectional(const Problem& p, const double* direction, Outputs& out);
 // The graph measure of every unit (see deagraph_ex); stype_text is the caller's scale type.
 int32_t SolveGraph(const char* stype_text, const Problem& p, const int32_t* fixed, double* g_out,
                    int32_t* unit_status);

@@ -452,6 +452,85 @@ TEST_P(EffsolveGlpk, GraphMeasureMatchesGlpk) {
   EXPECT_GT(above_one, 20);
 }
 
+// Catches wrong directional distances and wrong infeasible or unbounded verdicts across scale
+// types, fixed variables and awkward data, along the units' own values (the proportional
+// distance), along the outputs alone and along random directions.
+TEST_P(EffsolveGlpk, DirectionalDistanceMatchesGlpk) {
+  int positive = 0, negative = 0, infeasible = 0;
+  for (int seed = 0; seed < 112; ++seed) {
+    const Instance in = MakeInstance(seed);
+    SCOPED_TRACE(in.label);
+    const int n = in.obs.rows;
+    const int n_var = in.obs.Vars();
+    std::mt19937 rng(static_cast<unsigned>(seed) + 31u);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<double> direction(static_cast<size_t>(n) * n_var);
+    for (int o = 0; o < n; ++o) {
+      for (int j = 0; j < n_var; ++j) {
+        double& g = direction[static_cast<size_t>(o) * n_var + j];
+        switch (seed % 3) {
+          case 0:
+            g = std::fabs(in.obs.At(o, j));
+            break;
+          case 1:
+            g = j < in.obs.n_inp ? 0.0 : 1.0;
+            break;
+          default:
+            g = uniform(rng) < 0.3 ? 0.0 : uniform(rng);
+            break;
+        }
+      }
+    }
+    std::vector<double> d(n, -7.0);
+    std::vector<int32_t> status(n, -7);
+    const int32_t code = deadirectional_ex(
+        in.stype.c_str(), in.obs.n_inp, in.obs.n_out, n, in.obs.v.data(), direction.data(),
+        in.own_reference ? 0 : in.ref.rows, in.own_reference ? nullptr : in.ref.v.data(),
+        in.fixed.data(), d.data(), nullptr, nullptr, nullptr, status.data());
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(code & EFFSOLVE_FAILED_UNITS, 0);
+    for (int o = 0; o < n; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      const std::vector<double> g(direction.begin() + static_cast<size_t>(o) * n_var,
+                                  direction.begin() + static_cast<size_t>(o + 1) * n_var);
+      bool any = false;
+      for (int j = 0; j < n_var; ++j) any = any || (!in.fixed[j] && g[j] > 0.0);
+      if (!any) {
+        EXPECT_EQ(status[o], EFFSOLVE_UNIT_INVALID_DATA);
+        continue;
+      }
+      const OracleResult oracle = GlpkDirectional(in.obs, o, g, in.ref, in.stype, in.fixed, true);
+      if (oracle.status == Status::kInfeasible) {
+        EXPECT_EQ(status[o], EFFSOLVE_UNIT_INFEASIBLE);
+        ++infeasible;
+        continue;
+      }
+      if (oracle.status == Status::kUnbounded) {
+        EXPECT_EQ(d[o], std::numeric_limits<double>::infinity());
+        continue;
+      }
+      ASSERT_EQ(oracle.status, Status::kOptimal);
+      ASSERT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+      // The rows hold to 1e-9 of the unit's values (the variable's mean where a value is 0):
+      // b is as accurate as the largest step b g_j / v_j it makes in a row.
+      const std::vector<double> scales = Scales(in.ref, in.obs);
+      double reach = 0.0;
+      for (int j = 0; j < n_var; ++j) {
+        const double v = std::fabs(in.obs.At(o, j));
+        if (!in.fixed[j]) reach = std::max(reach, g[j] / (v > 0.0 ? v : scales[j]));
+      }
+      EXPECT_NEAR(d[o] * reach, oracle.value * reach,
+                  1e-8 * (1.0 + std::fabs(oracle.value) * reach))
+          << "D " << d[o] << " GLPK " << oracle.value;
+      positive += d[o] > 1e-6;
+      negative += d[o] < -1e-6;
+    }
+  }
+  EXPECT_GT(positive, 300);
+  EXPECT_GT(negative, 10);
+  EXPECT_GT(infeasible, 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, EffsolveGlpk, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Threads" + std::to_string(info.param);

@@ -191,6 +191,78 @@ TEST(EffsolveHand, GraphMeasure) {
   EXPECT_EQ(status[0], EFFSOLVE_UNIT_SOLVED);
 }
 
+struct DirectionalCase {
+  const char* name;
+  const char* stype;
+  std::vector<std::vector<double>> ref;
+  std::vector<double> obs;        // one unit
+  std::vector<double> direction;  // gx, gy
+  double d;                       // NaN: infeasible
+};
+
+// Hand-solved directional distances on the frontier above (vrs: y = 2x - 1 on [1, 2],
+// y = 2 + x / 2 on [2, 4]; crs: y = 1.5 x). Catches a wrong sign of the direction in either
+// row, a b held non-negative (a unit outside gets a negative distance), an unbounded programme
+// reported as a number, and a zero direction taken as a programme.
+TEST(EffsolveHand, DirectionalDistance) {
+  const std::vector<std::vector<double>> ref = {{1, 1}, {2, 3}, {4, 4}};
+  const double inf = std::numeric_limits<double>::infinity();
+  const DirectionalCase cases[] = {
+      // 3.5 + 3.5 b = 2 + (4 - 4b) / 2.
+      {"vrs proportional", "vrs", ref, {4, 3.5}, {4, 3.5}, 1.0 / 11.0},
+      {"vrs input only", "vrs", ref, {2, 2}, {1, 0}, 0.5},
+      {"vrs output only", "vrs", ref, {2, 2}, {0, 1}, 1.0},
+      // 2 + 2b = 1.5 (2 - 2b).
+      {"crs", "crs", ref, {2, 2}, {2, 2}, 0.2},
+      {"ndrs scaled up", "ndrs", ref, {4, 3.5}, {0, 1}, 2.5},
+      {"vrs outside", "vrs", {{1, 1}, {2, 3}}, {0.5, 0.5}, {1, 1}, -0.5},
+      {"vrs frontier", "vrs", ref, {2, 3}, {2, 3}, 0.0},
+      {"vrs infeasible", "vrs", {{1, 1}, {2, 3}}, {0.5, 5}, {1, 0}, kNaN},
+      {"crs unbounded", "crs", {{0, 1}, {2, 3}}, {2, 2}, {0, 1}, inf},
+      // min over the units that serve alone of the step each allows.
+      {"fdh", "fdh", {{2, 2}, {4, 5}}, {5, 3}, {1, 1}, 1.0},
+  };
+  for (const DirectionalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Data r = MakeData(1, 1, c.ref);
+    double d = -7.0;
+    int32_t status = -7;
+    const int32_t code =
+        deadirectional_ex(c.stype, 1, 1, 1, c.obs.data(), c.direction.data(), r.rows, r.v.data(),
+                          nullptr, &d, nullptr, nullptr, nullptr, &status);
+    if (std::isnan(c.d)) {
+      EXPECT_EQ(code, EFFSOLVE_INFEASIBLE_UNITS);
+      EXPECT_EQ(status, EFFSOLVE_UNIT_INFEASIBLE);
+      EXPECT_TRUE(std::isnan(d));
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(status, EFFSOLVE_UNIT_SOLVED);
+      if (std::isinf(c.d)) {
+        EXPECT_EQ(d, c.d);
+      } else {
+        EXPECT_NEAR(d, c.d, 1e-12);
+      }
+    }
+  }
+  // A zero direction, and one on a fixed variable only, are refused for that unit alone.
+  const Data obs = MakeData(1, 1, {{2, 2}, {3, 2}, {4, 3.5}});
+  const Data r = MakeData(1, 1, ref);
+  const std::vector<double> direction = {0, 0, 1, 0, 4, 3.5};
+  const int32_t fixed[] = {1, 0};
+  std::vector<double> d(3, -7.0);
+  std::vector<int32_t> status(3, -7);
+  EXPECT_EQ(deadirectional_ex("vrs", 1, 1, 3, obs.v.data(), direction.data(), r.rows, r.v.data(),
+                              fixed, d.data(), nullptr, nullptr, nullptr, status.data()),
+            EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(status, (std::vector<int32_t>{EFFSOLVE_UNIT_INVALID_DATA, EFFSOLVE_UNIT_INVALID_DATA,
+                                          EFFSOLVE_UNIT_SOLVED}));
+  // Input 4 fixed: the output rises to the frontier's 4.
+  EXPECT_NEAR(d[2], 0.5 / 3.5, 1e-12);
+  EXPECT_EQ(deadirectional_ex("vrs", 1, 1, 3, obs.v.data(), nullptr, 0, nullptr, nullptr, d.data(),
+                              nullptr, nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
+}
+
 // Catches FDH results that are not the single dominating unit: weight 1 on it, slacks measured
 // against it, no scale slack and no shadow prices.
 TEST(EffsolveHand, FdhWeightsAndSlacks) {

@@ -37,6 +37,7 @@ class GlpkLp {
   void RowAtMost(int row, double b) { glp_set_row_bnds(lp_, row + 1, GLP_UP, 0.0, b); }
   void RowAtLeast(int row, double b) { glp_set_row_bnds(lp_, row + 1, GLP_LO, b, 0.0); }
   void FixColumn(int col, double v) { glp_set_col_bnds(lp_, col + 1, GLP_FX, v, v); }
+  void FreeColumn(int col) { glp_set_col_bnds(lp_, col + 1, GLP_FR, 0.0, 0.0); }
   void Objective(int col, double c) { glp_set_obj_coef(lp_, col + 1, c); }
   // Stops the floating-point simplex (an error) after this many iterations: on near-identical
   // units it can stall for a long time.
@@ -278,6 +279,43 @@ OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices,
     }
   }
   lp.LimitIterations(50 * (n_var + 1 + ref.rows + obs.n_inp));
+  OracleResult result;
+  result.status = exact ? lp.SolveExact(&result.value) : lp.Solve(&result.value);
+  return result;
+}
+
+// Columns: b (free), lambda_r. Rows: variables (fixed ones without b), convexity.
+OracleResult GlpkDirectional(const Data& obs, int o, const std::vector<double>& direction,
+                             const Data& ref, const std::string& stype,
+                             const std::vector<int32_t>& fixed, bool exact) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  GlpkLp lp(n_var + (convex ? 1 : 0), 1 + ref.rows);
+  lp.FreeColumn(0);
+  for (int j = 0; j < n_var; ++j) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, 1 + r, ref.At(r, j));
+    const double g = fixed[j] ? 0.0 : direction[j];
+    if (j < obs.n_inp) {
+      lp.Set(j, 0, g);
+      lp.RowAtMost(j, obs.At(o, j));
+    } else {
+      lp.Set(j, 0, -g);
+      lp.RowAtLeast(j, obs.At(o, j));
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
+    if (stype == "nirs") {
+      lp.RowAtMost(n_var, 1.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 1.0);
+    } else {
+      lp.RowEqual(n_var, 1.0);
+    }
+  }
+  lp.Objective(0, 1.0);
+  lp.Maximise(true);
+  lp.LimitIterations(50 * (n_var + 1 + ref.rows));
   OracleResult result;
   result.status = exact ? lp.SolveExact(&result.value) : lp.Solve(&result.value);
   return result;
