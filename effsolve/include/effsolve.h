@@ -295,6 +295,28 @@ EFFSOLVE_API int32_t deadirectional_ex(const char* Stype, int32_t n_inp, int32_t
                                        const EffsolveOptions* options, int32_t* unit_status);
 
 /*
+ * Revenue efficiency at each unit's own output prices (Output_Prices: n_obs x n_outp,
+ * non-negative), against the n_ref units of Ref_Data (n_ref = 0: the observed units):
+ *   R = max sum_k p_ok y_k over the non-fixed outputs, s.t. sum lambda y_r >= y (non-fixed),
+ *       sum lambda y_rk >= y_ok (fixed outputs), sum lambda x_r <= x_o (every input),
+ *       convexity;
+ *   E = observed revenue sum_k p_ok y_ok / R (<= 1 for a unit of the reference set; 1 when both
+ *   are 0). "fdh": the reference unit with the largest revenue among those that use no more of
+ *   any input and produce no less of the fixed outputs. R has no maximum when crs or ndrs scale
+ *   up a reference unit that earns revenue without inputs: then E = 0 and no weights. A unit
+ *   whose prices are negative or not finite has status invalid data.
+ * soly:   n_obs x n_outp revenue-maximising outputs (fixed outputs: the observed quantities).
+ * Lambda: the optimal weights (FDH: the chosen unit, weight 1). Certified like deacost; options as
+ * for dea_ex (threads only).
+ */
+EFFSOLVE_API int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                                   const double* Obs_Data, const double* Output_Prices,
+                                   int32_t n_ref, const double* Ref_Data, const int32_t* fixed,
+                                   double* E, int32_t* n_lambda, EffsolveLambda* Lambda,
+                                   double* soly, const EffsolveOptions* options,
+                                   int32_t* unit_status);
+
+/*
  * The dominance test of the Pareto screening, for callers that screen units themselves (the free
  * disposal hull): 1 when unit a dominates unit b, that is a uses no more of any input and produces
  * no less of any output than b, and the total of the differences, each divided by its variable's

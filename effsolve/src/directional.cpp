@@ -15,6 +15,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+}  // namespace
+
 // Solves lp with the recovery steps every programme of the library takes: an optimum is taken
 // only when Certify holds (a failed solve whose final basis certifies counts); otherwise the
 // programme is solved afresh without the candidate columns; a programme feasible only within the
@@ -46,6 +48,8 @@ LpStatus SolveCertified(Simplex& simplex, LpModel& lp, bool may_be_unbounded) {
   }
   return status;
 }
+
+namespace {
 
 // Unit o's programme in scaled units, one row per variable and the convexity row; columns: the
 // weights, then b+ and b- (b = b+ - b-, which may be negative for a unit outside the

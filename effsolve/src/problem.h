@@ -64,7 +64,8 @@ struct Problem {
   int n_ref = 0;
   const double* ref = nullptr;  // the observed units when the caller gave no reference set
   const double* prices = nullptr;
-  const double* direction = nullptr;     // directional distance: n_obs x n_var, or null
+  const double* direction = nullptr;      // directional distance: n_obs x n_var, or null
+  const double* output_prices = nullptr;  // revenue: n_obs x n_out, or null
   bool second_stage = true;              // dea: slacks or weights wanted (a second-stage programme)
   int threads = 0;                       // threads this call may use; 0 = the process setting
   int basis_width = 0;                   // entries per unit of start_units and optimum_units
@@ -154,6 +155,9 @@ int32_t SolveCostLp(const Problem& p, Outputs& out);
 int32_t SolveCostFdh(const Problem& p, Outputs& out);
 // The directional distance of every unit along direction (n_obs x n_var); E holds b.
 int32_t SolveDirectional(const Problem& p, const double* direction, Outputs& out);
+// Revenue efficiency of every unit at p.output_prices; the revenue-maximising outputs in the
+// output columns of each unit's slack row.
+int32_t SolveRevenue(const Problem& p, Outputs& out);
 // The graph measure of every unit (see deagraph_ex); stype_text is the caller's scale type.
 int32_t SolveGraph(const char* stype_text, const Problem& p, const int32_t* fixed, double* g_out,
                    int32_t* unit_status);

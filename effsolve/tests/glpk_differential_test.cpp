@@ -531,6 +531,73 @@ TEST_P(EffsolveGlpk, DirectionalDistanceMatchesGlpk) {
   EXPECT_GT(infeasible, 5);
 }
 
+// Catches wrong maximum revenues, revenue-maximising outputs that the weights do not produce or
+// that miss the maximum, and wrong verdicts, across scale types, fixed variables and awkward
+// data.
+TEST_P(EffsolveGlpk, RevenueEfficiencyMatchesGlpk) {
+  int below_one = 0;
+  for (int seed = 0; seed < 112; ++seed) {
+    const Instance in = MakeInstance(seed);
+    SCOPED_TRACE(in.label);
+    const int n = in.obs.rows;
+    const int n_out = in.obs.n_out;
+    std::mt19937 rng(static_cast<unsigned>(seed) + 57u);
+    std::uniform_real_distribution<double> uniform(0.0, 2.0);
+    std::vector<double> prices(static_cast<size_t>(n) * n_out);
+    for (double& w : prices) w = uniform(rng) < 0.2 ? 0.0 : uniform(rng);
+    std::vector<double> e(n, -7.0), soly(static_cast<size_t>(n) * n_out, -7.0);
+    std::vector<int32_t> status(n, -7);
+    std::vector<EffsolveLambda> lambda(static_cast<size_t>(n) * (in.obs.Vars() + 1));
+    int32_t count = static_cast<int32_t>(lambda.size());
+    const int32_t code = dearevenue_ex(
+        in.stype.c_str(), in.obs.n_inp, n_out, n, in.obs.v.data(), prices.data(),
+        in.own_reference ? 0 : in.ref.rows, in.own_reference ? nullptr : in.ref.v.data(),
+        in.fixed.data(), e.data(), &count, lambda.data(), soly.data(), nullptr, status.data());
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(code & EFFSOLVE_FAILED_UNITS, 0);
+    lambda.resize(static_cast<size_t>(std::max(count, 0)));
+    for (int o = 0; o < n; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      const std::vector<double> p(prices.begin() + static_cast<size_t>(o) * n_out,
+                                  prices.begin() + static_cast<size_t>(o + 1) * n_out);
+      const OracleResult oracle = GlpkRevenue(in.obs, o, p, in.ref, in.stype, in.fixed);
+      if (oracle.status == Status::kInfeasible) {
+        EXPECT_EQ(status[o], EFFSOLVE_UNIT_INFEASIBLE);
+        continue;
+      }
+      if (oracle.status == Status::kUnbounded) {
+        EXPECT_EQ(e[o], 0.0);
+        continue;
+      }
+      ASSERT_EQ(oracle.status, Status::kOptimal);
+      ASSERT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+      double observed = 0.0, planned = 0.0, size = 0.0;
+      for (int k = 0; k < n_out; ++k) {
+        if (in.fixed[in.obs.n_inp + k]) continue;
+        observed += p[k] * in.obs.At(o, in.obs.n_inp + k);
+        planned += p[k] * soly[static_cast<size_t>(o) * n_out + k];
+        size += p[k] * std::fabs(in.obs.At(o, in.obs.n_inp + k));
+      }
+      // The planned outputs earn the maximum, and the weights produce them.
+      EXPECT_NEAR(planned, oracle.value, 1e-8 * (size + oracle.value));
+      if (oracle.value > 1e-9 * (1.0 + size)) {
+        EXPECT_NEAR(e[o], observed / oracle.value, 1e-8 * (1.0 + e[o]));
+        below_one += e[o] < 1.0 - 1e-6;
+      }
+      for (int k = 0; k < n_out; ++k) {
+        const int j = in.obs.n_inp + k;
+        if (in.fixed[j]) continue;
+        double made = 0.0;
+        for (const EffsolveLambda& l : lambda) {
+          if (l.unit == o) made += l.weight * in.ref.At(l.ref_unit, j);
+        }
+        EXPECT_NEAR(made, soly[static_cast<size_t>(o) * n_out + k], 1e-9 * (1.0 + made));
+      }
+    }
+  }
+  EXPECT_GT(below_one, 300);
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, EffsolveGlpk, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Threads" + std::to_string(info.param);

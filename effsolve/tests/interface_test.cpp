@@ -263,6 +263,46 @@ TEST(EffsolveHand, DirectionalDistance) {
             EFFSOLVE_INVALID_ARGUMENT);
 }
 
+// Units A(1 | 2, 1), B(1 | 1, 2), O(1 | 1, 1), C(2 | 1, 1) at prices (1, 1) for O and C: A or B
+// earn 3 with one unit of input; crs and ndrs double A for C (6). Catches a technology of the
+// wrong returns in the revenue programme, planned outputs that are not the weights' outputs,
+// and unusable prices taken as numbers.
+TEST(EffsolveHand, RevenueEfficiency) {
+  const Data obs = MakeData(1, 2, {{1, 2, 1}, {1, 1, 2}, {1, 1, 1}, {2, 1, 1}});
+  const std::vector<double> prices = {1, 1, 1, 1, 1, 1, 1, 1};
+  const struct {
+    const char* stype;
+    double e_c;
+  } cases[] = {{"vrs", 2.0 / 3.0},
+               {"nirs", 2.0 / 3.0},
+               {"crs", 1.0 / 3.0},
+               {"ndrs", 1.0 / 3.0},
+               {"fdh", 2.0 / 3.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stype);
+    std::vector<double> e(4, -7.0), soly(8, -7.0);
+    std::vector<int32_t> status(4, -7);
+    const int32_t code =
+        dearevenue_ex(c.stype, 1, 2, 4, obs.v.data(), prices.data(), 0, nullptr, nullptr, e.data(),
+                      nullptr, nullptr, soly.data(), nullptr, status.data());
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(e[0], 1.0);
+    EXPECT_NEAR(e[2], 2.0 / 3.0, 1e-14);
+    EXPECT_NEAR(e[3], c.e_c, 1e-14);
+    EXPECT_NEAR(soly[6] + soly[7], 1.0 / c.e_c * 2.0, 1e-12);
+  }
+  std::vector<double> bad = prices;
+  bad[5] = -1.0;
+  std::vector<double> e(4, -7.0);
+  std::vector<int32_t> status(4, -7);
+  EXPECT_EQ(dearevenue_ex("vrs", 1, 2, 4, obs.v.data(), bad.data(), 0, nullptr, nullptr, e.data(),
+                          nullptr, nullptr, nullptr, nullptr, status.data()),
+            EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(status[2], EFFSOLVE_UNIT_INVALID_DATA);
+  EXPECT_TRUE(std::isnan(e[2]));
+  EXPECT_EQ(status[3], EFFSOLVE_UNIT_SOLVED);
+}
+
 // Catches FDH results that are not the single dominating unit: weight 1 on it, slacks measured
 // against it, no scale slack and no shadow prices.
 TEST(EffsolveHand, FdhWeightsAndSlacks) {

@@ -321,4 +321,42 @@ OracleResult GlpkDirectional(const Data& obs, int o, const std::vector<double>& 
   return result;
 }
 
+// Columns: lambda_r, y_k (the outputs). Rows: inputs, outputs (fixed ones at y_o), convexity.
+OracleResult GlpkRevenue(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
+                         const std::string& stype, const std::vector<int32_t>& fixed) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  GlpkLp lp(n_var + (convex ? 1 : 0), ref.rows + obs.n_out);
+  for (int j = 0; j < n_var; ++j) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, r, ref.At(r, j));
+    if (j < obs.n_inp) {
+      lp.RowAtMost(j, obs.At(o, j));
+    } else {
+      const int col = ref.rows + (j - obs.n_inp);
+      lp.Set(j, col, -1.0);
+      lp.RowAtLeast(j, 0.0);
+      if (fixed[j]) {
+        lp.FixColumn(col, obs.At(o, j));
+      } else {
+        lp.Objective(col, prices[j - obs.n_inp]);
+      }
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, r, 1.0);
+    if (stype == "nirs") {
+      lp.RowAtMost(n_var, 1.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 1.0);
+    } else {
+      lp.RowEqual(n_var, 1.0);
+    }
+  }
+  lp.Maximise(true);
+  lp.LimitIterations(50 * (n_var + 1 + ref.rows + obs.n_out));
+  OracleResult result;
+  result.status = lp.SolveExact(&result.value);
+  return result;
+}
+
 }  // namespace effsolve_test

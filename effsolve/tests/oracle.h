@@ -48,6 +48,10 @@ OracleResult GlpkDirectional(const Data& obs, int o, const std::vector<double>& 
                              const Data& ref, const std::string& stype,
                              const std::vector<int32_t>& fixed, bool exact = false);
 
+// The maximum revenue at output `prices` with the inputs at most the unit's, by the exact simplex.
+OracleResult GlpkRevenue(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
+                         const std::string& stype, const std::vector<int32_t>& fixed);
+
 }  // namespace effsolve_test
 
 #endif  // EFFSOLVE_TESTS_ORACLE_H_
