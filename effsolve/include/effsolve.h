@@ -300,14 +300,15 @@ EFFSOLVE_API int32_t deadirectional_ex(const char* Stype, int32_t n_inp, int32_t
  *   R = max sum_k p_ok y_k over the non-fixed outputs, s.t. sum lambda y_r >= y (non-fixed),
  *       sum lambda y_rk >= y_ok (fixed outputs), sum lambda x_r <= x_o (every input),
  *       convexity;
- *   E = observed revenue sum_k p_ok y_ok / R (<= 1 for a unit of the reference set; 1 when both
- *   are 0). "fdh": the reference unit with the largest revenue among those that use no more of
- *   any input and produce no less of the fixed outputs. R has no maximum when crs or ndrs scale
- *   up a reference unit that earns revenue without inputs: then E = 0 and no weights. A unit
- *   whose prices are negative or not finite has status invalid data.
+ *   E = observed revenue sum_k p_ok y_ok / R (<= 1 for a unit of the reference set; 1 when
+ *   both are 0; +infinity when only R is 0, possible only outside the reference set).
+ *   "fdh": the reference unit with the largest revenue among those that use no more of any
+ *   input and produce no less of the fixed outputs. R has no maximum when crs or ndrs scale up
+ *   a reference unit that earns revenue without inputs: then E = 0 and no weights. A unit whose
+ *   prices are negative or not finite has status invalid data.
  * soly:   n_obs x n_outp revenue-maximising outputs (fixed outputs: the observed quantities).
- * Lambda: the optimal weights (FDH: the chosen unit, weight 1). Certified like deacost; options as
- * for dea_ex (threads only).
+ * Lambda: the optimal weights (FDH: the chosen unit, weight 1). Certified like deacost; options
+ *         as for dea_ex (threads only).
  */
 EFFSOLVE_API int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
                                    const double* Obs_Data, const double* Output_Prices,
