@@ -11,9 +11,10 @@
  *    n_outp outputs (n_var = n_inp + n_outp columns).
  *  - Indices written back are 0-based.
  *  - A null output pointer means that output is not wanted (and is not computed).
- *  - Stype: "fdh", "vrs", "nirs" or "crs" (free disposal hull; variable, non-increasing and
- *    constant returns to scale). Sorient: "inputsaving" or "outputincreasing". Letter case is
- *    ignored.
+ *  - Stype: "fdh", "vrs", "nirs", "crs" or "ndrs" (free disposal hull; variable, non-increasing,
+ *    constant and non-decreasing returns to scale). The convexity constraint on the weights is
+ *    sum lambda = 1 (vrs), <= 1 (nirs), >= 1 (ndrs), none (crs); below "convexity" means it.
+ *    Sorient: "inputsaving" or "outputincreasing". Letter case is ignored.
  *  - hWnd and mem are accepted for compatibility with existing callers and ignored: the library
  *    shows no windows and sizes its own work space.
  *  - Results do not depend on the units of measurement nor on a unit's size relative to the
@@ -103,7 +104,7 @@ typedef struct EffsolveLambda {
  * Pareto screening by the additive model: unit o is efficient when
  *   max sum_j s-_j / scale_j + sum_k s+_k / scale_k
  *   s.t. sum_r lambda_r x_r + s- = x_o, sum_r lambda_r y_r - s+ = y_o, lambda, s >= 0,
- *        sum lambda = 1 (vrs), <= 1 (nirs), free (crs)
+ *        convexity
  * is at most 1e-9 per variable (an unbounded programme means inefficient). The units are screened
  * against each other (Obs_Data is also the reference set). "fdh" screens by dominance alone.
  * On return *n_refp is the number of efficient units and punits[0..*n_refp-1] their indices in
@@ -139,7 +140,8 @@ EFFSOLVE_API int32_t pareto(int32_t hWnd, int32_t mem, const char* Stype, int32_
  *           the total scaled slack of the non-fixed variables with the radial value held at its
  *           optimum. Targets: input orientation E x - s (inputs), y + s (outputs); output
  *           orientation x - s, y / E + s (fixed variables: x - s, y + s). Column n_var: the scale
- *           slack 1 - sum lambda under nirs, 0 under vrs and crs. FDH: the slacks to the chosen
+ *           slack 1 - sum lambda under nirs, sum lambda - 1 under ndrs, 0 under vrs and crs.
+ *           FDH: the slacks to the chosen
  *           dominating unit, scale slack 0.
  * Shadow:   n_obs x (n_var + 1). Columns 0..n_var-1: the optimal duals of the variable rows of
  *           the radial programme as non-negative multipliers (v for inputs, mu for outputs),
@@ -163,7 +165,8 @@ EFFSOLVE_API int32_t dea(int32_t hWnd, int32_t mem, const char* Stype, const cha
  * solx:   n_obs x n_inp cost-minimising inputs (fixed inputs: the observed quantities).
  * Lambda: the optimal weights (at most n_var + 1 per unit; FDH: the cheapest unit, weight 1).
  * Slacks: columns of the inputs: 0 for non-fixed inputs, x_o - sum lambda x_r for fixed ones;
- *         outputs: sum lambda y_r - y_o; column n_var: 1 - sum lambda under nirs, else 0.
+ *         outputs: sum lambda y_r - y_o; column n_var: 1 - sum lambda under nirs, sum lambda - 1
+ *         under ndrs, else 0.
  * Shadow: the optimal duals divided by the observed cost: w_o / cost for non-fixed inputs, the
  *         duals of the fixed-input and output rows, and u = dE / d(convexity right-hand side)
  *         (0 under crs); not-a-number for FDH or a zero observed cost.
@@ -237,6 +240,82 @@ EFFSOLVE_API int32_t deacost_ex(int32_t hWnd, int32_t mem, const char* Stype, in
 EFFSOLVE_API int32_t pareto_ex(int32_t hWnd, int32_t mem, const char* Stype, int32_t n_inp,
                                int32_t n_outp, int32_t n_obs, const double* Obs_Data,
                                int32_t* n_refp, int32_t* punits, const EffsolveOptions* options);
+
+/*
+ * The hyperbolic graph measure of the n_obs units of Obs_Data against the n_ref units of Ref_Data
+ * (n_ref = 0, Ref_Data null: against the observed units themselves):
+ *   G = min d  s.t. sum lambda x_r <= d x_o (non-fixed inputs), <= x_o (fixed inputs),
+ *                   sum lambda y_r >= y_o / d (non-fixed outputs), >= y_o (fixed outputs),
+ *                   convexity, lambda >= 0.
+ * G <= 1 for a unit of the reference set; above 1 is possible outside it. Under crs without
+ * fixed variables G is the square root of the input-oriented radial value E. Otherwise the
+ * programme is not linear in d: G is found by bisection on d, each step a certified input-oriented
+ * radial programme at the point (d x_o, y_o / d) (the point is in the technology when its radial
+ * value is at most 1, and feasibility grows with d), until the bracket is narrower than 1e-11 of G,
+ * or narrower than 1e-8 of G when a step so close to the boundary cannot be decided (a point within
+ * the radial programme's feasibility tolerance of it); its feasible end is reported. So G is a d at
+ * which the point holds the technology's rows under the one feasibility rule (to 1e-9 of the unit's
+ * values each, of the variable's mean where the unit's value is 0): G agrees with the exact
+ * value to a few 1e-9 where the unit's values are positive. "fdh" takes the enumerated radial
+ * values at each step.
+ * A unit whose every radial programme on the way is certified gets its G; a programme that fails
+ * leaves the unit failed. A unit outside the technology at every d (certified by the programme
+ * with its non-fixed outputs at 0, which every d's programme is harder than) is infeasible; one
+ * still outside at d = 2^64 without that certificate is failed, as is one whose G would lie
+ * below 2^-30 (points that far from the data are beyond the radial verdicts' accuracy). G and
+ * unit_status (n_obs entries, optional) as for dea_ex; options as for dea_ex, threads only.
+ */
+EFFSOLVE_API int32_t deagraph_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                                 const double* Obs_Data, int32_t n_ref, const double* Ref_Data,
+                                 const int32_t* fixed, double* G, const EffsolveOptions* options,
+                                 int32_t* unit_status);
+
+/*
+ * The directional distance of the n_obs units of Obs_Data against the n_ref units of Ref_Data
+ * (n_ref = 0, Ref_Data null: against the observed units themselves), along each unit's own
+ * direction (Direction: n_obs x n_var, gx for the inputs, gy for the outputs, non-negative):
+ *   D = max b  s.t. sum lambda x_r <= x_o - b gx (inputs), sum lambda y_r >= y_o + b gy
+ *                   (outputs), convexity, lambda >= 0, b free.
+ * Fixed variables take no direction (their entries of Direction are ignored): x_o and y_o bound
+ * them as they are. D >= 0 for a unit of the reference set, 0 on the frontier along the
+ * direction; negative outside it; not-a-number when no b reaches the technology (certified
+ * infeasible); +infinity when b has no maximum (crs or ndrs scaling up a reference unit that
+ * produces the directed outputs without the directed inputs; then no weights). D is in units of
+ * the direction: the direction (x_o, y_o) makes it the proportional change. A unit whose
+ * direction is negative, not finite, or zero on every non-fixed variable has status invalid data
+ * and D not-a-number. "fdh" enumerates: the reference unit with the largest b among those that
+ * serve alone. n_lambda, Lambda: the optimal weights, as for dea (at most n_var + 1 per unit).
+ * Certified like the radial programmes; options as for dea_ex (threads only).
+ */
+EFFSOLVE_API int32_t deadirectional_ex(const char* Stype, int32_t n_inp, int32_t n_outp,
+                                       int32_t n_obs, const double* Obs_Data,
+                                       const double* Direction, int32_t n_ref,
+                                       const double* Ref_Data, const int32_t* fixed, double* D,
+                                       int32_t* n_lambda, EffsolveLambda* Lambda,
+                                       const EffsolveOptions* options, int32_t* unit_status);
+
+/*
+ * Revenue efficiency at each unit's own output prices (Output_Prices: n_obs x n_outp,
+ * non-negative), against the n_ref units of Ref_Data (n_ref = 0: the observed units):
+ *   R = max sum_k p_ok y_k over the non-fixed outputs, s.t. sum lambda y_r >= y (non-fixed),
+ *       sum lambda y_rk >= y_ok (fixed outputs), sum lambda x_r <= x_o (every input),
+ *       convexity;
+ *   E = observed revenue sum_k p_ok y_ok / R (<= 1 for a unit of the reference set; 1 when
+ *   both are 0; +infinity when only R is 0, possible only outside the reference set).
+ *   "fdh": the reference unit with the largest revenue among those that use no more of any
+ *   input and produce no less of the fixed outputs. R has no maximum when crs or ndrs scale up
+ *   a reference unit that earns revenue without inputs: then E = 0 and no weights. A unit whose
+ *   prices are negative or not finite has status invalid data.
+ * soly:   n_obs x n_outp revenue-maximising outputs (fixed outputs: the observed quantities).
+ * Lambda: the optimal weights (FDH: the chosen unit, weight 1). Certified like deacost; options
+ *         as for dea_ex (threads only).
+ */
+EFFSOLVE_API int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                                   const double* Obs_Data, const double* Output_Prices,
+                                   int32_t n_ref, const double* Ref_Data, const int32_t* fixed,
+                                   double* E, int32_t* n_lambda, EffsolveLambda* Lambda,
+                                   double* soly, const EffsolveOptions* options,
+                                   int32_t* unit_status);
 
 /*
  * The dominance test of the Pareto screening, for callers that screen units themselves (the free

@@ -70,7 +70,7 @@ class AdditiveLp {
  public:
   AdditiveLp(const Problem& p, const std::vector<int>& units, const std::vector<double>& matrix)
       : p_(p), units_(units) {
-    conv_row_ = (p.stype == ScaleType::kVrs || p.stype == ScaleType::kNirs) ? p.n_var : -1;
+    conv_row_ = HasConvexityRow(p.stype) ? p.n_var : -1;
     m_ = p.n_var + (conv_row_ >= 0 ? 1 : 0);
     n_ = static_cast<int>(units.size());
     lp_.Resize(m_, n_);
@@ -84,7 +84,7 @@ class AdditiveLp {
     }
     if (conv_row_ >= 0) {
       lp_.rhs[conv_row_] = 1.0;
-      lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
+      lp_.slack_sign[conv_row_] = ConvexitySlackSign(p.stype);
     }
     simplex_.UseCandidates(&candidates_);
     // A feasible basis with a total slack beyond the tolerance already shows the unit
@@ -160,7 +160,9 @@ class AdditiveLp {
     long double norm = 1.0L;
     if (conv_row_ >= 0) {
       if (!(weight_sum > 0.0L)) return false;
-      if (p_.stype == ScaleType::kVrs || weight_sum > 1.0L) norm = 1.0L / weight_sum;
+      const int8_t sign = ConvexitySlackSign(p_.stype);
+      if (sign == 0 || (sign > 0 && weight_sum > 1.0L) || (sign < 0 && weight_sum < 1.0L))
+        norm = 1.0L / weight_sum;
     }
     long double total = 0.0L;
     for (int i = 0; i < n_var; ++i) {
@@ -210,7 +212,7 @@ int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t*
     return 0;
   }
   const int n = static_cast<int>(units.size());
-  const bool convex = p.stype == ScaleType::kVrs || p.stype == ScaleType::kNirs;
+  const bool convex = HasConvexityRow(p.stype);
   const int m = p.n_var + (convex ? 1 : 0);
   std::vector<double> matrix(static_cast<size_t>(m) * n, 1.0);  // the convexity row stays 1
   for (int j = 0; j < p.n_var; ++j) {

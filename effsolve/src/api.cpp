@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "effsolve.h"
 #include "parallel.h"
@@ -173,6 +174,80 @@ int32_t deacost_ex(int32_t /*hWnd*/, int32_t /*mem*/, const char* Stype, int32_t
     const int32_t status = p.stype == effsolve::ScaleType::kFdh ? effsolve::SolveCostFdh(p, out)
                                                                 : effsolve::SolveCostLp(p, out);
     out.Finish();
+    return status < 0 ? status : out.code;
+  });
+}
+
+int32_t deagraph_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                    const double* Obs_Data, int32_t n_ref, const double* Ref_Data,
+                    const int32_t* fixed, double* G, const EffsolveOptions* options,
+                    int32_t* unit_status) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
+        (n_obs > 0 && G == nullptr) || !effsolve::ApplyOptions(options, &p)) {
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    p.Prepare(fixed);
+    if (n_obs == 0) return EFFSOLVE_OK;
+    return effsolve::SolveGraph(Stype, p, fixed, G, unit_status);
+  });
+}
+
+int32_t deadirectional_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                          const double* Obs_Data, const double* Direction, int32_t n_ref,
+                          const double* Ref_Data, const int32_t* fixed, double* D,
+                          int32_t* n_lambda, EffsolveLambda* Lambda, const EffsolveOptions* options,
+                          int32_t* unit_status) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
+        (n_obs > 0 && (D == nullptr || Direction == nullptr)) ||
+        !effsolve::ApplyOptions(options, &p)) {
+      if (n_lambda != nullptr) *n_lambda = 0;
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    Outputs out;
+    effsolve::SetUpOutputs(D, n_lambda, Lambda, nullptr, nullptr, nullptr, &out);
+    out.unit_status = unit_status;
+    if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
+    const int32_t status = effsolve::SolveDirectional(p, Direction, out);
+    out.Finish();
+    return status < 0 ? status : out.code;
+  });
+}
+
+int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                      const double* Obs_Data, const double* Output_Prices, int32_t n_ref,
+                      const double* Ref_Data, const int32_t* fixed, double* E, int32_t* n_lambda,
+                      EffsolveLambda* Lambda, double* soly, const EffsolveOptions* options,
+                      int32_t* unit_status) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
+        (n_obs > 0 && (E == nullptr || (n_outp > 0 && Output_Prices == nullptr))) ||
+        !effsolve::ApplyOptions(options, &p)) {
+      if (n_lambda != nullptr) *n_lambda = 0;
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    p.output_prices = Output_Prices;
+    std::vector<double> rows;  // the solver leaves the outputs in each unit's slack row
+    if (soly != nullptr) rows.assign(static_cast<size_t>(n_obs) * (p.n_var + 1), 0.0);
+    Outputs out;
+    effsolve::SetUpOutputs(E, n_lambda, Lambda, soly != nullptr ? rows.data() : nullptr, nullptr,
+                           nullptr, &out);
+    out.unit_status = unit_status;
+    if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
+    const int32_t status = effsolve::SolveRevenue(p, out);
+    out.Finish();
+    if (soly != nullptr) {
+      for (int o = 0; o < n_obs; ++o) {
+        for (int k = 0; k < n_outp; ++k) {
+          soly[static_cast<size_t>(o) * n_outp + k] =
+              rows[static_cast<size_t>(o) * (p.n_var + 1) + n_inp + k];
+        }
+      }
+    }
     return status < 0 ? status : out.code;
   });
 }

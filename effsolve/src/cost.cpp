@@ -42,7 +42,7 @@ class CostLp {
     for (int j = 0; j < p.n_var; ++j) {
       if (!p.IsInput(j) || p.fixed[j]) rows_.push_back(j);
     }
-    const bool convex = p.stype == ScaleType::kVrs || p.stype == ScaleType::kNirs;
+    const bool convex = HasConvexityRow(p.stype);
     conv_row_ = convex ? static_cast<int>(rows_.size()) : -1;
     m_ = static_cast<int>(rows_.size()) + (convex ? 1 : 0);
     for (int r = 0; r < p.n_ref; ++r) {
@@ -63,7 +63,7 @@ class CostLp {
     lp_.stride = n_;
     simplex_.UseCandidates(&candidates_);
     for (size_t i = 0; i < rows_.size(); ++i) lp_.slack_sign[i] = p.IsInput(rows_[i]) ? 1 : -1;
-    if (conv_row_ >= 0) lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
+    if (conv_row_ >= 0) lp_.slack_sign[conv_row_] = ConvexitySlackSign(p.stype);
   }
 
   using Seed = CandidateSet;
@@ -159,7 +159,7 @@ class CostLp {
       const double s = simplex_.Value(n_ + static_cast<int>(i));
       out.slacks[rows_[i]] = s > kZeroValue ? s / lp_.row_scale[i] * p.scale[rows_[i]] : 0.0;
     }
-    if (p.stype == ScaleType::kNirs) {
+    if (ConvexitySlackSign(p.stype) != 0) {  // nirs: 1 - sum lambda, ndrs: sum lambda - 1
       const double s = simplex_.Value(n_ + conv_row_);
       out.slacks[p.n_var] = s > kZeroValue ? s : 0.0;
     }

@@ -27,7 +27,8 @@ bool ParseScaleType(const char* text, ScaleType* out) {
   static const std::pair<const char*, ScaleType> kNames[] = {{"fdh", ScaleType::kFdh},
                                                              {"vrs", ScaleType::kVrs},
                                                              {"nirs", ScaleType::kNirs},
-                                                             {"crs", ScaleType::kCrs}};
+                                                             {"crs", ScaleType::kCrs},
+                                                             {"ndrs", ScaleType::kNdrs}};
   for (const auto& [name, value] : kNames) {
     if (EqualNoCase(text, name)) {
       *out = value;

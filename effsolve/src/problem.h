@@ -11,10 +11,20 @@
 
 namespace effsolve {
 
-enum class ScaleType { kFdh, kVrs, kNirs, kCrs };
+enum class ScaleType { kFdh, kVrs, kNirs, kCrs, kNdrs };
+
+// The programmes of vrs, nirs and ndrs have a convexity row on the weights: sum lambda = 1 (vrs),
+// <= 1 (nirs, a logical of sign +1), >= 1 (ndrs, a logical of sign -1).
+inline bool HasConvexityRow(ScaleType s) {
+  return s == ScaleType::kVrs || s == ScaleType::kNirs || s == ScaleType::kNdrs;
+}
+inline int8_t ConvexitySlackSign(ScaleType s) {
+  return s == ScaleType::kNirs ? 1 : s == ScaleType::kNdrs ? -1 : 0;
+}
 enum class Orientation { kInput, kOutput };
 
-// Parses "fdh", "vrs", "nirs", "crs" / "inputsaving", "outputincreasing" ignoring letter case.
+// Parses "fdh", "vrs", "nirs", "crs", "ndrs" / "inputsaving", "outputincreasing" ignoring letter
+// case.
 bool ParseScaleType(const char* text, ScaleType* out);
 bool ParseOrientation(const char* text, Orientation* out);
 
@@ -54,6 +64,8 @@ struct Problem {
   int n_ref = 0;
   const double* ref = nullptr;  // the observed units when the caller gave no reference set
   const double* prices = nullptr;
+  const double* direction = nullptr;      // directional distance: n_obs x n_var, or null
+  const double* output_prices = nullptr;  // revenue: n_obs x n_out, or null
   bool second_stage = true;              // dea: slacks or weights wanted (a second-stage programme)
   int threads = 0;                       // threads this call may use; 0 = the process setting
   int basis_width = 0;                   // entries per unit of start_units and optimum_units
@@ -141,6 +153,14 @@ int32_t SolveRadialLp(const Problem& p, Outputs& out);
 int32_t SolveRadialFdh(const Problem& p, Outputs& out);
 int32_t SolveCostLp(const Problem& p, Outputs& out);
 int32_t SolveCostFdh(const Problem& p, Outputs& out);
+// The directional distance of every unit along direction (n_obs x n_var); E holds b.
+int32_t SolveDirectional(const Problem& p, const double* direction, Outputs& out);
+// Revenue efficiency of every unit at p.output_prices; the revenue-maximising outputs in the
+// output columns of each unit's slack row.
+int32_t SolveRevenue(const Problem& p, Outputs& out);
+// The graph measure of every unit (see deagraph_ex); stype_text is the caller's scale type.
+int32_t SolveGraph(const char* stype_text, const Problem& p, const int32_t* fixed, double* g_out,
+                   int32_t* unit_status);
 // Fills *efficient with the indices of the Pareto-efficient units in ascending order; adds result
 // bits to *code. Returns 0, or a negative result code when the call failed as a whole.
 int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t* code);

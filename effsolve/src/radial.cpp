@@ -103,7 +103,7 @@ class FacetCache {
 };
 
 // The envelopment programme of one call, in scaled units, with rows
-//   variable j (inputs, then outputs) and, under vrs and nirs, the convexity row;
+//   variable j (inputs, then outputs) and, under vrs, nirs and ndrs, the convexity row;
 // columns: one weight lambda_r per usable reference unit, then the radial variable t.
 // Input orientation:  min t   s.t. sum lambda x_r - t x_o + s = 0 (radial inputs),
 //                                  sum lambda x_r + s = x_o (fixed inputs),
@@ -111,11 +111,11 @@ class FacetCache {
 // Output orientation: min -t  s.t. sum lambda x_r + s = x_o (inputs),
 //                                  sum lambda y_r - t y_o - s = 0 (radial outputs),
 //                                  sum lambda y_r - s = y_o (fixed outputs).
-// Convexity: sum lambda = 1 (vrs) or sum lambda + s = 1 (nirs).
+// Convexity: sum lambda = 1 (vrs), sum lambda + s = 1 (nirs) or sum lambda - s = 1 (ndrs).
 class RadialLp {
  public:
   explicit RadialLp(const Problem& p) : p_(p) {
-    conv_row_ = (p.stype == ScaleType::kVrs || p.stype == ScaleType::kNirs) ? p.n_var : -1;
+    conv_row_ = HasConvexityRow(p.stype) ? p.n_var : -1;
     m_ = p.n_var + (conv_row_ >= 0 ? 1 : 0);
     column_of_.assign(static_cast<size_t>(p.n_ref), -1);
     for (int r = 0; r < p.n_ref; ++r) {
@@ -207,7 +207,7 @@ class RadialLp {
     if (conv_row_ >= 0) {
       RadialEntry(conv_row_) = 0.0;
       lp_.rhs[conv_row_] = 1.0;
-      lp_.slack_sign[conv_row_] = p.stype == ScaleType::kNirs ? 1 : 0;
+      lp_.slack_sign[conv_row_] = ConvexitySlackSign(p.stype);
     }
     lp_.cost[radial_] = input ? 1.0 : -1.0;
 
@@ -346,7 +346,7 @@ class RadialLp {
       const double s = simplex_.Value(radial_ + 1 + j);
       out.slacks[j] = s > kZeroValue ? s / lp_.row_scale[j] * p.scale[j] : 0.0;
     }
-    if (p.stype == ScaleType::kNirs) {
+    if (ConvexitySlackSign(p.stype) != 0) {  // nirs: 1 - sum lambda, ndrs: sum lambda - 1
       const double s = simplex_.Value(radial_ + 1 + conv_row_);
       out.slacks[p.n_var] = s > kZeroValue ? s : 0.0;
     }
@@ -567,7 +567,7 @@ class RadialLp {
         size = std::max({size, std::fabs(s),
                          static_cast<long double>(xo != 0.0 ? std::fabs(xo) : p.scale[j])});
       } else {
-        sum += out.slacks[p.n_var];
+        sum += ConvexitySlackSign(p.stype) * static_cast<long double>(out.slacks[p.n_var]);
         size = std::max(size, 1.0L);
       }
       if (!(std::fabs(sum - target) <= kResidual * size)) return false;

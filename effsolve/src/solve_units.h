@@ -12,6 +12,12 @@
 
 namespace effsolve {
 
+// Solves lp by simplex.Solve with the library's recovery steps: an optimum only when Certify
+// holds, else a fresh solve; a programme feasible only within the tolerance solved with its
+// right-hand sides moved onto the near points. kUnbounded is returned only where
+// `may_be_unbounded` (else it counts as a failure). For the programmes solved afresh per unit.
+LpStatus SolveCertified(Simplex& simplex, LpModel& lp, bool may_be_unbounded);
+
 // Solves every observed unit with one Solver per worker. A Solver is constructible from the
 // Problem and offers Solve(o, UnitResult&), a type Seed (what it learns from the units of a block
 // and carries from unit to unit: the candidate columns it prices first, and so on), StartBlock(

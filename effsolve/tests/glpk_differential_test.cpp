@@ -15,7 +15,8 @@ namespace {
 constexpr Nasty kNasty[] = {Nasty::kNone,      Nasty::kDuplicates, Nasty::kTies,
                             Nasty::kZeros,     Nasty::kCollinear,  Nasty::kBadlyScaled,
                             Nasty::kSingleUnit};
-constexpr const char* kStypes[] = {"vrs", "nirs", "crs"};
+constexpr const char* kStypes[] = {"vrs", "nirs", "crs", "ndrs"};
+constexpr int kStypeCount = 4;
 
 // The suites run on one thread and on two: the units of a call are solved in blocks of 64, so the
 // instances with more units than that spread over the threads.
@@ -44,7 +45,7 @@ Instance MakeInstance(int seed) {
   std::mt19937 rng(static_cast<unsigned>(seed) * 7919u + 17u);
   Instance in;
   const Nasty nasty = kNasty[seed % 7];
-  in.stype = kStypes[(seed / 7) % 3];
+  in.stype = kStypes[(seed / 7) % kStypeCount];
   in.input = (seed / 21) % 2 == 0;
   in.own_reference = (seed / 42) % 2 == 0;
   const int n_inp = 1 + static_cast<int>(rng() % 3);
@@ -173,7 +174,11 @@ void CheckRadialUnit(const Instance& in, const RunResult& run, int o,
   if (in.stype == "nirs") {
     EXPECT_NEAR(scale_slack, 1.0 - weight_sum, 1e-9);
   }
-  if (in.stype != "nirs") {
+  if (in.stype == "ndrs") {
+    EXPECT_GE(weight_sum, 1.0 - 1e-9);
+    EXPECT_NEAR(scale_slack, weight_sum - 1.0, 1e-9);
+  }
+  if (in.stype != "nirs" && in.stype != "ndrs") {
     EXPECT_EQ(scale_slack, 0.0);
   }
 
@@ -182,6 +187,9 @@ void CheckRadialUnit(const Instance& in, const RunResult& run, int o,
   const double u = run.Shadow(o, n_var, n_var);
   if (in.stype == "nirs") {
     EXPECT_LE(u, 1e-9);
+  }
+  if (in.stype == "ndrs") {
+    EXPECT_GE(u, -1e-9);
   }
   if (in.stype == "crs") {
     EXPECT_EQ(u, 0.0);
@@ -252,7 +260,7 @@ TEST_P(EffsolveGlpk, ParetoScreeningMatchesAdditiveProgrammes) {
   int inefficient_seen = 0;
   for (int seed = 0; seed < 84; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed) + 1000u);
-    const std::string stype = kStypes[seed % 3];
+    const std::string stype = kStypes[seed % kStypeCount];
     const Nasty nasty = kNasty[(seed / 3) % 7];
     // The last seeds: 300 to 400 units, many more undominated ones than one block holds.
     const int rows =
@@ -291,7 +299,7 @@ TEST_P(EffsolveGlpk, CostEfficiencyMatchesGlpk) {
   int infeasible_seen = 0;
   for (int seed = 0; seed < 90; ++seed) {
     std::mt19937 rng(static_cast<unsigned>(seed) + 5000u);
-    const std::string stype = kStypes[seed % 3];
+    const std::string stype = kStypes[seed % kStypeCount];
     const Nasty nasty = kNasty[(seed / 3) % 7];
     const int n_inp = 1 + static_cast<int>(rng() % 3);
     const int n_out = 1 + static_cast<int>(rng() % 2);
@@ -359,6 +367,235 @@ TEST_P(EffsolveGlpk, CostEfficiencyMatchesGlpk) {
     }
   }
   EXPECT_GT(infeasible_seen, 0);
+}
+
+// The point (d x, y / d) of unit o (fixed variables unscaled) as a one-unit data set.
+Data GraphPoint(const Instance& in, int o, double d) {
+  Data point;
+  point.n_inp = in.obs.n_inp;
+  point.n_out = in.obs.n_out;
+  std::vector<double> row;
+  for (int j = 0; j < in.obs.Vars(); ++j) {
+    const double v = in.obs.At(o, j);
+    row.push_back(in.fixed[j] ? v : (j < in.obs.n_inp ? v * d : v / d));
+  }
+  point.AddRow(row);
+  return point;
+}
+
+// GLPK judges the graph measure's bracket: the point at G (1 + 1e-8) lies in the technology
+// (its radial input value is at most 1), the point at G (1 - 1e-8) does not. Catches a wrong
+// bracket or side, a bisection that stops early, and a wrong crs closed form, across scale
+// types, fixed variables and awkward data (fdh has no programme for GLPK and is left out).
+TEST_P(EffsolveGlpk, GraphMeasureMatchesGlpk) {
+  int solved = 0, above_one = 0;
+  for (int seed = 0; seed < 112; ++seed) {
+    const Instance in = MakeInstance(seed);
+    SCOPED_TRACE(in.label);
+    const int n = in.obs.rows;
+    std::vector<double> g(n, -7.0);
+    std::vector<int32_t> status(n, -7);
+    EffsolveOptions options{};
+    options.size = sizeof(EffsolveOptions);
+    const int32_t code = deagraph_ex(in.stype.c_str(), in.obs.n_inp, in.obs.n_out, n,
+                                     in.obs.v.data(), in.own_reference ? 0 : in.ref.rows,
+                                     in.own_reference ? nullptr : in.ref.v.data(), in.fixed.data(),
+                                     g.data(), &options, status.data());
+    ASSERT_GE(code, 0);
+    for (int o = 0; o < n; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      if (status[o] != EFFSOLVE_UNIT_SOLVED) {
+        EXPECT_TRUE(std::isnan(g[o]));
+        const Data far = GraphPoint(in, o, 0x1p-30);
+        const OracleResult limit = RadialFirstStage(far, 0, in.ref, in.stype, true, in.fixed, true);
+        if (status[o] == EFFSOLVE_UNIT_FAILED) {
+          // Only a G below the bisection's floor: the point at 2^-30 is still inside.
+          ASSERT_EQ(limit.status, Status::kOptimal);
+          EXPECT_LE(limit.value, 1.0 + 1e-6);
+        } else {
+          ASSERT_EQ(status[o], EFFSOLVE_UNIT_INFEASIBLE);
+          const OracleResult at_big =
+              RadialFirstStage(GraphPoint(in, o, 1e12), 0, in.ref, in.stype, true, in.fixed, false);
+          EXPECT_EQ(at_big.status, Status::kInfeasible);
+        }
+        continue;
+      }
+      ASSERT_TRUE(g[o] >= 0.0 && std::isfinite(g[o])) << g[o];
+      ++solved;
+      above_one += g[o] > 1.0;
+      if (g[o] == 0.0) {  // radial inputs all zero and no outputs to scale: G = E = 0
+        const OracleResult at_zero =
+            RadialFirstStage(GraphPoint(in, o, 1.0), 0, in.ref, in.stype, true, in.fixed, false);
+        EXPECT_EQ(at_zero.status, Status::kOptimal);
+        EXPECT_EQ(at_zero.value, 0.0);
+        continue;
+      }
+      // A row whose unit value is 0 is held to 1e-9 of the variable's mean instead (the radial
+      // programmes' feasibility rule), which moves G further on such data.
+      bool zero = false;
+      for (int j = 0; j < in.obs.Vars(); ++j) zero = zero || in.obs.At(o, j) == 0.0;
+      const double margin = zero ? 1e-7 : 1e-8;
+      const OracleResult inside = RadialFirstStage(GraphPoint(in, o, g[o] * (1.0 + margin)), 0,
+                                                   in.ref, in.stype, true, in.fixed, false);
+      ASSERT_EQ(inside.status, Status::kOptimal) << "G " << g[o];
+      EXPECT_LE(inside.value, 1.0 + 1e-9) << "G " << g[o];
+      const OracleResult outside = RadialFirstStage(GraphPoint(in, o, g[o] * (1.0 - 1e-8)), 0,
+                                                    in.ref, in.stype, true, in.fixed, false);
+      if (outside.status == Status::kOptimal) {
+        EXPECT_GT(outside.value, 1.0) << "G " << g[o];
+      } else {
+        EXPECT_EQ(outside.status, Status::kInfeasible) << "G " << g[o];
+      }
+    }
+  }
+  EXPECT_GT(solved, 500);
+  EXPECT_GT(above_one, 20);
+}
+
+// Catches wrong directional distances and wrong infeasible or unbounded verdicts across scale
+// types, fixed variables and awkward data, along the units' own values (the proportional
+// distance), along the outputs alone and along random directions.
+TEST_P(EffsolveGlpk, DirectionalDistanceMatchesGlpk) {
+  int positive = 0, negative = 0, infeasible = 0;
+  for (int seed = 0; seed < 112; ++seed) {
+    const Instance in = MakeInstance(seed);
+    SCOPED_TRACE(in.label);
+    const int n = in.obs.rows;
+    const int n_var = in.obs.Vars();
+    std::mt19937 rng(static_cast<unsigned>(seed) + 31u);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<double> direction(static_cast<size_t>(n) * n_var);
+    for (int o = 0; o < n; ++o) {
+      for (int j = 0; j < n_var; ++j) {
+        double& g = direction[static_cast<size_t>(o) * n_var + j];
+        switch (seed % 3) {
+          case 0:
+            g = std::fabs(in.obs.At(o, j));
+            break;
+          case 1:
+            g = j < in.obs.n_inp ? 0.0 : 1.0;
+            break;
+          default:
+            g = uniform(rng) < 0.3 ? 0.0 : uniform(rng);
+            break;
+        }
+      }
+    }
+    std::vector<double> d(n, -7.0);
+    std::vector<int32_t> status(n, -7);
+    const int32_t code = deadirectional_ex(
+        in.stype.c_str(), in.obs.n_inp, in.obs.n_out, n, in.obs.v.data(), direction.data(),
+        in.own_reference ? 0 : in.ref.rows, in.own_reference ? nullptr : in.ref.v.data(),
+        in.fixed.data(), d.data(), nullptr, nullptr, nullptr, status.data());
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(code & EFFSOLVE_FAILED_UNITS, 0);
+    for (int o = 0; o < n; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      const std::vector<double> g(direction.begin() + static_cast<size_t>(o) * n_var,
+                                  direction.begin() + static_cast<size_t>(o + 1) * n_var);
+      bool any = false;
+      for (int j = 0; j < n_var; ++j) any = any || (!in.fixed[j] && g[j] > 0.0);
+      if (!any) {
+        EXPECT_EQ(status[o], EFFSOLVE_UNIT_INVALID_DATA);
+        continue;
+      }
+      const OracleResult oracle = GlpkDirectional(in.obs, o, g, in.ref, in.stype, in.fixed, true);
+      if (oracle.status == Status::kInfeasible) {
+        EXPECT_EQ(status[o], EFFSOLVE_UNIT_INFEASIBLE);
+        ++infeasible;
+        continue;
+      }
+      if (oracle.status == Status::kUnbounded) {
+        EXPECT_EQ(d[o], std::numeric_limits<double>::infinity());
+        continue;
+      }
+      ASSERT_EQ(oracle.status, Status::kOptimal);
+      ASSERT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+      // The rows hold to 1e-9 of the unit's values (the variable's mean where a value is 0):
+      // b is as accurate as the largest step b g_j / v_j it makes in a row.
+      const std::vector<double> scales = Scales(in.ref, in.obs);
+      double reach = 0.0;
+      for (int j = 0; j < n_var; ++j) {
+        const double v = std::fabs(in.obs.At(o, j));
+        if (!in.fixed[j]) reach = std::max(reach, g[j] / (v > 0.0 ? v : scales[j]));
+      }
+      EXPECT_NEAR(d[o] * reach, oracle.value * reach,
+                  1e-8 * (1.0 + std::fabs(oracle.value) * reach))
+          << "D " << d[o] << " GLPK " << oracle.value;
+      positive += d[o] > 1e-6;
+      negative += d[o] < -1e-6;
+    }
+  }
+  EXPECT_GT(positive, 300);
+  EXPECT_GT(negative, 10);
+  EXPECT_GT(infeasible, 5);
+}
+
+// Catches wrong maximum revenues, revenue-maximising outputs that the weights do not produce or
+// that miss the maximum, and wrong verdicts, across scale types, fixed variables and awkward
+// data.
+TEST_P(EffsolveGlpk, RevenueEfficiencyMatchesGlpk) {
+  int below_one = 0;
+  for (int seed = 0; seed < 112; ++seed) {
+    const Instance in = MakeInstance(seed);
+    SCOPED_TRACE(in.label);
+    const int n = in.obs.rows;
+    const int n_out = in.obs.n_out;
+    std::mt19937 rng(static_cast<unsigned>(seed) + 57u);
+    std::uniform_real_distribution<double> uniform(0.0, 2.0);
+    std::vector<double> prices(static_cast<size_t>(n) * n_out);
+    for (double& w : prices) w = uniform(rng) < 0.2 ? 0.0 : uniform(rng);
+    std::vector<double> e(n, -7.0), soly(static_cast<size_t>(n) * n_out, -7.0);
+    std::vector<int32_t> status(n, -7);
+    std::vector<EffsolveLambda> lambda(static_cast<size_t>(n) * (in.obs.Vars() + 1));
+    int32_t count = static_cast<int32_t>(lambda.size());
+    const int32_t code = dearevenue_ex(
+        in.stype.c_str(), in.obs.n_inp, n_out, n, in.obs.v.data(), prices.data(),
+        in.own_reference ? 0 : in.ref.rows, in.own_reference ? nullptr : in.ref.v.data(),
+        in.fixed.data(), e.data(), &count, lambda.data(), soly.data(), nullptr, status.data());
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(code & EFFSOLVE_FAILED_UNITS, 0);
+    lambda.resize(static_cast<size_t>(std::max(count, 0)));
+    for (int o = 0; o < n; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      const std::vector<double> p(prices.begin() + static_cast<size_t>(o) * n_out,
+                                  prices.begin() + static_cast<size_t>(o + 1) * n_out);
+      const OracleResult oracle = GlpkRevenue(in.obs, o, p, in.ref, in.stype, in.fixed);
+      if (oracle.status == Status::kInfeasible) {
+        EXPECT_EQ(status[o], EFFSOLVE_UNIT_INFEASIBLE);
+        continue;
+      }
+      if (oracle.status == Status::kUnbounded) {
+        EXPECT_EQ(e[o], 0.0);
+        continue;
+      }
+      ASSERT_EQ(oracle.status, Status::kOptimal);
+      ASSERT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+      double observed = 0.0, planned = 0.0, size = 0.0;
+      for (int k = 0; k < n_out; ++k) {
+        if (in.fixed[in.obs.n_inp + k]) continue;
+        observed += p[k] * in.obs.At(o, in.obs.n_inp + k);
+        planned += p[k] * soly[static_cast<size_t>(o) * n_out + k];
+        size += p[k] * std::fabs(in.obs.At(o, in.obs.n_inp + k));
+      }
+      // The planned outputs earn the maximum, and the weights produce them.
+      EXPECT_NEAR(planned, oracle.value, 1e-8 * (size + oracle.value));
+      if (oracle.value > 1e-9 * (1.0 + size)) {
+        EXPECT_NEAR(e[o], observed / oracle.value, 1e-8 * (1.0 + e[o]));
+        below_one += e[o] < 1.0 - 1e-6;
+      }
+      for (int k = 0; k < n_out; ++k) {
+        const int j = in.obs.n_inp + k;
+        if (in.fixed[j]) continue;
+        double made = 0.0;
+        for (const EffsolveLambda& l : lambda) {
+          if (l.unit == o) made += l.weight * in.ref.At(l.ref_unit, j);
+        }
+        EXPECT_NEAR(made, soly[static_cast<size_t>(o) * n_out + k], 1e-9 * (1.0 + made));
+      }
+    }
+  }
+  EXPECT_GT(below_one, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, EffsolveGlpk, ::testing::Values(1, 2),

@@ -94,6 +94,20 @@ TEST(EffsolveHand, RadialCases) {
       {"crs outside input", "crs", true, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {2.0 / 3.0}},
       {"nirs outside input", "nirs", true, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {2.0 / 3.0}},
       {"crs super-efficient output", "crs", false, {{2, 3}}, {{1, 2}}, {4.0 / 3.0}},
+      // Frontier y = 2x - 1 on [1, 2], then the ray y = 1.5 x of (2, 3) scaled up.
+      {"ndrs input",
+       "ndrs",
+       true,
+       {{1, 1}, {2, 3}, {4, 4}},
+       {{4, 3.5}, {2, 2}, {0.5, 0.5}},
+       {7.0 / 12.0, 0.75, 2.0}},
+      {"ndrs output",
+       "ndrs",
+       false,
+       {{1, 1}, {2, 3}, {4, 4}},
+       {{4, 3.5}, {1.5, 1}},
+       {7.0 / 12.0, 0.5}},
+      {"ndrs infeasible output", "ndrs", false, {{1, 1}, {2, 3}}, {{0.5, 0.5}}, {kNaN}},
   };
   for (const RadialCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,6 +125,186 @@ TEST(EffsolveHand, RadialCases) {
       }
     }
   }
+}
+
+struct GraphCase {
+  const char* name;
+  const char* stype;
+  std::vector<std::vector<double>> ref;
+  std::vector<std::vector<double>> obs;
+  std::vector<double> g;
+};
+
+// Hand-solved graph measures: the point (d x, y / d) meets the frontier. The vrs frontier of
+// (1,1), (2,3), (4,4) is y = 2x - 1 on [1, 2] and y = 2 + x / 2 on [2, 4]; ndrs and crs follow
+// y = 1.5 x beyond x = 2. Catches a wrong bracket (units inside, outside and beyond the
+// technology at d = 1), a wrong side of the bracket reported, and a wrong closed form.
+TEST(EffsolveHand, GraphMeasure) {
+  const std::vector<std::vector<double>> ref = {{1, 1}, {2, 3}, {4, 4}};
+  const GraphCase cases[] = {
+      // 4d on [2, 4]: 3.5 / d = 2 + 2d; 2d on [1, 2]: 2 / d = 4d - 1.
+      {"vrs inside",
+       "vrs",
+       ref,
+       {{4, 3.5}, {2, 2}, {2, 3}},
+       {(-2.0 + std::sqrt(32.0)) / 4.0, (1.0 + std::sqrt(33.0)) / 8.0, 1.0}},
+      {"crs closed form",
+       "crs",
+       ref,
+       {{2, 2}, {4, 3.5}},
+       {std::sqrt(2.0 / 3.0), std::sqrt(7.0 / 12.0)}},
+      // (0.5 d, 0.5 / d) needs x >= 1; (3 d, 4 / d) needs an output of at most 3 (vrs), or
+      // 4 / d <= 4.5 d (ndrs).
+      {"vrs outside", "vrs", {{1, 1}, {2, 3}}, {{0.5, 0.5}, {3, 4}}, {2.0, 4.0 / 3.0}},
+      {"ndrs outside", "ndrs", {{1, 1}, {2, 3}}, {{3, 4}}, {std::sqrt(8.0 / 9.0)}},
+      {"nirs inside", "nirs", ref, {{4, 3.5}}, {(-2.0 + std::sqrt(32.0)) / 4.0}},
+      // min over the dominating units of max(x_r / x_o, y_o / y_r).
+      {"fdh", "fdh", {{2, 2}, {4, 5}}, {{5, 3}}, {0.8}},
+  };
+  for (const GraphCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Data obs = MakeData(1, 1, c.obs);
+    const Data r = MakeData(1, 1, c.ref);
+    std::vector<double> g(obs.rows, -7.0);
+    std::vector<int32_t> status(obs.rows, -7);
+    const int32_t code = deagraph_ex(c.stype, 1, 1, obs.rows, obs.v.data(), r.rows, r.v.data(),
+                                     nullptr, g.data(), nullptr, status.data());
+    ASSERT_EQ(code, 0);
+    for (int o = 0; o < obs.rows; ++o) {
+      EXPECT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+      // To the feasibility tolerance of the radial programmes (1e-9 of the unit's values a row).
+      EXPECT_NEAR(g[o], c.g[o], 5e-9 * c.g[o]) << "unit " << o;
+    }
+  }
+  // Bad arguments and a unit with unusable data.
+  const Data obs = MakeData(1, 1, {{2, 2}, {kNaN, 1}});
+  std::vector<double> g(2, -7.0);
+  std::vector<int32_t> status(2, -7);
+  EXPECT_EQ(
+      deagraph_ex("xrs", 1, 1, 2, obs.v.data(), 0, nullptr, nullptr, g.data(), nullptr, nullptr),
+      EFFSOLVE_INVALID_ARGUMENT);
+  EXPECT_EQ(
+      deagraph_ex("vrs", 1, 1, 2, obs.v.data(), 0, nullptr, nullptr, nullptr, nullptr, nullptr),
+      EFFSOLVE_INVALID_ARGUMENT);
+  const Data ref1 = MakeData(1, 1, {{1, 1}, {2, 3}});
+  EXPECT_EQ(deagraph_ex("vrs", 1, 1, 2, obs.v.data(), 2, ref1.v.data(), nullptr, g.data(), nullptr,
+                        status.data()),
+            EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(status[1], EFFSOLVE_UNIT_INVALID_DATA);
+  EXPECT_TRUE(std::isnan(g[1]));
+  EXPECT_EQ(status[0], EFFSOLVE_UNIT_SOLVED);
+}
+
+struct DirectionalCase {
+  const char* name;
+  const char* stype;
+  std::vector<std::vector<double>> ref;
+  std::vector<double> obs;        // one unit
+  std::vector<double> direction;  // gx, gy
+  double d;                       // NaN: infeasible
+};
+
+// Hand-solved directional distances on the frontier above (vrs: y = 2x - 1 on [1, 2],
+// y = 2 + x / 2 on [2, 4]; crs: y = 1.5 x). Catches a wrong sign of the direction in either
+// row, a b held non-negative (a unit outside gets a negative distance), an unbounded programme
+// reported as a number, and a zero direction taken as a programme.
+TEST(EffsolveHand, DirectionalDistance) {
+  const std::vector<std::vector<double>> ref = {{1, 1}, {2, 3}, {4, 4}};
+  const double inf = std::numeric_limits<double>::infinity();
+  const DirectionalCase cases[] = {
+      // 3.5 + 3.5 b = 2 + (4 - 4b) / 2.
+      {"vrs proportional", "vrs", ref, {4, 3.5}, {4, 3.5}, 1.0 / 11.0},
+      {"vrs input only", "vrs", ref, {2, 2}, {1, 0}, 0.5},
+      {"vrs output only", "vrs", ref, {2, 2}, {0, 1}, 1.0},
+      // 2 + 2b = 1.5 (2 - 2b).
+      {"crs", "crs", ref, {2, 2}, {2, 2}, 0.2},
+      {"ndrs scaled up", "ndrs", ref, {4, 3.5}, {0, 1}, 2.5},
+      {"vrs outside", "vrs", {{1, 1}, {2, 3}}, {0.5, 0.5}, {1, 1}, -0.5},
+      {"vrs frontier", "vrs", ref, {2, 3}, {2, 3}, 0.0},
+      {"vrs infeasible", "vrs", {{1, 1}, {2, 3}}, {0.5, 5}, {1, 0}, kNaN},
+      {"crs unbounded", "crs", {{0, 1}, {2, 3}}, {2, 2}, {0, 1}, inf},
+      // min over the units that serve alone of the step each allows.
+      {"fdh", "fdh", {{2, 2}, {4, 5}}, {5, 3}, {1, 1}, 1.0},
+  };
+  for (const DirectionalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Data r = MakeData(1, 1, c.ref);
+    double d = -7.0;
+    int32_t status = -7;
+    const int32_t code =
+        deadirectional_ex(c.stype, 1, 1, 1, c.obs.data(), c.direction.data(), r.rows, r.v.data(),
+                          nullptr, &d, nullptr, nullptr, nullptr, &status);
+    if (std::isnan(c.d)) {
+      EXPECT_EQ(code, EFFSOLVE_INFEASIBLE_UNITS);
+      EXPECT_EQ(status, EFFSOLVE_UNIT_INFEASIBLE);
+      EXPECT_TRUE(std::isnan(d));
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(status, EFFSOLVE_UNIT_SOLVED);
+      if (std::isinf(c.d)) {
+        EXPECT_EQ(d, c.d);
+      } else {
+        EXPECT_NEAR(d, c.d, 1e-12);
+      }
+    }
+  }
+  // A zero direction, and one on a fixed variable only, are refused for that unit alone.
+  const Data obs = MakeData(1, 1, {{2, 2}, {3, 2}, {4, 3.5}});
+  const Data r = MakeData(1, 1, ref);
+  const std::vector<double> direction = {0, 0, 1, 0, 4, 3.5};
+  const int32_t fixed[] = {1, 0};
+  std::vector<double> d(3, -7.0);
+  std::vector<int32_t> status(3, -7);
+  EXPECT_EQ(deadirectional_ex("vrs", 1, 1, 3, obs.v.data(), direction.data(), r.rows, r.v.data(),
+                              fixed, d.data(), nullptr, nullptr, nullptr, status.data()),
+            EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(status, (std::vector<int32_t>{EFFSOLVE_UNIT_INVALID_DATA, EFFSOLVE_UNIT_INVALID_DATA,
+                                          EFFSOLVE_UNIT_SOLVED}));
+  // Input 4 fixed: the output rises to the frontier's 4.
+  EXPECT_NEAR(d[2], 0.5 / 3.5, 1e-12);
+  EXPECT_EQ(deadirectional_ex("vrs", 1, 1, 3, obs.v.data(), nullptr, 0, nullptr, nullptr, d.data(),
+                              nullptr, nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
+}
+
+// Units A(1 | 2, 1), B(1 | 1, 2), O(1 | 1, 1), C(2 | 1, 1) at prices (1, 1) for O and C: A or B
+// earn 3 with one unit of input; crs and ndrs double A for C (6). Catches a technology of the
+// wrong returns in the revenue programme, planned outputs that are not the weights' outputs,
+// and unusable prices taken as numbers.
+TEST(EffsolveHand, RevenueEfficiency) {
+  const Data obs = MakeData(1, 2, {{1, 2, 1}, {1, 1, 2}, {1, 1, 1}, {2, 1, 1}});
+  const std::vector<double> prices = {1, 1, 1, 1, 1, 1, 1, 1};
+  const struct {
+    const char* stype;
+    double e_c;
+  } cases[] = {{"vrs", 2.0 / 3.0},
+               {"nirs", 2.0 / 3.0},
+               {"crs", 1.0 / 3.0},
+               {"ndrs", 1.0 / 3.0},
+               {"fdh", 2.0 / 3.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stype);
+    std::vector<double> e(4, -7.0), soly(8, -7.0);
+    std::vector<int32_t> status(4, -7);
+    const int32_t code =
+        dearevenue_ex(c.stype, 1, 2, 4, obs.v.data(), prices.data(), 0, nullptr, nullptr, e.data(),
+                      nullptr, nullptr, soly.data(), nullptr, status.data());
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(e[0], 1.0);
+    EXPECT_NEAR(e[2], 2.0 / 3.0, 1e-14);
+    EXPECT_NEAR(e[3], c.e_c, 1e-14);
+    EXPECT_NEAR(soly[6] + soly[7], 1.0 / c.e_c * 2.0, 1e-12);
+  }
+  std::vector<double> bad = prices;
+  bad[5] = -1.0;
+  std::vector<double> e(4, -7.0);
+  std::vector<int32_t> status(4, -7);
+  EXPECT_EQ(dearevenue_ex("vrs", 1, 2, 4, obs.v.data(), bad.data(), 0, nullptr, nullptr, e.data(),
+                          nullptr, nullptr, nullptr, nullptr, status.data()),
+            EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(status[2], EFFSOLVE_UNIT_INVALID_DATA);
+  EXPECT_TRUE(std::isnan(e[2]));
+  EXPECT_EQ(status[3], EFFSOLVE_UNIT_SOLVED);
 }
 
 // Catches FDH results that are not the single dominating unit: weight 1 on it, slacks measured
@@ -153,6 +347,7 @@ TEST(EffsolveHand, CostEfficiency) {
   const CostCase cases[] = {{"vrs", 5.0 / 6.0, 2.5, 2.5},
                             {"nirs", 5.0 / 6.0, 2.5, 2.5},
                             {"crs", 4.0 / 6.0, 2.0, 2.0},
+                            {"ndrs", 4.0 / 6.0, 2.0, 2.0},
                             {"fdh", 1.0, 3.0, 3.0}};
   for (const CostCase& c : cases) {
     SCOPED_TRACE(c.stype);
@@ -213,6 +408,40 @@ void CheckFrontierUnits(const Data& obs, const std::string& stype, const std::st
   for (int o = 0; o < obs.rows; ++o) {
     EXPECT_NEAR(all.e[o], screened.e[o], 1e-12 * all.e[o]) << "unit " << o;
   }
+}
+
+// The crs cone is the union of the nirs and ndrs technologies and the vrs one their
+// intersection; a radial ray leaves an intersection where the later of the two leaves: so
+// E(crs) = min(E(nirs), E(ndrs)) and E(vrs) = max(E(nirs), E(ndrs)), in either orientation.
+// Catches a convexity row of the wrong sense, and a scale slack that is not sum lambda - 1.
+TEST(EffsolveInterface, NonDecreasingReturnsLiesBetweenVrsAndCrs) {
+  int below_vrs = 0, above_crs = 0;  // units where ndrs differs from each: the test reaches both
+  for (int seed = 0; seed < 12; ++seed) {
+    std::mt19937 rng(static_cast<unsigned>(seed) + 777u);
+    const std::string orient = seed % 2 == 0 ? "inputsaving" : "outputincreasing";
+    const Data obs =
+        RandomData(rng, 2, 1 + seed % 2, 35, seed % 3 == 2 ? Nasty::kTies : Nasty::kNone);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " " + orient);
+    const RunResult vrs = RunDea(obs, nullptr, "vrs", orient, {});
+    const RunResult nirs = RunDea(obs, nullptr, "nirs", orient, {});
+    const RunResult crs = RunDea(obs, nullptr, "crs", orient, {});
+    const RunResult ndrs = RunDea(obs, nullptr, "ndrs", orient, {});
+    ASSERT_EQ(ndrs.code, 0);
+    const int n_var = obs.Vars();
+    for (int o = 0; o < obs.rows; ++o) {
+      EXPECT_NEAR(crs.e[o], std::min(nirs.e[o], ndrs.e[o]), 1e-12) << "unit " << o;
+      EXPECT_NEAR(vrs.e[o], std::max(nirs.e[o], ndrs.e[o]), 1e-12) << "unit " << o;
+      below_vrs += ndrs.e[o] < vrs.e[o] - 1e-6;
+      above_crs += ndrs.e[o] > crs.e[o] + 1e-6;
+      double weight_sum = 0.0;
+      for (const EffsolveLambda& l : WeightsOf(ndrs, o)) weight_sum += l.weight;
+      EXPECT_GE(weight_sum, 1.0 - 1e-9);
+      EXPECT_NEAR(ndrs.Slack(o, n_var, n_var), weight_sum - 1.0, 1e-9);
+      EXPECT_GE(ndrs.Shadow(o, n_var, n_var), -1e-12);
+    }
+  }
+  EXPECT_GT(below_vrs, 10);
+  EXPECT_GT(above_crs, 10);
 }
 
 // Catches a frontier unit coming out a rounding error away from 1, at vertices of random

@@ -37,6 +37,7 @@ class GlpkLp {
   void RowAtMost(int row, double b) { glp_set_row_bnds(lp_, row + 1, GLP_UP, 0.0, b); }
   void RowAtLeast(int row, double b) { glp_set_row_bnds(lp_, row + 1, GLP_LO, b, 0.0); }
   void FixColumn(int col, double v) { glp_set_col_bnds(lp_, col + 1, GLP_FX, v, v); }
+  void FreeColumn(int col) { glp_set_col_bnds(lp_, col + 1, GLP_FR, 0.0, 0.0); }
   void Objective(int col, double c) { glp_set_obj_coef(lp_, col + 1, c); }
   // Stops the floating-point simplex (an error) after this many iterations: on near-identical
   // units it can stall for a long time.
@@ -96,7 +97,14 @@ class GlpkLp {
   int iteration_limit_ = 1 << 30;
 };
 
-bool Convex(const std::string& stype) { return stype == "vrs" || stype == "nirs"; }
+bool Convex(const std::string& stype) {
+  return stype == "vrs" || stype == "nirs" || stype == "ndrs";
+}
+// The sign of the convexity row's slack column: sum lambda + s = 1 (nirs), sum lambda - s = 1
+// (ndrs); 0 when the row has none.
+double ConvexitySlack(const std::string& stype) {
+  return stype == "nirs" ? 1.0 : stype == "ndrs" ? -1.0 : 0.0;
+}
 
 // The rows of unit o's radial programme against `ref` (columns: t, lambda_r, s_j, (nirs)
 // convexity slack): each variable's row, with t on the radial ones, and the convexity row.
@@ -118,7 +126,7 @@ void SetRadialRows(GlpkLp& lp, const Data& obs, int o, const Data& ref, const st
   }
   if (Convex(stype)) {
     for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
-    if (stype == "nirs") lp.Set(n_var, first_slack + n_var, 1.0);
+    lp.Set(n_var, first_slack + n_var, ConvexitySlack(stype));
     lp.RowEqual(n_var, 1.0);
   }
 }
@@ -133,7 +141,7 @@ OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::stri
   const bool convex = Convex(stype);
   const int n_rows = n_var + (convex ? 1 : 0);
   const int first_slack = 1 + ref.rows;
-  const int n_cols = first_slack + n_var + (stype == "nirs" ? 1 : 0);
+  const int n_cols = first_slack + n_var + (ConvexitySlack(stype) != 0.0 ? 1 : 0);
   GlpkLp lp(n_rows, n_cols);
   SetRadialRows(lp, obs, o, ref, stype, input, fixed);
   lp.Objective(0, 1.0);
@@ -175,7 +183,13 @@ OracleResult RadialFirstStage(const Data& obs, int o, const Data& ref, const std
   }
   if (convex) {
     for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
-    stype == "nirs" ? lp.RowAtMost(n_var, 1.0) : lp.RowEqual(n_var, 1.0);
+    if (stype == "nirs") {
+      lp.RowAtMost(n_var, 1.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 1.0);
+    } else {
+      lp.RowEqual(n_var, 1.0);
+    }
   }
   lp.Objective(0, 1.0);
   lp.Maximise(!input);
@@ -193,7 +207,7 @@ OracleResult RadialSecondStage(const Data& obs, int o, const Data& ref, const st
   const bool convex = Convex(stype);
   const int n_rows = n_var + (convex ? 1 : 0);
   const int first_slack = 1 + ref.rows;
-  const int n_cols = first_slack + n_var + (stype == "nirs" ? 1 : 0);
+  const int n_cols = first_slack + n_var + (ConvexitySlack(stype) != 0.0 ? 1 : 0);
   GlpkLp lp(n_rows, n_cols);
   SetRadialRows(lp, obs, o, ref, stype, input, fixed);
   for (int j = 0; j < n_var; ++j) {
@@ -214,7 +228,7 @@ OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
                           const std::vector<double>& scales, bool exact) {
   const int n_var = obs.Vars();
   const bool convex = Convex(stype);
-  const int n_cols = obs.rows + n_var + (stype == "nirs" ? 1 : 0);
+  const int n_cols = obs.rows + n_var + (ConvexitySlack(stype) != 0.0 ? 1 : 0);
   GlpkLp lp(n_var + (convex ? 1 : 0), n_cols);
   for (int j = 0; j < n_var; ++j) {
     for (int r = 0; r < obs.rows; ++r) lp.Set(j, r, obs.At(r, j));
@@ -224,7 +238,7 @@ OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
   }
   if (convex) {
     for (int r = 0; r < obs.rows; ++r) lp.Set(n_var, r, 1.0);
-    if (stype == "nirs") lp.Set(n_var, n_cols - 1, 1.0);
+    if (ConvexitySlack(stype) != 0.0) lp.Set(n_var, n_cols - 1, ConvexitySlack(stype));
     lp.RowEqual(n_var, 1.0);
   }
   lp.Maximise(true);
@@ -258,6 +272,8 @@ OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices,
     for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, r, 1.0);
     if (stype == "nirs") {
       lp.RowAtMost(n_var, 1.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 1.0);
     } else {
       lp.RowEqual(n_var, 1.0);
     }
@@ -265,6 +281,81 @@ OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices,
   lp.LimitIterations(50 * (n_var + 1 + ref.rows + obs.n_inp));
   OracleResult result;
   result.status = exact ? lp.SolveExact(&result.value) : lp.Solve(&result.value);
+  return result;
+}
+
+// Columns: b (free), lambda_r. Rows: variables (fixed ones without b), convexity.
+OracleResult GlpkDirectional(const Data& obs, int o, const std::vector<double>& direction,
+                             const Data& ref, const std::string& stype,
+                             const std::vector<int32_t>& fixed, bool exact) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  GlpkLp lp(n_var + (convex ? 1 : 0), 1 + ref.rows);
+  lp.FreeColumn(0);
+  for (int j = 0; j < n_var; ++j) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, 1 + r, ref.At(r, j));
+    const double g = fixed[j] ? 0.0 : direction[j];
+    if (j < obs.n_inp) {
+      lp.Set(j, 0, g);
+      lp.RowAtMost(j, obs.At(o, j));
+    } else {
+      lp.Set(j, 0, -g);
+      lp.RowAtLeast(j, obs.At(o, j));
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
+    if (stype == "nirs") {
+      lp.RowAtMost(n_var, 1.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 1.0);
+    } else {
+      lp.RowEqual(n_var, 1.0);
+    }
+  }
+  lp.Objective(0, 1.0);
+  lp.Maximise(true);
+  lp.LimitIterations(50 * (n_var + 1 + ref.rows));
+  OracleResult result;
+  result.status = exact ? lp.SolveExact(&result.value) : lp.Solve(&result.value);
+  return result;
+}
+
+// Columns: lambda_r, y_k (the outputs). Rows: inputs, outputs (fixed ones at y_o), convexity.
+OracleResult GlpkRevenue(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
+                         const std::string& stype, const std::vector<int32_t>& fixed) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  GlpkLp lp(n_var + (convex ? 1 : 0), ref.rows + obs.n_out);
+  for (int j = 0; j < n_var; ++j) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, r, ref.At(r, j));
+    if (j < obs.n_inp) {
+      lp.RowAtMost(j, obs.At(o, j));
+    } else {
+      const int col = ref.rows + (j - obs.n_inp);
+      lp.Set(j, col, -1.0);
+      lp.RowAtLeast(j, 0.0);
+      if (fixed[j]) {
+        lp.FixColumn(col, obs.At(o, j));
+      } else {
+        lp.Objective(col, prices[j - obs.n_inp]);
+      }
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, r, 1.0);
+    if (stype == "nirs") {
+      lp.RowAtMost(n_var, 1.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 1.0);
+    } else {
+      lp.RowEqual(n_var, 1.0);
+    }
+  }
+  lp.Maximise(true);
+  lp.LimitIterations(50 * (n_var + 1 + ref.rows + obs.n_out));
+  OracleResult result;
+  result.status = lp.SolveExact(&result.value);
   return result;
 }
 

@@ -17,10 +17,10 @@ struct OracleResult {
   double value = 0.0;        // theta, phi, additive total or minimum cost
   double slack_total = 0.0;  // second stage: total of the non-fixed slacks divided by their scales
   bool slack_unbounded = false;  // the second stage has no maximum (crs, a unit without inputs)
-  double t_dual = 0.0;  // RadialSecondStage: the change of the slack total per unit of t
+  double t_dual = 0.0;           // RadialSecondStage: the change of the slack total per unit of t
 };
 
-// stype "vrs", "nirs" or "crs"; input orientation when `input`.
+// stype "vrs", "nirs", "crs" or "ndrs"; input orientation when `input`.
 OracleResult GlpkRadial(const Data& obs, int o, const Data& ref, const std::string& stype,
                         bool input, const std::vector<int32_t>& fixed,
                         const std::vector<double>& scales);
@@ -41,6 +41,16 @@ OracleResult GlpkAdditive(const Data& obs, int o, const std::string& stype,
 OracleResult GlpkCost(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
                       const std::string& stype, const std::vector<int32_t>& fixed,
                       bool exact = false);
+
+// The directional distance: max b along `direction` (n_var entries; fixed variables none); with
+// `exact`, by the exact rational simplex started from the floating-point one's basis.
+OracleResult GlpkDirectional(const Data& obs, int o, const std::vector<double>& direction,
+                             const Data& ref, const std::string& stype,
+                             const std::vector<int32_t>& fixed, bool exact = false);
+
+// The maximum revenue at output `prices` with the inputs at most the unit's, by the exact simplex.
+OracleResult GlpkRevenue(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
+                         const std::string& stype, const std::vector<int32_t>& fixed);
 
 }  // namespace effsolve_test
 
