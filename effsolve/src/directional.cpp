@@ -51,6 +51,17 @@ LpStatus SolveCertified(Simplex& simplex, LpModel& lp, bool may_be_unbounded) {
 
 namespace {
 
+// A unit's direction is usable when every entry is finite and non-negative and some variable
+// that is not fixed has a positive one.
+bool DirectionUsable(const Problem& p, const double* g) {
+  bool any = false;
+  for (int j = 0; j < p.n_var; ++j) {
+    if (!std::isfinite(g[j]) || g[j] < 0.0) return false;
+    any = any || (!p.fixed[j] && g[j] > 0.0);
+  }
+  return any;
+}
+
 // Unit o's programme in scaled units, one row per variable and the convexity row; columns: the
 // weights, then b+ and b- (b = b+ - b-, which may be negative for a unit outside the
 // technology):
@@ -83,12 +94,7 @@ class DirectionalLp {
     const Problem& p = p_;
     const int weights = n_ - 2;
     const double* g = direction_ + static_cast<size_t>(o) * p.n_var;
-    bool any = false;
-    for (int j = 0; j < p.n_var; ++j) {
-      if (!std::isfinite(g[j]) || g[j] < 0.0) return out.MarkFailed(EFFSOLVE_INVALID_DATA);
-      any = any || (!p.fixed[j] && g[j] > 0.0);
-    }
-    if (!any) return out.MarkFailed(EFFSOLVE_INVALID_DATA);
+    if (!DirectionUsable(p, g)) return out.MarkFailed(EFFSOLVE_INVALID_DATA);
     for (int j = 0; j < p.n_var; ++j) {
       const double v = p.Obs(o, j);
       const double row_scale = 1.0 / (v != 0.0 ? std::fabs(v) : p.scale[j]);
@@ -159,12 +165,7 @@ class DirectionalFdh {
   void Solve(int o, UnitResult& out) {
     const Problem& p = p_;
     const double* g = direction_ + static_cast<size_t>(o) * p.n_var;
-    bool any = false;
-    for (int j = 0; j < p.n_var; ++j) {
-      if (!std::isfinite(g[j]) || g[j] < 0.0) return out.MarkFailed(EFFSOLVE_INVALID_DATA);
-      any = any || (!p.fixed[j] && g[j] > 0.0);
-    }
-    if (!any) return out.MarkFailed(EFFSOLVE_INVALID_DATA);
+    if (!DirectionUsable(p, g)) return out.MarkFailed(EFFSOLVE_INVALID_DATA);
     int chosen = -1;
     double best = -kInf;
     for (int r = 0; r < p.n_ref; ++r) {
