@@ -9,6 +9,24 @@ bool IsControlOrBlank(char c) {
   return u >= 1 && u <= ' ';
 }
 
+// Reads a quoted item from its opening quote at p into item ("" stands for one quote) and
+// leaves p after the closing quote (or at the end of an unclosed item).
+void ReadQuoted(std::string_view line, size_t& p, std::string& item) {
+  ++p;
+  while (p < line.size()) {
+    if (line[p] == '"') {
+      if (p + 1 < line.size() && line[p + 1] == '"') {
+        item.push_back('"');
+        p += 2;
+        continue;
+      }
+      ++p;
+      return;
+    }
+    item.push_back(line[p++]);
+  }
+}
+
 // Items separated by blanks too: the reading of older files.
 std::vector<std::string> SplitLoose(std::string_view line, char separator) {
   std::vector<std::string> items;
@@ -17,19 +35,7 @@ std::vector<std::string> SplitLoose(std::string_view line, char separator) {
   while (p < line.size()) {
     std::string item;
     if (line[p] == '"') {
-      ++p;
-      while (p < line.size()) {
-        if (line[p] == '"') {
-          if (p + 1 < line.size() && line[p + 1] == '"') {
-            item.push_back('"');
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item.push_back(line[p++]);
-      }
+      ReadQuoted(line, p, item);
     } else {
       const size_t start = p;
       while (p < line.size() && !IsControlOrBlank(line[p]) && line[p] != separator) ++p;
@@ -58,19 +64,7 @@ std::vector<std::string> SplitStrict(std::string_view line, char separator) {
     bool quoted = false;
     if (p < line.size() && line[p] == '"') {
       quoted = true;
-      ++p;
-      while (p < line.size()) {
-        if (line[p] == '"') {
-          if (p + 1 < line.size() && line[p + 1] == '"') {
-            item.push_back('"');
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item.push_back(line[p++]);
-      }
+      ReadQuoted(line, p, item);
     }
     // Text after a closing quote, or an unquoted item, runs to the separator.
     const size_t start = p;
