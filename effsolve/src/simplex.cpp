@@ -64,6 +64,7 @@ void CandidateSet::Assign(const CandidateSet& other) {
 }
 
 void Simplex::Bind(const LpModel& lp) {
+  priced_ = false;
   if (lp_ != &lp) fresh_factor_ = false;  // another matrix
   lp_ = &lp;
   if (m_ != lp.rows || n_ != lp.cols) {
@@ -424,7 +425,8 @@ double Simplex::StructuralReducedCost(int j) const {
 // structural columns from one pass over the matrix, then the logicals. Stops when visit returns
 // false. Usually no column qualifies, which a branch-free test of all d_j shows at once.
 template <typename Visit>
-void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
+void Simplex::ScanReducedCosts(double threshold, Visit visit) {
+  priced_ = false;
   double* reduced = reduced_.data();
   const int count = CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr,
                                 reduced, threshold, below_.data());
@@ -495,6 +497,12 @@ int Simplex::FullPrice() {
   }
   const int chosen = TakeShortList();
   proved_by_full_pass_ = chosen < 0 && updates_ == 0;
+  if (chosen < 0 && phase_ == Phase::kTwo) {
+    // The pass's reduced costs of this basis, and the duals they came from, for Certify.
+    priced_ = true;
+    priced_basis_ = basis_;
+    priced_y_ = y_;
+  }
   return chosen;
 }
 
@@ -772,6 +780,7 @@ bool Simplex::DriveOutArtificials() {
   for (int p = 0; p < m_; ++p) {
     if (basis_[p] < n_ + m_) continue;
     const double* row = &binv_[static_cast<size_t>(p) * m_];
+    priced_ = false;
     CombineRows(row, nullptr, reduced_.data());
     int chosen = -1;
     double best = 1e-7;
@@ -997,6 +1006,7 @@ bool Simplex::SetStart(const LpModel& lp, const std::vector<int>& start) {
 }
 
 LpStatus Simplex::SolveFromStart() {
+  priced_ = false;
   if (!start_set_ || lp_ == nullptr) return LpStatus::kFailed;
   start_set_ = false;
   phase_ = Phase::kTwo;
@@ -1012,6 +1022,7 @@ LpStatus Simplex::Reoptimise(const LpModel& lp) {
 
 bool Simplex::FixVariable(LpModel& lp, int j) {
   lp_ = &lp;
+  priced_ = false;
   const int position = where_[j];
   const double value = Value(j);
   if (position >= 0) {
@@ -1192,10 +1203,22 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
     };
     // The reduced costs of all columns in one vectorised double-precision pass from the
     // extended-precision duals; those that come near the tolerance are recomputed in extended
-    // precision (the pass errs by about 1e-16 of the terms).
+    // precision (the pass errs by about 1e-16 of the terms). When the pass that ended the solve
+    // priced this very basis, its reduced costs serve instead: they differ from the pass's on
+    // the extended duals by at most `shift`, sum_i |y_i - y'_i| times the bound on the entries,
+    // and every column they leave within that of the screen is recomputed.
     for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(y[i]);
-    CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced_.data());
-    const double screen = -0.5 * tol_.certify;
+    double shift = 0.0;
+    const bool reuse = priced_ && !phase_one && lp_->entry_bound < kInf && basis_ == priced_basis_;
+    if (reuse) {
+      long double moved = 0.0L;
+      for (int i = 0; i < m_; ++i) moved += std::fabs(y[i] - static_cast<long double>(priced_y_[i]));
+      shift = static_cast<double>(moved * static_cast<long double>(lp_->entry_bound)) * (1.0 + 1e-12);
+    } else {
+      priced_ = false;
+      CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced_.data());
+    }
+    const double screen = -0.5 * tol_.certify + shift;
     int entering = -1;
     long double worst_d = 0.0L;
     for (int j = 0; j < n_ + m_; ++j) {
@@ -1268,6 +1291,7 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
       position = leaving;
     }
     if (position < 0 || entering < 0) return false;
+    priced_ = false;
     where_[basis_[position]] = -1;
     basis_[position] = entering;
     where_[entering] = position;

@@ -237,7 +237,7 @@ class Simplex {
   Check CheckOptimal();
   LpStatus SolvePhaseTwo();
   template <typename Visit>
-  void ScanReducedCosts(double threshold, Visit visit) const;
+  void ScanReducedCosts(double threshold, Visit visit);
   bool Eligible(int j) const;
   // Phase two may end without the final double-precision checks (SetCertifiedByCaller, first
   // attempt only).
@@ -269,6 +269,12 @@ class Simplex {
   mutable std::vector<double> group_weights_;      // and their weights
   std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
   ExtendedLu ext_lu_;                                            // of ext_matrix_
+  // reduced_ holds the reduced costs of basis priced_basis_ for the programme's own costs, from
+  // the duals priced_y_ (set by a pricing pass that found the basis optimal; cleared by anything
+  // that may change the basis, the costs or reduced_).
+  bool priced_ = false;
+  std::vector<int> priced_basis_;
+  std::vector<double> priced_y_;
   std::vector<double> farkas_;
   std::vector<double> near_shift_;  // kNearlyFeasible: row i of phase one's point is b_i - shift_i
   std::vector<int> candidates_;  // short list of the last wider pass, most attractive first
