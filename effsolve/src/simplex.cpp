@@ -64,6 +64,7 @@ void CandidateSet::Assign(const CandidateSet& other) {
 }
 
 void Simplex::Bind(const LpModel& lp) {
+  priced_ = false;
   if (lp_ != &lp) fresh_factor_ = false;  // another matrix
   lp_ = &lp;
   if (m_ != lp.rows || n_ != lp.cols) {
@@ -424,7 +425,8 @@ double Simplex::StructuralReducedCost(int j) const {
 // structural columns from one pass over the matrix, then the logicals. Stops when visit returns
 // false. Usually no column qualifies, which a branch-free test of all d_j shows at once.
 template <typename Visit>
-void Simplex::ScanReducedCosts(double threshold, Visit visit) const {
+void Simplex::ScanReducedCosts(double threshold, Visit visit) {
+  priced_ = false;
   double* reduced = reduced_.data();
   const int count = CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr,
                                 reduced, threshold, below_.data());
@@ -495,6 +497,12 @@ int Simplex::FullPrice() {
   }
   const int chosen = TakeShortList();
   proved_by_full_pass_ = chosen < 0 && updates_ == 0;
+  if (chosen < 0 && phase_ == Phase::kTwo) {
+    // The pass's reduced costs of this basis, and the duals they came from, for Certify.
+    priced_ = true;
+    priced_basis_ = basis_;
+    priced_y_ = y_;
+  }
   return chosen;
 }
 
@@ -772,6 +780,7 @@ bool Simplex::DriveOutArtificials() {
   for (int p = 0; p < m_; ++p) {
     if (basis_[p] < n_ + m_) continue;
     const double* row = &binv_[static_cast<size_t>(p) * m_];
+    priced_ = false;
     CombineRows(row, nullptr, reduced_.data());
     int chosen = -1;
     double best = 1e-7;
@@ -997,6 +1006,7 @@ bool Simplex::SetStart(const LpModel& lp, const std::vector<int>& start) {
 }
 
 LpStatus Simplex::SolveFromStart() {
+  priced_ = false;
   if (!start_set_ || lp_ == nullptr) return LpStatus::kFailed;
   start_set_ = false;
   phase_ = Phase::kTwo;
@@ -1012,6 +1022,7 @@ LpStatus Simplex::Reoptimise(const LpModel& lp) {
 
 bool Simplex::FixVariable(LpModel& lp, int j) {
   lp_ = &lp;
+  priced_ = false;
   const int position = where_[j];
   const double value = Value(j);
   if (position >= 0) {
@@ -1049,22 +1060,53 @@ bool Simplex::FixVariable(LpModel& lp, int j) {
 // Solves M z = r for the m x m matrix `a` (row-major, destroyed) in extended precision by Gaussian
 // elimination with partial pivoting. False when M is singular.
 static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long double>& r) {
+  ExtendedLu lu;
+  if (!lu.Factor(m, a)) return false;
+  lu.Solve(r);
+  return true;
+}
+
+// P M = L U by Gaussian elimination with partial pivoting, in place: U on and above the diagonal,
+// the multipliers of L (unit diagonal) below it, pivot_[k] the row swapped into row k at step k.
+// Whole rows are swapped, so each row's multipliers travel with it.
+bool ExtendedLu::Factor(int m, std::vector<long double>& a) {
+  m_ = m;
+  a_ = &a;
   const size_t n = static_cast<size_t>(m);
+  pivot_.resize(n);
   for (size_t k = 0; k < n; ++k) {
     size_t pivot = k;
     for (size_t i = k + 1; i < n; ++i) {
       if (std::fabs(a[i * n + k]) > std::fabs(a[pivot * n + k])) pivot = i;
     }
+    pivot_[k] = static_cast<int>(pivot);
     if (a[pivot * n + k] == 0.0L) return false;
     if (pivot != k) {
       for (size_t c = 0; c < n; ++c) std::swap(a[k * n + c], a[pivot * n + c]);
-      std::swap(r[k], r[pivot]);
     }
     for (size_t i = k + 1; i < n; ++i) {
       const long double f = a[i * n + k] / a[k * n + k];
+      a[i * n + k] = f;
       if (f == 0.0L) continue;
-      for (size_t c = k; c < n; ++c) a[i * n + c] -= f * a[k * n + c];
-      r[i] -= f * r[k];
+      for (size_t c = k + 1; c < n; ++c) a[i * n + c] -= f * a[k * n + c];
+    }
+  }
+  return true;
+}
+
+// M z = r: the row swaps, then L and U column by column, so that each value sees the operations
+// of an elimination carried out on r alongside M, in the same order.
+void ExtendedLu::Solve(std::vector<long double>& r) const {
+  const std::vector<long double>& a = *a_;
+  const size_t n = static_cast<size_t>(m_);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t p = static_cast<size_t>(pivot_[k]);
+    if (p != k) std::swap(r[k], r[p]);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    for (size_t i = k + 1; i < n; ++i) {
+      const long double f = a[i * n + k];
+      if (f != 0.0L) r[i] -= f * r[k];
     }
   }
   for (size_t k = n; k-- > 0;) {
@@ -1072,7 +1114,27 @@ static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long d
     for (size_t c = k + 1; c < n; ++c) v -= a[k * n + c] * r[c];
     r[k] = v / a[k * n + k];
   }
-  return true;
+}
+
+// M' z = r, with M' = U' L' P: U' (lower triangular) forward, L' (unit upper) backward, then the
+// row swaps undone in reverse order.
+void ExtendedLu::SolveTransposed(std::vector<long double>& r) const {
+  const std::vector<long double>& a = *a_;
+  const size_t n = static_cast<size_t>(m_);
+  for (size_t k = 0; k < n; ++k) {
+    long double v = r[k];
+    for (size_t c = 0; c < k; ++c) v -= a[c * n + k] * r[c];
+    r[k] = v / a[k * n + k];
+  }
+  for (size_t k = n; k-- > 0;) {
+    long double v = r[k];
+    for (size_t i = k + 1; i < n; ++i) v -= a[i * n + k] * r[i];
+    r[k] = v;
+  }
+  for (size_t k = n; k-- > 0;) {
+    const size_t p = static_cast<size_t>(pivot_[k]);
+    if (p != k) std::swap(r[k], r[p]);
+  }
 }
 
 // The optimum of the current phase's costs from the current basis, solved and checked in extended
@@ -1105,16 +1167,15 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
   const long double primal_tol = static_cast<long double>(tol_.certify) * b_norm_;
   bool changed = false;
   for (int round = 0;; ++round) {
+    // One factorisation of the basis serves the values, the duals and the polishing pivot.
     for (int i = 0; i < m_; ++i) {
       for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
       x[i] = lp_->rhs[i];
     }
-    if (!SolveExtended(m_, a, x)) return false;
-    for (int p = 0; p < m_; ++p) {
-      for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);  // the transpose
-      y[p] = CostOf(basis_[p]);
-    }
-    if (!SolveExtended(m_, a, y)) return false;
+    if (!ext_lu_.Factor(m_, a)) return false;
+    ext_lu_.Solve(x);
+    for (int p = 0; p < m_; ++p) y[p] = CostOf(basis_[p]);
+    ext_lu_.SolveTransposed(y);
     // The most violated bound, and the most negative reduced cost beyond tolerance and round-off.
     int leaving = -1;
     long double worst_x = -primal_tol;
@@ -1142,10 +1203,22 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
     };
     // The reduced costs of all columns in one vectorised double-precision pass from the
     // extended-precision duals; those that come near the tolerance are recomputed in extended
-    // precision (the pass errs by about 1e-16 of the terms).
+    // precision (the pass errs by about 1e-16 of the terms). When the pass that ended the solve
+    // priced this very basis, its reduced costs serve instead: they differ from the pass's on
+    // the extended duals by at most `shift`, sum_i |y_i - y'_i| times the bound on the entries,
+    // and every column they leave within that of the screen is recomputed.
     for (int i = 0; i < m_; ++i) y_[i] = static_cast<double>(y[i]);
-    CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced_.data());
-    const double screen = -0.5 * tol_.certify;
+    double shift = 0.0;
+    const bool reuse = priced_ && !phase_one && lp_->entry_bound < kInf && basis_ == priced_basis_;
+    if (reuse) {
+      long double moved = 0.0L;
+      for (int i = 0; i < m_; ++i) moved += std::fabs(y[i] - static_cast<long double>(priced_y_[i]));
+      shift = static_cast<double>(moved * static_cast<long double>(lp_->entry_bound)) * (1.0 + 1e-12);
+    } else {
+      priced_ = false;
+      CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced_.data());
+    }
+    const double screen = -0.5 * tol_.certify + shift;
     int entering = -1;
     long double worst_d = 0.0L;
     for (int j = 0; j < n_ + m_; ++j) {
@@ -1171,11 +1244,8 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
     int position = -1;
     if (entering >= 0) {
       // alpha = B^-1 a_q; the smallest ratio x_p / alpha_p over the entries beyond round-off.
-      for (int i = 0; i < m_; ++i) {
-        for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
-        v[i] = column_entry(i, entering);
-      }
-      if (!SolveExtended(m_, a, v)) return false;
+      for (int i = 0; i < m_; ++i) v[i] = column_entry(i, entering);
+      ext_lu_.Solve(v);
       long double largest = 0.0L;
       for (int p = 0; p < m_; ++p) largest = std::max(largest, std::fabs(v[p]));
       long double best = 0.0L;
@@ -1199,11 +1269,8 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
       }
     } else {
       // Row `leaving` of B^-1 (B' r = e_leaving), then the column that keeps the duals feasible.
-      for (int p = 0; p < m_; ++p) {
-        for (int i = 0; i < m_; ++i) a[p * m + i] = basis_entry(i, p);
-        v[p] = p == leaving ? 1.0L : 0.0L;
-      }
-      if (!SolveExtended(m_, a, v)) return false;
+      for (int p = 0; p < m_; ++p) v[p] = p == leaving ? 1.0L : 0.0L;
+      ext_lu_.SolveTransposed(v);
       long double best = 0.0L;
       for (int j = 0; j < n_ + m_; ++j) {
         if (where_[j] >= 0 || !Eligible(j)) continue;
@@ -1224,6 +1291,7 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
       position = leaving;
     }
     if (position < 0 || entering < 0) return false;
+    priced_ = false;
     where_[basis_[position]] = -1;
     basis_[position] = entering;
     where_[entering] = position;

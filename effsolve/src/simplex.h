@@ -90,6 +90,22 @@ struct SimplexTolerances {
   double feasibility = 1e-9;
 };
 
+// An LU factorisation with partial pivoting in extended precision of a small dense matrix, for
+// the checks that certify a basis: one factorisation solves with the matrix and its transpose.
+class ExtendedLu {
+ public:
+  // Factors the m x m row-major matrix `a` in place; `a` must outlive the solves. False when the
+  // matrix is singular.
+  bool Factor(int m, std::vector<long double>& a);
+  void Solve(std::vector<long double>& r) const;            // M z = r, z in r
+  void SolveTransposed(std::vector<long double>& r) const;  // M' z = r, z in r
+
+ private:
+  int m_ = 0;
+  const std::vector<long double>* a_ = nullptr;
+  std::vector<int> pivot_;
+};
+
 class Simplex {
  public:
   Simplex() = default;
@@ -221,7 +237,7 @@ class Simplex {
   Check CheckOptimal();
   LpStatus SolvePhaseTwo();
   template <typename Visit>
-  void ScanReducedCosts(double threshold, Visit visit) const;
+  void ScanReducedCosts(double threshold, Visit visit);
   bool Eligible(int j) const;
   // Phase two may end without the final double-precision checks (SetCertifiedByCaller, first
   // attempt only).
@@ -252,6 +268,13 @@ class Simplex {
   mutable std::vector<const double*> group_rows_;  // CombineRows: the rows with non-zero weight
   mutable std::vector<double> group_weights_;      // and their weights
   std::vector<long double> ext_matrix_, ext_x_, ext_y_, ext_v_;  // Certify's work space
+  ExtendedLu ext_lu_;                                            // of ext_matrix_
+  // reduced_ holds the reduced costs of basis priced_basis_ for the programme's own costs, from
+  // the duals priced_y_ (set by a pricing pass that found the basis optimal; cleared by anything
+  // that may change the basis, the costs or reduced_).
+  bool priced_ = false;
+  std::vector<int> priced_basis_;
+  std::vector<double> priced_y_;
   std::vector<double> farkas_;
   std::vector<double> near_shift_;  // kNearlyFeasible: row i of phase one's point is b_i - shift_i
   std::vector<int> candidates_;  // short list of the last wider pass, most attractive first
