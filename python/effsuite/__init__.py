@@ -12,7 +12,6 @@ exactly the files the command line writes.
 
 from __future__ import annotations
 
-import csv
 import math
 import os
 import re
@@ -204,9 +203,16 @@ class CompareResult(RunResult):
 def _wide(rows: pd.DataFrame, column: str) -> pd.DataFrame:
     units = list(dict.fromkeys(rows["unit"]))
     columns = list(dict.fromkeys(rows[column]))
-    table = rows.pivot_table(index="unit", columns=column, values="value", aggfunc="first",
-                             dropna=False)
-    table = table.reindex(index=units, columns=columns)
+    values = rows["value"].to_numpy(float)
+    # The run adds a table unit by unit, each unit's columns in order: then the table is the
+    # values reshaped; otherwise (a table read back and reordered) it is pivoted.
+    if len(values) == len(units) * len(columns) and \
+            (rows["unit"].to_numpy() == np.repeat(np.array(units, dtype=object), len(columns))).all() and \
+            (rows[column].to_numpy() == np.tile(np.array(columns, dtype=object), len(units))).all():
+        table = pd.DataFrame(values.reshape(len(units), len(columns)), index=units, columns=columns)
+    else:
+        table = rows.pivot_table(index="unit", columns=column, values="value", aggfunc="first",
+                                 dropna=False).reindex(index=units, columns=columns)
     table.index.name = "unit"
     table.columns.name = None
     return table
@@ -253,28 +259,28 @@ def _check_table(table: pd.DataFrame, used: Sequence[str], what: str) -> None:
         if name not in names:
             raise ValueError(f"{what}: there is no column {name!r} (the columns are {names})")
         column = table[table.columns[names.index(name)]]
-        values = pd.to_numeric(column, errors="coerce")
-        for unit, raw, value in zip(units, column, values):
-            if isinstance(raw, (bool, np.bool_)) or value is None or not math.isfinite(value):
-                kind = "not a finite number" if isinstance(raw, (int, float, np.number)) \
-                    and not isinstance(raw, (bool, np.bool_)) else "not a number"
-                raise ValueError(f"{what}: the value {raw!r} of variable {name!r} for unit "
-                                 f"{unit!r} is {kind}")
+        values = pd.to_numeric(column, errors="coerce").to_numpy(dtype=float, na_value=np.nan)
+        bad = ~np.isfinite(values)
+        if column.dtype == bool:
+            bad[:] = True
+        if bad.any():
+            k = int(np.flatnonzero(bad)[0])
+            raw = column.iloc[k]
+            numeric = isinstance(raw, (int, float, np.number)) and not isinstance(raw, (bool, np.bool_))
+            kind = "not a finite number" if numeric else "not a number"
+            raise ValueError(f"{what}: the value {raw!r} of variable {name!r} for unit "
+                             f"{units[k]!r} is {kind}")
 
 
 def _write_table(table: pd.DataFrame, columns: Sequence[str], path: str, title: str) -> None:
     """Writes the columns of `table` as a data file the programs read, every number to the
-    last bit (Python's shortest repr of a double reads back as the same double)."""
+    last bit."""
     names = [str(c) for c in table.columns]
     index_name = table.index.name if table.index.name is not None else "unit"
-    with open(path, "w", newline="", encoding="utf-8") as out:
-        writer = csv.writer(out, lineterminator="\n")
-        out.write(title.replace("\n", " ") + "\n")
-        writer.writerow([str(index_name)] + list(columns))
-        data = [pd.to_numeric(table[table.columns[names.index(c)]]).to_numpy(dtype=float)
-                for c in columns]
-        for k, unit in enumerate(table.index):
-            writer.writerow([str(unit)] + [repr(float(col[k])) for col in data])
+    values = np.column_stack([pd.to_numeric(table[table.columns[names.index(c)]]).to_numpy(float)
+                              for c in columns]) if columns else np.zeros((len(table.index), 0))
+    _core.write_data(path, title.replace("\n", " "), str(index_name),
+                     [str(u) for u in table.index], list(columns), values)
 
 
 def _used_columns(table: pd.DataFrame, roles: Sequence[str]) -> List[str]:
@@ -410,9 +416,10 @@ def _efficiency_result(tidy: pd.DataFrame, messages: List[str], files: List[str]
     if len(scores.columns):
         measures = list(scores.columns)
         missing = scores.isna().to_numpy()
-        scores["status"] = [
-            "ok" if not row.any() else "missing " + ",".join(m for m, gap in zip(measures, row) if gap)
-            for row in missing]
+        status = np.full(len(scores), "ok", dtype=object)
+        for k in np.flatnonzero(missing.any(axis=1)):
+            status[k] = "missing " + ",".join(m for m, gap in zip(measures, missing[k]) if gap)
+        scores["status"] = status
     result.scores = scores
     for model in result.models:
         if model in ("Summary", "Bootstrap"):

@@ -8,6 +8,8 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <charconv>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 
 #include "bootstrap/BootCluster.h"
 #include "effcompare/cli/RunBatch.h"
+#include "dmatrix/TextForm.h"
 #include "effcompare/core/TestU.h"
 #include "shared/cli/Keywords.h"
 #include "src/binding.h"
@@ -160,6 +163,35 @@ py::dict Compare(const py::array_t<double, py::array::c_style | py::array::force
   return dict;
 }
 
+// Writes a data file as the programs read it: the title line, the header (the unit column's
+// name and `columns`), then one line per unit with its values in the shortest form that reads
+// back as the same double. `values` are units by columns; they were checked to be finite.
+void WriteData(const std::string& path, const std::string& title, const std::string& unit_column,
+               const std::vector<std::string>& units, const std::vector<std::string>& columns,
+               const py::array_t<double, py::array::c_style | py::array::forcecast>& values) {
+  if (values.ndim() != 2 || static_cast<size_t>(values.shape(0)) != units.size() ||
+      static_cast<size_t>(values.shape(1)) != columns.size())
+    throw py::value_error("the values must be one row per unit and one column per name");
+  const double* data = values.data();
+  std::string text = title + "\n" + CsvCell(unit_column);
+  for (const std::string& column : columns) text += "," + CsvCell(column);
+  text += "\n";
+  char number[64];
+  for (size_t i = 0; i < units.size(); ++i) {
+    text += CsvCell(units[i]);
+    for (size_t j = 0; j < columns.size(); ++j) {
+      const auto end = std::to_chars(number, number + sizeof(number), data[i * columns.size() + j]);
+      text += ',';
+      text.append(number, end.ptr);
+    }
+    text += '\n';
+  }
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  file.close();
+  if (!file) throw py::value_error("cannot write the data file " + path);
+}
+
 std::vector<std::string> Arguments(const std::string& command,
                                    const std::vector<TKeywordValue>& keywords) {
   try {
@@ -185,6 +217,8 @@ PYBIND11_MODULE(_core, module) {
              py::arg("progress") = py::none());
   module.def("compare", &Compare, py::arg("scores"), py::arg("columns"), py::arg("units"),
              py::arg("name"));
+  module.def("write_data", &WriteData, py::arg("path"), py::arg("title"), py::arg("unit_column"),
+             py::arg("units"), py::arg("columns"), py::arg("values"));
   module.def("arguments", &Arguments, py::arg("command"), py::arg("keywords"));
   module.def("keyword_table", &Table);
   module.attr("version") = EFF_VERSION;
