@@ -59,8 +59,10 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/effsolve/include/effsolve.h DESTINATION ${eff_include_dir}
         COMPONENT dev)
 
-# effsuite.pc finds the prefix from its own place, so the installed tree may move.
-set(eff_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# effsuite.pc finds the prefix from its own place, so the installed tree may move. It names no
+# architecture's folder (the library lies in the private lib/effsuite), so it goes where
+# pkg-config looks for architecture-independent files, also when cross-compiling.
+set(eff_pc_dir ${CMAKE_INSTALL_DATADIR}/pkgconfig)
 file(RELATIVE_PATH eff_pc_to_prefix /${eff_pc_dir} /)
 string(REGEX REPLACE "/$" "" eff_pc_to_prefix "${eff_pc_to_prefix}")
 configure_file(${PROJECT_SOURCE_DIR}/apps/effsuite.pc.in ${PROJECT_BINARY_DIR}/effsuite.pc @ONLY)

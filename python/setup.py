@@ -2,7 +2,7 @@
 
 The suite's core is found through pkg-config's effsuite.pc: installed by the Debian package
 effsuite-dev, or by `cmake --install BUILD --prefix PREFIX` (then set
-PKG_CONFIG_PATH=PREFIX/lib/pkgconfig). EFFSUITE_PC_PATH names another folder holding it.
+PKG_CONFIG_PATH=PREFIX/share/pkgconfig). EFFSUITE_PC_PATH names another folder holding it.
 """
 
 import os
@@ -28,7 +28,7 @@ def pkg_config(*args):
             "effsuite: the suite's core library was not found (pkg-config effsuite: "
             f"{error.stderr.strip()}). Install the Debian packages effsuite and effsuite-dev, or "
             "install a build with `cmake --install build --prefix PREFIX` and set "
-            "PKG_CONFIG_PATH=PREFIX/lib/pkgconfig.")
+            "PKG_CONFIG_PATH=PREFIX/share/pkgconfig.")
     return found.stdout.strip()
 
 

@@ -758,21 +758,16 @@ def malmquist(panel: Union[pd.DataFrame, Mapping[Any, Data], Sequence[str]],
             price_paths.append(os.path.join(scratch, f"{_safe(name)} prices{label}.csv"))
             _write_table(frame, used, price_paths[-1], f"{name} prices {label}")
         if labels and "labels" not in options:
-            # The programs number the periods in the sorted order of their files' paths.
-            order = sorted(range(len(paths)), key=lambda k: paths[k])
-            options["labels"] = ",".join(labels[k] for k in order)
             if len(labels) != len(paths):
                 raise ValueError("panel: give every period as a table, or every one as a file")
+            # The programs take the labels in the sorted order of the files' paths.
+            order = sorted(range(len(paths)), key=lambda k: paths[k])
+            options["labels"] = [labels[k] for k in order]
         keywords = dict(inputs=inputs or None, outputs=outputs or None, scale=scale,
                         orientation=orientation, reference=reference, group=group,
-                        exclude=_names(exclude) or None)
+                        exclude=_names(exclude) or None, prices=price_paths or None)
         keywords.update(options)
-        labels_text = keywords.pop("labels", None)
         args = ["run"] + paths + _arguments("prodshift run", keywords)
-        for path in price_paths:
-            args += ["--prices", path]
-        if labels_text:
-            args += ["--labels", labels_text]
         result, messages, files = _run("prodshift", args, write_to, progress)
     return _malmquist_result(_tidy_frame(result["tidy"]), messages, files)
 

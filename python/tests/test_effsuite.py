@@ -5,8 +5,11 @@ import filecmp
 import math
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import threading
+import time
 
 import numpy as np
 import pandas as pd
@@ -277,3 +280,30 @@ def test_the_manuals_and_readmes_python_examples_run():
     import manual_examples
     pages = [os.path.join(SOURCE, "docs", "manual", "python.md"), os.path.join(SOURCE, "README.md")]
     assert manual_examples.main(pages + ["--examples", EXAMPLES]) == 0
+
+
+def test_ctrl_c_stops_a_bootstrap_and_other_threads_run_meanwhile():
+    ticks = []
+    stop = threading.Event()
+
+    def count():
+        while not stop.is_set():
+            ticks.append(1)
+            time.sleep(0.01)
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    timer = threading.Timer(1.0, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    started = time.monotonic()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            effsuite.bootstrap(HOSPITALS, exclude="region", measures="E1", iterations=10000,
+                               seed=5, threads=1)
+    finally:
+        timer.cancel()
+        stop.set()
+        counter.join()
+    # The interpreter was free while the run solved.
+    assert len(ticks) > 20
+    assert time.monotonic() - started < 60

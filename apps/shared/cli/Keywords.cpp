@@ -60,6 +60,9 @@ const std::vector<TKeyword>& KeywordTable() {
       {"summaries", "--summaries", K::kList, kMalm},
       {"decomposition", "--decomposition", K::kList, kMalm},
       {"no_average_unit", "--no-average-unit", K::kFlag, kMalm},
+      {"prices", "--prices", K::kEach, kMalm},
+      {"labels", "--labels", K::kList, kMalm},
+      {"debug_files", "--debug-files", K::kFlag, kMalm},
       {"bootstrap", "--bootstrap", K::kFlag, kMalm},
       // The bootstrap, and the run.
       {"procedure", "--procedure", K::kValue, kBoot},
@@ -68,7 +71,7 @@ const std::vector<TKeyword>& KeywordTable() {
       {"smoothing", "--smoothing", K::kValue, kBoot},
       {"seed", "--seed", K::kValue, kBoot},
       {"full_report", "--full-report", K::kFlag, kBoot},
-      {"draw_files", "--draw-files", K::kFlag, kScope},
+      {"draw_files", "--draw-files", K::kFlag, kBoot},
       {"threads", "--threads", K::kValue, kBoot},
       // The files beside the results (with write_to in the bindings).
       {"tidy", "--tidy", K::kValue, "effscope run,prodshift run"},
