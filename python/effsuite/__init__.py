@@ -358,19 +358,27 @@ class _Progress:
         return self.user is not None or self.bar is not None
 
 
-def _messages(err: str, program: str) -> List[str]:
-    lines = []
+def _messages(err: str, program: str, names: Mapping[str, str]) -> List[str]:
+    """The run's messages (its warnings and errors, which the command line says after the
+    program's name), without its status texts; a scratch data file is named as the caller
+    named the table it holds."""
+    lines, statuses = [], []
     for line in err.replace("\r", "\n").splitlines():
         line = re.sub(r"\x1b\[K", "", line).strip()
         if not line or line.startswith(f"Try '{program} --help'"):
             continue
+        for path, name in names.items():
+            line = re.sub(r"the (?:[a-z]+ )?file " + re.escape(path), name, line)
+            line = line.replace(path, name)
         if line.startswith(program + ": "):
-            line = line[len(program) + 2:]
-        lines.append(line)
-    return lines
+            lines.append(line[len(program) + 2:])
+        else:
+            statuses.append(line)
+    return lines or statuses
 
 
-def _run(program: str, args: List[str], write_to: Optional[str], progress: Any) -> Tuple[dict, List[str]]:
+def _run(program: str, args: List[str], write_to: Optional[str], progress: Any,
+         names: Optional[Mapping[str, str]] = None) -> Tuple[dict, List[str], List[str]]:
     watcher = _Progress(progress)
     with tempfile.TemporaryDirectory(prefix="effsuite-") as scratch:
         folder = scratch
@@ -381,7 +389,7 @@ def _run(program: str, args: List[str], write_to: Optional[str], progress: Any) 
             result = _core.run(program, args, folder, watcher if watcher.wanted else None)
         finally:
             watcher.close()
-    messages = _messages(result["err"], program)
+    messages = _messages(result["err"], program, names or {})
     code = result["code"]
     text = "\n".join(messages) or f"{program} stopped with exit code {code}"
     if code == _CANCELLED:
@@ -492,7 +500,10 @@ def _effscope(command: str, data: Data, inputs, outputs, options: Dict[str, Any]
             _write_table(frame, used, files[key], f"{name} {key}")
         keywords = dict(inputs=inputs or None, outputs=outputs or None, **files, **options)
         args = [command.split()[1], path] + _arguments(command, keywords)
-        return _run("effscope", args, write_to, progress)
+        names = {p: f"the {k} table" for k, p in files.items() if p.startswith(scratch)}
+        if path.startswith(scratch):
+            names[path] = "the data"
+        return _run("effscope", args, write_to, progress, names)
 
 
 # --------------------------------------------------------------------------------------------
@@ -768,7 +779,9 @@ def malmquist(panel: Union[pd.DataFrame, Mapping[Any, Data], Sequence[str]],
                         exclude=_names(exclude) or None, prices=price_paths or None)
         keywords.update(options)
         args = ["run"] + paths + _arguments("prodshift run", keywords)
-        result, messages, files = _run("prodshift", args, write_to, progress)
+        names = {p: f"the table of period {label}" for p, label in zip(paths, labels)
+                 if p.startswith(scratch)}
+        result, messages, files = _run("prodshift", args, write_to, progress, names)
     return _malmquist_result(_tidy_frame(result["tidy"]), messages, files)
 
 
