@@ -785,6 +785,14 @@ def malmquist(panel: Union[pd.DataFrame, Mapping[Any, Data], Sequence[str]],
     return _malmquist_result(_tidy_frame(result["tidy"]), messages, files)
 
 
+def _compare_result(found: Mapping[str, Any]) -> "CompareResult":
+    tests = pd.DataFrame({"H0": found["H0"], "HAlt": found["HAlt"],
+                          "statistic": found["statistic"], "value": found["value"]})
+    for message in found["messages"]:
+        warnings.warn(message, RuntimeWarning, stacklevel=3)
+    return CompareResult(tidy=pd.DataFrame(), warnings=list(found["messages"]), tests=tests)
+
+
 def compare(scores: Data, columns: Optional[Sequence[str]] = None, *,
             name: str = "scores",
             write_to: Optional[Union[str, os.PathLike]] = None) -> CompareResult:
@@ -812,12 +820,8 @@ def compare(scores: Data, columns: Optional[Sequence[str]] = None, *,
     """
     if isinstance(scores, (str, os.PathLike)):
         path = os.path.abspath(os.fspath(scores))
-        with tempfile.TemporaryDirectory(prefix="effsuite-") as scratch:
-            tidy_path = os.path.join(scratch, "tidy.csv")
-            result, messages, _ = _run("effcompare", ["run", path, "--tidy", tidy_path], None, None)
-            tests = pd.read_csv(tidy_path, dtype=str, keep_default_na=False)
-            tests["value"] = tests["value"].map(_number).astype(float)
-        out = CompareResult(tidy=pd.DataFrame(), warnings=messages, tests=tests)
+        found = _core.compare_file(path)
+        out = _compare_result(found)
         if write_to is not None:
             _, _, out.files = _run("effcompare", ["run", path], write_to, None)
         return out
@@ -827,12 +831,7 @@ def compare(scores: Data, columns: Optional[Sequence[str]] = None, *,
     values = np.column_stack([pd.to_numeric(table[table.columns[[str(c) for c in table.columns]
                                                                    .index(n)]]).to_numpy(float)
                               for n in names])
-    found = _core.compare(values, names, [str(u) for u in table.index], name)
-    tests = pd.DataFrame({"H0": found["H0"], "HAlt": found["HAlt"],
-                          "statistic": found["statistic"], "value": found["value"]})
-    for message in found["messages"]:
-        warnings.warn(message, RuntimeWarning, stacklevel=2)
-    out = CompareResult(tidy=pd.DataFrame(), warnings=list(found["messages"]), tests=tests)
+    out = _compare_result(_core.compare(values, names, [str(u) for u in table.index], name))
     if write_to is not None:
         with tempfile.TemporaryDirectory(prefix="effsuite-data-") as scratch:
             path = os.path.join(scratch, _safe(name) + ".csv")

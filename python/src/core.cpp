@@ -106,23 +106,10 @@ py::dict Run(const std::string& program, const std::vector<std::string>& args,
   return ResultDict(result);
 }
 
-// The comparison tests of the score columns of `scores` (units by columns): the tidy rows
-// (H0, HAlt, statistic, value), the warnings, and the count of undefined statistics. Scores that
-// fail the checks raise ValueError with the checks' messages.
-py::dict Compare(const py::array_t<double, py::array::c_style | py::array::forcecast>& scores,
-                 const std::vector<std::string>& columns, const std::vector<std::string>& units,
-                 const std::string& name) {
-  if (scores.ndim() != 2 || static_cast<size_t>(scores.shape(0)) != units.size() ||
-      static_cast<size_t>(scores.shape(1)) != columns.size())
-    throw py::value_error("the scores must be a table of one column per name and one row per unit");
-  const auto m = static_cast<int32_t>(scores.shape(0)), n = static_cast<int32_t>(scores.shape(1));
-  TDataset data(m, n);
-  const double* values = scores.data();
-  for (int32_t i = 1; i <= m; ++i)
-    for (int32_t j = 1; j <= n; ++j) data.SetE(i, j, values[(i - 1) * n + (j - 1)]);
-  for (const std::string& column : columns) data.VarNames.Add(column);
-  for (const std::string& unit : units) data.CaseNames.Add(unit);
-  data.Name = name;
+// The comparison tests of the score columns of `data`: the tidy rows (H0, HAlt, statistic,
+// value), the warnings, and the count of undefined statistics. Scores that fail the checks raise
+// ValueError with the checks' messages.
+py::dict CompareDataset(const TDataset& data, const std::string& name) {
   TRecordingPort port;
   std::vector<TTidyRow> tidy;
   int undefined = 0;
@@ -132,7 +119,8 @@ py::dict Compare(const py::array_t<double, py::array::c_style | py::array::force
     TScopedUserPort scoped(&port);
     if (CheckScores(data, name)) {
       try {
-        BuildTestTable(data, std::string(kTestTitle) + " - " + name + " -  N = " + std::to_string(m),
+        BuildTestTable(data,
+                       std::string(kTestTitle) + " - " + name + " -  N = " + std::to_string(data.m()),
                        &tidy, &undefined);
       } catch (const std::exception& error) {
         port.messages.push_back(std::string("the tests could not be computed: ") + error.what());
@@ -161,6 +149,39 @@ py::dict Compare(const py::array_t<double, py::array::c_style | py::array::force
   dict["messages"] = port.messages;
   dict["undefined"] = undefined;
   return dict;
+}
+
+// The tests of the score columns of `scores` (units by columns).
+py::dict Compare(const py::array_t<double, py::array::c_style | py::array::forcecast>& scores,
+                 const std::vector<std::string>& columns, const std::vector<std::string>& units,
+                 const std::string& name) {
+  if (scores.ndim() != 2 || static_cast<size_t>(scores.shape(0)) != units.size() ||
+      static_cast<size_t>(scores.shape(1)) != columns.size())
+    throw py::value_error("the scores must be a table of one column per name and one row per unit");
+  const auto m = static_cast<int32_t>(scores.shape(0)), n = static_cast<int32_t>(scores.shape(1));
+  TDataset data(m, n);
+  const double* values = scores.data();
+  for (int32_t i = 1; i <= m; ++i)
+    for (int32_t j = 1; j <= n; ++j) data.SetE(i, j, values[(i - 1) * n + (j - 1)]);
+  for (const std::string& column : columns) data.VarNames.Add(column);
+  for (const std::string& unit : units) data.CaseNames.Add(unit);
+  data.Name = name;
+  return CompareDataset(data, name);
+}
+
+// The tests of a score file, read as effcompare reads it. A file that cannot be read raises
+// OSError or ValueError with the reader's message.
+py::dict CompareFile(const std::string& path) {
+  TTestTool tool;
+  try {
+    tool.OpenFile(path);
+  } catch (const EConvertError& error) {
+    throw py::value_error(error.what());
+  } catch (const std::exception& error) {
+    PyErr_SetString(PyExc_OSError, ("cannot read " + path + ": " + error.what()).c_str());
+    throw py::error_already_set();
+  }
+  return CompareDataset(*tool.Data(), tool.BaseName());
 }
 
 // Writes a data file as the programs read it: the title line, the header (the unit column's
@@ -215,6 +236,7 @@ PYBIND11_MODULE(_core, module) {
   module.doc() = "The efficiency suite's core, run in process (use the effsuite package).";
   module.def("run", &Run, py::arg("program"), py::arg("args"), py::arg("folder"),
              py::arg("progress") = py::none());
+  module.def("compare_file", &CompareFile, py::arg("path"));
   module.def("compare", &Compare, py::arg("scores"), py::arg("columns"), py::arg("units"),
              py::arg("name"));
   module.def("write_data", &WriteData, py::arg("path"), py::arg("title"), py::arg("unit_column"),

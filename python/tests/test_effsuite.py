@@ -165,6 +165,8 @@ def test_compare_equals_the_command_line(tmp_path):
     ours = effsuite.compare(frame).tests
     assert list(ours["statistic"]) == list(theirs["statistic"])
     np.testing.assert_array_equal(as_written(ours["value"]), theirs["value"].to_numpy(float))
+    from_file = effsuite.compare(scores).tests
+    np.testing.assert_array_equal(from_file["value"].to_numpy(), ours["value"].to_numpy())
     pairs = effsuite.compare(frame).pairs()
     assert pairs.loc[("E1vrs", "E1crs"), "P(D)"] == pytest.approx(0.86, abs=0.005)
 
