@@ -284,28 +284,45 @@ def test_the_manuals_and_readmes_python_examples_run():
     assert manual_examples.main(pages + ["--examples", EXAMPLES]) == 0
 
 
-def test_ctrl_c_stops_a_bootstrap_and_other_threads_run_meanwhile():
-    ticks = []
-    stop = threading.Event()
+def test_ctrl_c_stops_a_bootstrap_between_iterations():
+    sent = []
+
+    def interrupt(done, total):
+        if done >= 30 and not sent:
+            sent.append(done)
+            os.kill(os.getpid(), signal.SIGINT)
+
+    with pytest.raises(KeyboardInterrupt):
+        effsuite.bootstrap(HOSPITALS, exclude="region", measures="E1", iterations=10000, seed=5,
+                           threads=1, progress=interrupt)
+    assert sent
+    # Python's own handler is back: a later Ctrl-C raises where Python is.
+    with pytest.raises(KeyboardInterrupt):
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(1)
+
+
+def test_other_threads_run_while_the_solver_works():
+    rng = np.random.default_rng(1)
+    x = rng.uniform(1, 10, size=(3000, 2))
+    y = (x[:, :1] ** 0.4 * x[:, 1:] ** 0.5) * rng.uniform(0.5, 1, size=(3000, 2))
+    table = pd.DataFrame(np.hstack([x, y]), columns=["x1", "x2", "y1", "y2"])
+    ticks, stop = [], threading.Event()
 
     def count():
         while not stop.is_set():
-            ticks.append(1)
-            time.sleep(0.01)
+            ticks.append(time.monotonic())
+            time.sleep(0.002)
 
     counter = threading.Thread(target=count)
     counter.start()
-    timer = threading.Timer(1.0, os.kill, (os.getpid(), signal.SIGINT))
-    timer.start()
-    started = time.monotonic()
-    try:
-        with pytest.raises(KeyboardInterrupt):
-            effsuite.bootstrap(HOSPITALS, exclude="region", measures="E1", iterations=10000,
-                               seed=5, threads=1)
-    finally:
-        timer.cancel()
-        stop.set()
-        counter.join()
-    # The interpreter was free while the run solved.
-    assert len(ticks) > 20
-    assert time.monotonic() - started < 60
+    time.sleep(0.05)
+    start = time.monotonic()
+    effsuite.efficiency(table, inputs=["x1", "x2"], outputs=["y1", "y2"], scale="crs",
+                        measures=["E1", "E2"], threads=1)
+    end = time.monotonic()
+    stop.set()
+    counter.join()
+    if end - start < 0.1:
+        pytest.skip("the run was too quick to tell")
+    assert sum(start + 0.02 < t < end - 0.02 for t in ticks) > 5
