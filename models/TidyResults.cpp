@@ -33,13 +33,22 @@ void TTidyResults::Add(const std::string& model, const std::string& quantity,
                        const TDataset& table) {
   for (int32_t i = 1; i <= table.m(); ++i) {
     const std::string unit = i <= table.CaseNames.Count() ? table.CaseNames[i - 1] : "";
-    const std::string head = CsvCell(unit) + "," + CsvCell(GroupOf(unit)) + "," + CsvCell(model) + ",";
+    const std::string group = GroupOf(unit);
+    const std::string head = CsvCell(unit) + "," + CsvCell(group) + "," + CsvCell(model) + ",";
     for (int32_t j = 1; j <= table.n(); ++j) {
       const std::string column = j <= table.VarNames.Count() ? table.VarNames[j - 1] : "";
       const std::string& q = quantity.empty() ? column : quantity;
       const std::string variable = quantity.empty() ? "" : column;
       lines_.push_back(head + CsvCell(q) + "," + CsvCell(variable) + "," +
                        ValueText(table.E(i, j)));
+      if (keep_rows_) {
+        rows_.unit.push_back(unit);
+        rows_.group.push_back(group);
+        rows_.model.push_back(model);
+        rows_.quantity.push_back(q);
+        rows_.variable.push_back(variable);
+        rows_.value.push_back(table.E(i, j));
+      }
     }
   }
 }
@@ -65,6 +74,7 @@ void TTidyResults::AddModel(const TEfficiencyModel& x) {
 
 void TTidyResults::Clear() {
   lines_.clear();
+  rows_ = TRows();
   units_.clear();
   unit_groups_.clear();
 }

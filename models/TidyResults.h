@@ -33,6 +33,7 @@ class TTidyResults {
   // weights, shadow prices, slacks, Torgersen's rho, superefficiencies, slack-adjusted
   // efficiencies, optimal input quantities), under the model name "vrs inputsaving" and so on.
   void AddModel(const TEfficiencyModel& x);
+  // Empties the table (the choice of KeepRows stays).
   void Clear();
   int64_t LineCount() const { return static_cast<int64_t>(lines_.size()); }
 
@@ -43,9 +44,22 @@ class TTidyResults {
   // The text form of a value in the tidy file.
   static std::string ValueText(double value);
 
+  // The table's lines as values, one entry per line in every column, for a caller that takes the
+  // results in memory (a language binding): kept from KeepRows(true) on, beside the text lines.
+  struct TRows {
+    std::vector<std::string> unit, group, model, quantity, variable;
+    std::vector<double> value;
+  };
+  void KeepRows(bool keep) { keep_rows_ = keep; }
+  const TRows& Rows() const { return rows_; }
+  // The run collects the table when it writes the file `file_name` (not empty) or keeps the rows.
+  bool Wanted(const std::string& file_name) const { return keep_rows_ || !file_name.empty(); }
+
  private:
   std::string GroupOf(const std::string& unit) const;
   TNameList units_;
   std::vector<std::string> unit_groups_;
   std::vector<std::string> lines_;
+  bool keep_rows_ = false;
+  TRows rows_;
 };

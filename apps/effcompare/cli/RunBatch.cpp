@@ -9,6 +9,8 @@
 #include "effcompare/core/TestU.h"
 #include "shared/cli/CliCommon.h"
 
+namespace effcompare_cli {
+
 namespace {
 
 // The help, in the layout the manual page maker reads: a heading ends in a colon, an option's
@@ -171,3 +173,5 @@ int RunBatch(int argc, char** argv) {
   for (int a = 1; a < argc; ++a) args.emplace_back(argv[a]);
   return RunBatch(args, std::cout, std::cerr);
 }
+
+}  // namespace effcompare_cli

@@ -10,6 +10,10 @@
 #include "shared/cli/CliCommon.h"
 #include "shared/cli/ExitCodes.h"
 
+// The programs' command lines share one library: this one's entry points sit in a namespace of
+// its own (see effscope/cli/RunBatch.h).
+namespace effcompare_cli {
+
 // The exit codes of ExitCodes.h: kExitChecksFailed when the scores failed a check (each problem
 // printed), kExitFileError also when the computation met a floating-point fault, kExitNoValue
 // when the table was written but the scores leave some statistics undefined (empty cells,
@@ -33,3 +37,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 // The program's entry: takes the decimal mark from the user's locale and runs the arguments
 // with the standard streams.
 int RunBatch(int argc, char** argv);
+
+}  // namespace effcompare_cli
+
+#ifndef EFF_CLI_QUALIFIED
+using effcompare_cli::RunBatch;
+using effcompare_cli::TStreamPort;
+#endif

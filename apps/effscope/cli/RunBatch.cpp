@@ -11,6 +11,8 @@
 #include "effscope/core/maindea.h"
 #include "shared/cli/BootCli.h"
 
+namespace effscope_cli {
+
 namespace {
 
 // The help is made of blocks, so that `effscope --help` gives the whole of it (the manual page is
@@ -339,7 +341,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
 }
 
 // Runs a command line read by ParseRun as the window would run the same choices.
-int Execute(const TCommand& command, TJobCli& cli) {
+int Execute(const TCommand& command, TJobCli& cli, const TRunHooks* hooks) {
   TDeaProgram program;
   program.Cluster = &cli.Cluster();
   const std::string warning = program.MainModel.OpenDataFile(command.data_file);
@@ -356,8 +358,10 @@ int Execute(const TCommand& command, TJobCli& cli) {
   program.Settings = command.settings;
   program.WaitForOutputs = command.wait;
   SetUpRun(program.Run, command.threads, command.boot, cli);
+  if (hooks && hooks->before) hooks->before(program);
   TInterruptScope interrupt(cli.Job());
   const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
+  if (hooks && hooks->after) hooks->after(program);
   for (const std::string& file : program.FilesWritten()) cli.Out() << file << '\n';
   if (outcome == TRunOutcome::kFinished && !command.plots.empty())
     DrawPlots(TRunPlots::kEffscope, program.FilesWritten(), command.plots, cli.Out());
@@ -395,8 +399,16 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
              std::ostream& err_stream, TBootCluster& cluster) {
+  return RunBatch(args, out_stream, err_stream, cluster, TRunHooks{});
+}
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
+             std::ostream& err_stream, TBootCluster& cluster, const TRunHooks& run_hooks) {
+  const TRunHooks* hooks = &run_hooks;
   const TCliProgram effscope{"effscope", {"run", "test"}, Help};
   return RunProgramCommandLine<TCommand>(
       effscope, args, out_stream, err_stream, cluster, ParseRun,
-      [](const TCommand& command, TJobCli& cli) { return Execute(command, cli); });
+      [hooks](const TCommand& command, TJobCli& cli) { return Execute(command, cli, hooks); });
 }
+
+}  // namespace effscope_cli

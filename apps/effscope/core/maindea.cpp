@@ -820,13 +820,13 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     WarnBootGaps(reports);
   }
   for (const std::string& file : Measures->WriteFullReports(*this)) files_written_.push_back(file);
-  if (!Settings.TidyFile.empty()) {
+  if (tidy_.Wanted(Settings.TidyFile)) {
     tidy_.Add("Summary", "", Measures->MeasureTable(*this));
     if (Settings.Bootstrap && BootCompleted > 0) {
       for (const auto& [label, table] : Measures->BootTables(*this))
         tidy_.Add("Bootstrap", label, table);
     }
-    files_written_.push_back(tidy_.Write(Settings.TidyFile));
+    if (!Settings.TidyFile.empty()) files_written_.push_back(tidy_.Write(Settings.TidyFile));
   }
   // The record last, then the digests of every file: a folder holding the files of one whole run
   // passes `sha256sum -c`.
@@ -899,7 +899,7 @@ void TDeaProgram::SolveAll() {
       Status(SolveStatusText(s_text + " " + OrientWords(o), x));
       WarnUnitsWithoutValue(x);
       files_written_.push_back(x.WriteResults(frame.ModelName, true));
-      if (!Settings.TidyFile.empty()) tidy_.AddModel(x);
+      if (tidy_.Wanted(Settings.TidyFile)) tidy_.AddModel(x);
     }
   }
 }

@@ -173,6 +173,10 @@ class TDeaProgram {
 
   // The files the last run wrote, in order.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
+  // Every number of the last run as one long table: filled when the run writes the tidy file
+  // or, with Tidy().KeepRows(true) before the run, kept in memory for the caller.
+  TTidyResults& Tidy() { return tidy_; }
+  const TTidyResults& Tidy() const { return tidy_; }
   // The files a run reads: the data file and the observation and price files opened.
   std::vector<std::string> InputFiles() const;
   // Every file the run (or the test) will write with the current settings, known after the data

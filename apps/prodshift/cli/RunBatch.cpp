@@ -12,6 +12,8 @@
 #include "prodshift/core/mainmalm.h"
 #include "shared/cli/BootCli.h"
 
+namespace prodshift_cli {
+
 namespace {
 
 // `prodshift --help` and `prodshift run --help`. Its layout is what the manual page maker reads:
@@ -308,7 +310,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
 }
 
 // Runs a command line read by ParseRun as the window would run the same choices.
-int Execute(const TCommand& command, TJobCli& cli) {
+int Execute(const TCommand& command, TJobCli& cli, const TRunHooks* hooks) {
   TMalmquistProgram program;
   program.Cluster = &cli.Cluster();
   if (!program.OpenDataFiles(command.period_files)) return kExitChecksFailed;
@@ -328,8 +330,10 @@ int Execute(const TCommand& command, TJobCli& cli) {
   program.Settings = command.settings;
   program.WaitForOutputs = command.wait;
   SetUpRun(program.Run, command.threads, command.boot, cli);
+  if (hooks && hooks->before) hooks->before(program);
   TInterruptScope interrupt(cli.Job());
   const TRunOutcome outcome = program.RunButtonClick();
+  if (hooks && hooks->after) hooks->after(program);
   for (const std::string& file : program.FilesWritten()) cli.Out() << file << '\n';
   if (outcome == TRunOutcome::kCancelled) {
     cli.Err() << "prodshift: bootstrap cancelled after " << program.BootCompleted
@@ -371,7 +375,16 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
              std::ostream& err_stream, TBootCluster& cluster) {
-  const TCliProgram prodshift{"prodshift", {"run"}, [](const std::string&) { return kUsage; }};
-  return RunProgramCommandLine<TCommand>(prodshift, args, out_stream, err_stream, cluster, ParseRun,
-                                         Execute);
+  return RunBatch(args, out_stream, err_stream, cluster, TRunHooks{});
 }
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out_stream,
+             std::ostream& err_stream, TBootCluster& cluster, const TRunHooks& run_hooks) {
+  const TRunHooks* hooks = &run_hooks;
+  const TCliProgram prodshift{"prodshift", {"run"}, [](const std::string&) { return kUsage; }};
+  return RunProgramCommandLine<TCommand>(
+      prodshift, args, out_stream, err_stream, cluster, ParseRun,
+      [hooks](const TCommand& command, TJobCli& cli) { return Execute(command, cli, hooks); });
+}
+
+}  // namespace prodshift_cli

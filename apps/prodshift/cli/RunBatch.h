@@ -1,6 +1,7 @@
 // The batch command line of the Malmquist program: the main window's actions without a window.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -8,6 +9,18 @@
 #include "shared/cli/ExitCodes.h"
 
 class TBootCluster;
+class TMalmquistProgram;
+
+// The programs' command lines share one library: this one's entry points sit in a namespace of
+// its own (see effscope/cli/RunBatch.h).
+namespace prodshift_cli {
+
+// What a caller that runs a command line in process adds to the run: called with the program
+// after its settings are made and before the run, and after the run with its results in place.
+struct TRunHooks {
+  std::function<void(TMalmquistProgram& program)> before;
+  std::function<void(const TMalmquistProgram& program)> after;
+};
 
 // Runs `prodshift` with the arguments after the program name. The list of files written goes to
 // `out`; status texts, warnings and errors go to `err`.
@@ -17,3 +30,12 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 // of a failure of their own.
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              TBootCluster& cluster);
+// The same with `hooks` called before and after the run.
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             TBootCluster& cluster, const TRunHooks& hooks);
+
+}  // namespace prodshift_cli
+
+#ifndef EFF_CLI_QUALIFIED
+using prodshift_cli::RunBatch;
+#endif

@@ -785,7 +785,7 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
   TOutputSession outputs(InputFiles(), PlannedOutputs(),
                          TOutputOptions{"prodshift run", WaitForOutputs});
   WriteIndexFiles();
-  if (!Settings.TidyFile.empty()) {
+  if (tidy_.Wanted(Settings.TidyFile)) {
     // The group of every sample unit, for the tidy file's group column.
     TDataset units(SampleCases.Count(), 0);
     units.CaseNames = SampleCases;
@@ -796,13 +796,13 @@ TRunOutcome TMalmquistProgram::RunButtonClick() {
   }
   for (int32_t r = 1; r <= NumberOfSets; ++r) RunParetos(i, r);
   for (int32_t o = 1; o <= NumberOfFiles; ++o) RunEfficiencies(i, j, o);
-  if (!Settings.TidyFile.empty()) AddTidyEfficiencies(i, j);
+  if (tidy_.Wanted(Settings.TidyFile)) AddTidyEfficiencies(i, j);
   if (Settings.Summaries) PanelSummarize(i, j);
   if (Settings.Pairwise) SampleSummarize(i, j);
   if (Settings.Bootstrap) RunBootMalm(i);
-  if (!Settings.TidyFile.empty()) {
+  if (tidy_.Wanted(Settings.TidyFile)) {
     if (Settings.Bootstrap && BootCompleted > 0) AddTidyBootstrap(i, j);
-    files_written_.push_back(tidy_.Write(Settings.TidyFile));
+    if (!Settings.TidyFile.empty()) files_written_.push_back(tidy_.Write(Settings.TidyFile));
   }
   // The record last, then the digests of every file: a folder holding the files of one whole run
   // passes `sha256sum -c`.

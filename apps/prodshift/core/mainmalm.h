@@ -239,6 +239,10 @@ class TMalmquistProgram {
 
   // The files the last run wrote, in order.
   const std::vector<std::string>& FilesWritten() const { return files_written_; }
+  // Every number of the last run as one long table: filled when the run writes the tidy file
+  // or, with Tidy().KeepRows(true) before the run, kept in memory for the caller.
+  TTidyResults& Tidy() { return tidy_; }
+  const TTidyResults& Tidy() const { return tidy_; }
   // The files a run reads: the period files and the price files attached.
   std::vector<std::string> InputFiles() const;
   // Every file the run will write with the current settings, known once the data are prepared

@@ -219,7 +219,7 @@ void TMalmquistProgram::Summarize(bool panel, TStype i, TSorient j) {
     const std::string file_name = SummaryFileName(panel, *family, i, j);
     summary.WriteCSV(file_name);
     files_written_.push_back(file_name);
-    if (!Settings.TidyFile.empty()) tidy_.Add(word + " " + assumptions, family->code, summary);
+    if (tidy_.Wanted(Settings.TidyFile)) tidy_.Add(word + " " + assumptions, family->code, summary);
   }
 }
 
