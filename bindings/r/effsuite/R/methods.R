@@ -1,7 +1,11 @@
 # print, summary and as.data.frame of the results.
 
 .show_warnings <- function(x) {
-  if (length(x$warnings)) cat("Messages of the run:\n", paste0("  ", x$warnings, "\n"), sep = "")
+  if (length(x$warnings) > 3) {
+    cat(length(x$warnings), "messages of the run (in $warnings)\n")
+  } else if (length(x$warnings)) {
+    cat("Messages of the run:\n", paste0("  ", x$warnings, "\n"), sep = "")
+  }
   if (length(x$files)) cat(length(x$files), "files written\n")
 }
 
