@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "binding.h"
+#include "src/binding.h"
 #include "bootstrap/BootCluster.h"
 #include "dmatrix/TextForm.h"
 #include "effcompare/cli/RunBatch.h"

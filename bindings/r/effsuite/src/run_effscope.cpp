@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "bootstrap/BootCluster.h"
-#include "binding.h"
+#include "src/binding.h"
 #include "effscope/cli/RunBatch.h"
 #include "effscope/core/maindea.h"
 

@@ -2,7 +2,7 @@
 // has types of the same name as the other's).
 #define EFF_CLI_QUALIFIED
 #include "bootstrap/BootCluster.h"
-#include "binding.h"
+#include "src/binding.h"
 #include "prodshift/cli/RunBatch.h"
 #include "prodshift/core/mainmalm.h"
 
