@@ -17,14 +17,15 @@
   stop(structure(class = classes, list(message = text, call = NULL)))
 }
 
-# A keyword's value as text items: TRUE/FALSE as true/false, numbers without exponent where they
-# are whole.
+# A keyword's value as text items: TRUE/FALSE as true/false, whole numbers without an exponent or
+# decimals, other numbers to 15 significant digits.
 .items <- function(value) {
   if (is.logical(value)) return(ifelse(value, "true", "false"))
   if (is.numeric(value)) {
-    return(ifelse(value == round(value) & abs(value) < 1e15, format(value, scientific = FALSE,
-                                                                   trim = TRUE),
-                  format(value, digits = 17, trim = TRUE)))
+    return(vapply(value, function(v) {
+      if (is.finite(v) && v == round(v) && abs(v) < 1e15) format(v, scientific = FALSE)
+      else format(v, digits = 15)
+    }, ""))
   }
   as.character(unlist(value, use.names = FALSE))
 }
