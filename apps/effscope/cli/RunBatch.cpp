@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -359,7 +360,8 @@ int Execute(const TCommand& command, TJobCli& cli, const TRunHooks* hooks) {
   program.WaitForOutputs = command.wait;
   SetUpRun(program.Run, command.threads, command.boot, cli);
   if (hooks && hooks->before) hooks->before(program);
-  TInterruptScope interrupt(cli.Job());
+  std::optional<TInterruptScope> interrupt;
+  if (!hooks || hooks->catch_interrupts) interrupt.emplace(cli.Job());
   const TRunOutcome outcome = command.test ? program.TestBtnClick() : program.RunButtonClick();
   if (hooks && hooks->after) hooks->after(program);
   for (const std::string& file : program.FilesWritten()) cli.Out() << file << '\n';

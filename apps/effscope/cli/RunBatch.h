@@ -23,6 +23,10 @@ namespace effscope_cli {
 struct TRunHooks {
   std::function<void(TDeaProgram& program)> before;
   std::function<void(const TDeaProgram& program)> after;
+  // Whether the run catches Ctrl-C itself (a first one cancels, a second ends the process). A
+  // caller inside an interpreter that has its own Ctrl-C handling turns it off and cancels the
+  // run through the program's port.
+  bool catch_interrupts = true;
 };
 
 // Runs `effscope` with the arguments after the program name. The list of files written goes to

@@ -20,6 +20,10 @@ namespace prodshift_cli {
 struct TRunHooks {
   std::function<void(TMalmquistProgram& program)> before;
   std::function<void(const TMalmquistProgram& program)> after;
+  // Whether the run catches Ctrl-C itself (a first one cancels, a second ends the process). A
+  // caller inside an interpreter that has its own Ctrl-C handling turns it off and cancels the
+  // run through the program's port.
+  bool catch_interrupts = true;
 };
 
 // Runs `prodshift` with the arguments after the program name. The list of files written goes to

@@ -1,0 +1,4 @@
+library(testthat)
+library(effsuite)
+
+test_check("effsuite")
