@@ -33,7 +33,8 @@ void TTidyResults::Add(const std::string& model, const std::string& quantity,
                        const TDataset& table) {
   for (int32_t i = 1; i <= table.m(); ++i) {
     const std::string unit = i <= table.CaseNames.Count() ? table.CaseNames[i - 1] : "";
-    const std::string head = CsvCell(unit) + "," + CsvCell(GroupOf(unit)) + "," + CsvCell(model) + ",";
+    const std::string head =
+        CsvCell(unit) + "," + CsvCell(GroupOf(unit)) + "," + CsvCell(model) + ",";
     for (int32_t j = 1; j <= table.n(); ++j) {
       const std::string column = j <= table.VarNames.Count() ? table.VarNames[j - 1] : "";
       const std::string& q = quantity.empty() ? column : quantity;
@@ -61,6 +62,11 @@ void TTidyResults::AddModel(const TEfficiencyModel& x) {
   if (const auto* cost_model = dynamic_cast<const TCostModel*>(&x);
       cost_model != nullptr && cost_model->ReportSolx)
     add(cost_model->OptimalXSet());
+  if (const auto* revenue_model = dynamic_cast<const TRevenueModel*>(&x);
+      revenue_model != nullptr && revenue_model->ReportSoly)
+    add(revenue_model->OptimalYSet());
+  if (const auto* directional_model = dynamic_cast<const TDirectionalModel*>(&x))
+    add(directional_model->DirectionSet());
 }
 
 void TTidyResults::Clear() {
