@@ -194,7 +194,7 @@ QWidget* TMainWindow::BuildSettings() {
     auto* box = new QCheckBox(Q(MeasureCaption(MT)));
     box->setChecked(defaults.Include.count(MT) > 0);
     measures_[static_cast<size_t>(MT)] = box;
-    measures_layout->addWidget(box, static_cast<int>(i % 7), static_cast<int>(i / 7));
+    measures_layout->addWidget(box, static_cast<int>(i % 9), static_cast<int>(i / 9));
   }
   // The direction of D: the unit's own inputs, outputs or both, the means, or the file opened
   // under "Directions".
@@ -211,7 +211,7 @@ QWidget* TMainWindow::BuildSettings() {
   }
   direction_row->addWidget(direction_);
   direction_row->addStretch();
-  measures_layout->addLayout(direction_row, 7, 0, 1, 3);
+  measures_layout->addLayout(direction_row, 9, 0, 1, 2);
 
   auto* reports = new QWidget;
   auto* reports_layout = new QGridLayout(reports);
