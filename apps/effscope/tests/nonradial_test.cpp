@@ -210,4 +210,35 @@ TEST_F(NonRadial, NonDecreasingReturnsInEveryRadialMeasure) {
               HasSubstr("DGP ScaleType: ,ndrs"));
 }
 
+// nirs and ndrs are not nested: a model test of one against the other screens each from the
+// data, so u1, efficient under ndrs but not under nirs, keeps its place in the ndrs frontier.
+TEST_F(NonRadial, TestOfNirsAgainstNdrsMatchesTheirRuns) {
+  WriteFile("f.csv",
+            "F\n,x-,y+\nu1,1,1\nu2,2,3\nu3,4,4\nu4,4,3.5\nu5,1.5,1.2\nu6,3,2.5\nu7,5,4.2\n"
+            "u8,2.5,2.8\nu9,6,4.4\nu10,1.2,1.1\nu11,3.5,3.9\n");
+  ASSERT_EQ(Run({"test", "f.csv", "--dgp", "nirs:inp", "--alt-dgp", "ndrs:inp", "--iterations",
+                 "20", "--seed", "1"}),
+            0)
+      << err_.str();
+  // The Estimate column of a bootstrap report, by unit.
+  auto estimates = [](const std::string& file) {
+    std::map<std::string, std::string> values;
+    for (const std::string& line : CrLfLines(ReadFile(file))) {
+      const size_t first = line.find(','), second = line.find(',', first + 1);
+      if (first != std::string::npos && second != std::string::npos && line[0] == 'u')
+        values[line.substr(0, first)] = line.substr(first + 1, second - first - 1);
+    }
+    return values;
+  };
+  const auto main = estimates("Main Boot Boot.csv"), alt = estimates("Alt Boot Boot.csv");
+  for (const auto& [dgp, test] : {std::pair{"nirs:inp", main}, std::pair{"ndrs:inp", alt}}) {
+    ASSERT_EQ(Run({"run", "f.csv", "--dgp", dgp, "--tidy", "t.csv"}), 0);
+    auto values = SummaryValues("t.csv");
+    ASSERT_EQ(test.size(), 11u);
+    for (const auto& [unit, estimate] : test)
+      EXPECT_NEAR(std::stod(estimate), (values[{unit, "E1"}]), 1e-12) << dgp << " " << unit;
+  }
+  EXPECT_EQ(alt.at("u1"), "1");
+}
+
 }  // namespace
