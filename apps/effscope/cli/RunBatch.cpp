@@ -85,11 +85,11 @@ const char* const kRunOptions = R"USAGE(  --measures LIST      comma-separated m
                          D      D Directional distance (along --direction)
                          ER     ER Revenue efficiency (needs --output-prices)
                          ERA    ERA Revenue allocative efficiency (needs --output-prices)
-  --direction DIR      the direction of D ["Direction"; both]: in (the unit's own inputs),
-                       out (its own outputs), both, mean (the means of every variable over
-                       the units), or a FILE with one row of directions for every unit, or
-                       one row per unit named like it, a column per variable named like
-                       it; fixed variables take no direction
+  --direction DIR      the direction of D ["Direction of D"; both]: in (the unit's own
+                       inputs), out (its own outputs), both, mean (the means of every
+                       variable over the units), or a FILE ("Directions") with one row of
+                       directions for every unit, or one row per unit named like it, a column
+                       per variable named like it; fixed variables take no direction
   --report LIST        comma-separated reports, of these
                        ["Reports (if applicable)"; none]:
                          reference  Reference Sets
