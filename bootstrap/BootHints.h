@@ -68,7 +68,7 @@ class TBootHints {
     int32_t width = 0;
     std::vector<int32_t> rows;  // units x width reference rows, -1 for none
   };
-  static int32_t Slot(TStype s, TSorient o) { return static_cast<int32_t>(s) * 4 + o; }
+  static int32_t Slot(TStype s, TSorient o) { return static_cast<int32_t>(s) * kSorientCount + o; }
   const TTable* Find(TStype s, TSorient o) const;
 
   std::vector<TTable> tables_;

@@ -10,8 +10,15 @@ std::string StypeString(TStype st) {
       return "nirs";
     case crs:
       return "crs";
+    case ndrs:
+      return "ndrs";
   }
   return "";
+}
+
+bool TechnologyWithin(TStype inner, TStype outer) {
+  if (inner == outer || inner == fdh || outer == crs) return true;
+  return inner == vrs && outer != fdh;
 }
 
 std::string SorientString(TSorient so) {
@@ -24,6 +31,12 @@ std::string SorientString(TSorient so) {
       return "outputincreasing";
     case cost:
       return "cost";
+    case graph:
+      return "graph";
+    case directional:
+      return "directional";
+    case revenue:
+      return "revenue";
   }
   return "";
 }

@@ -7,15 +7,24 @@
 
 #include "dmatrix/Dmatrix.h"
 
-// Free disposal hull; variable, non-increasing and constant returns to scale.
-enum TStype : uint8_t { fdh, vrs, nirs, crs };
-// Additive (Pareto), input, output and cost orientation.
-enum TSorient : uint8_t { add, inp, outp, cost };
+// Free disposal hull; variable, non-increasing, constant and non-decreasing returns to scale.
+enum TStype : uint8_t { fdh, vrs, nirs, crs, ndrs };
+inline constexpr int kStypeCount = 5;
+// Additive (Pareto), input, output and cost orientation, and the programmes that are no radial
+// orientation: the hyperbolic graph measure, the directional distance and revenue.
+enum TSorient : uint8_t { add, inp, outp, cost, graph, directional, revenue };
+inline constexpr int kSorientCount = 7;
 
-// "fdh", "vrs", "nirs", "crs"; the empty string for any other value.
+// "fdh", "vrs", "nirs", "crs", "ndrs"; the empty string for any other value.
 std::string StypeString(TStype st);
-// "additive_pareto", "inputsaving", "outputincreasing", "cost"; the empty string otherwise.
+// "additive_pareto", "inputsaving", "outputincreasing", "cost", "graph", "directional",
+// "revenue"; the empty string otherwise.
 std::string SorientString(TSorient so);
+// The technology of scale type `inner` lies within that of `outer` for any data (fdh within
+// every other, vrs within nirs, ndrs and crs, nirs and ndrs within crs). The Pareto-efficient
+// units of `outer` are then among those of `inner`, so `outer` may be screened from `inner`'s
+// efficient set; nirs and ndrs are not nested either way.
+bool TechnologyWithin(TStype inner, TStype outer);
 
 // Reference weights: record (k, l, v) says that evaluated unit k + 1 uses reference unit l + 1
 // with weight v. The records of one unit lie together and units come in ascending order. The

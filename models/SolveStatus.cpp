@@ -54,6 +54,12 @@ std::string OrientWords(TSorient so) {
       return "output-increasing";
     case cost:
       return "cost";
+    case graph:
+      return "graph";
+    case directional:
+      return "directional distance";
+    case revenue:
+      return "revenue";
   }
   return "";
 }

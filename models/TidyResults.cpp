@@ -70,6 +70,11 @@ void TTidyResults::AddModel(const TEfficiencyModel& x) {
   if (const auto* cost_model = dynamic_cast<const TCostModel*>(&x);
       cost_model != nullptr && cost_model->ReportSolx)
     add(cost_model->OptimalXSet());
+  if (const auto* revenue_model = dynamic_cast<const TRevenueModel*>(&x);
+      revenue_model != nullptr && revenue_model->ReportSoly)
+    add(revenue_model->OptimalYSet());
+  if (const auto* directional_model = dynamic_cast<const TDirectionalModel*>(&x))
+    add(directional_model->DirectionSet());
 }
 
 void TTidyResults::Clear() {

@@ -248,7 +248,10 @@ void TEfficiencyModel::Normalise() {
 }
 
 TDataset TEfficiencyModel::EfficiencySet() const {
-  TDataset set = NamedSet(E, "Efficiency", {"E"}, CaseNames, "np_eff.csv");
+  // The directional distance is no efficiency: 0 on the frontier, in units of the direction.
+  TDataset set = fSorient == directional
+                     ? NamedSet(E, "Directional distance", {"D"}, CaseNames, "np_eff.csv")
+                     : NamedSet(E, "Efficiency", {"E"}, CaseNames, "np_eff.csv");
   set.mNet = NetUnits();
   return set;
 }
@@ -631,6 +634,109 @@ std::optional<TDataset> TCostModel::TorgersenSet() const {
 TDataset TCostModel::OptimalXSet() const {
   TNameList inputs(VarNames.begin(), VarNames.begin() + std::min(n_inp, VarNames.Count()));
   TDataset set = NamedSet(solx, "Optimal Input Quantities", inputs, CaseNames, "np_solx.csv");
+  set.mNet = NetUnits();
+  return set;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TGraphModel
+
+void TGraphModel::InitResults() {
+  TSolveModel::InitResults();
+  E.ReDim(n_obs(), 1);
+  UnitStatus.ReDim(n_obs(), 1);
+  // The bisection yields no weights, slacks or duals.
+  Lambda.Dim(0, 0, 0);
+  Slacks.ReDim(0, 0);
+  Shadow.ReDim(0, 0);
+}
+
+int32_t TGraphModel::Solve() {
+  InitResults();
+  const EffsolveOptions options = SolverOptions();
+  ResultCode = deagraph_ex(Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(), n_ref(),
+                           n_ref() > 0 ? Ref_Data.MA() : nullptr, FixedOrNull(), E.MA(), &options,
+                           UnitStatus.MA());
+  Normalise();
+  return ResultCode;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDirectionalModel
+
+void TDirectionalModel::InitResults() {
+  TEfficiencyModel::InitResults();
+  // The distance has weights but no slacks or duals of its own.
+  Slacks.ReDim(0, 0);
+  Shadow.ReDim(0, 0);
+}
+
+int32_t TDirectionalModel::Solve() {
+  InitResults();
+  const EffsolveOptions options = SolverOptions();
+  ResultCode =
+      deadirectional_ex(Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(), Direction.MA(),
+                        n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr, FixedOrNull(), E.MA(),
+                        Lambda.CountAddress(), Records(Lambda), &options, UnitStatus.MA());
+  // A negative distance (a unit outside the technology) is a value; a unit is on the frontier
+  // along its direction when its distance is 0.
+  const bool from_weights = ReportLambda && n_ref() == 0;
+  for (int32_t i = 1; i <= n_obs(); ++i)
+    if (!from_weights) Efficient.SetE1(i, E.E1(i) == 0);
+  if (from_weights) Lambda.SetEfficient(Efficient);
+  return ResultCode;
+}
+
+TDataset TDirectionalModel::DirectionSet() const {
+  TDataset set = NamedSet(Direction, "Directions", VarNames, CaseNames, "np_dir.csv");
+  set.mNet = NetUnits();
+  return set;
+}
+
+void TDirectionalModel::WriteSpecificResults(TTextWriter& out) const {
+  TEfficiencyModel::WriteSpecificResults(out);
+  DirectionSet().AppendCSV(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TRevenueModel
+
+void TRevenueModel::InitResults() {
+  TEfficiencyModel::InitResults();
+  Slacks.ReDim(0, 0);
+  Shadow.ReDim(0, 0);
+  soly.ReDim(n_obs(), n_outp());
+}
+
+void TRevenueModel::ClearResults() {
+  TEfficiencyModel::ClearResults();
+  soly.ReDim(0, 0);
+}
+
+void TRevenueModel::ReportAllResults() {
+  ReportLambda = true;
+  ReportSoly = true;
+}
+
+int32_t TRevenueModel::Solve() {
+  InitResults();
+  const EffsolveOptions options = SolverOptions();
+  ResultCode =
+      dearevenue_ex(Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(), OutputPrices.MA(),
+                    n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr, FixedOrNull(), E.MA(),
+                    Lambda.CountAddress(), Records(Lambda), soly.MA(), &options, UnitStatus.MA());
+  Normalise();
+  return ResultCode;
+}
+
+void TRevenueModel::WriteSpecificResults(TTextWriter& out) const {
+  TEfficiencyModel::WriteSpecificResults(out);
+  if (ReportSoly) OptimalYSet().AppendCSV(out);
+}
+
+TDataset TRevenueModel::OptimalYSet() const {
+  TNameList outputs(VarNames.begin() + std::min(n_inp, VarNames.Count()), VarNames.end());
+  TDataset set = NamedSet(soly, "Optimal Output Quantities", outputs, CaseNames, "np_soly.csv");
   set.mNet = NetUnits();
   return set;
 }

@@ -275,3 +275,71 @@ class TCostModel : public TEfficiencyModel {
  protected:
   void SetupPrices(const TDataset& DataSet, const TDataset* PriceSet, bool CalcAU) override;
 };
+
+// The hyperbolic graph measure G: the smallest d with the inputs scaled by d and the outputs by
+// 1/d still inside the technology. Only the efficiencies (and the per-unit status) are computed.
+class TGraphModel : public TEfficiencyModel {
+ public:
+  TGraphModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+      : TEfficiencyModel(st, nn_inp, nn_outp, nn_obs) {
+    fSorient = graph;
+  }
+  std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                          int32_t nn_obs) const override {
+    return std::make_unique<TGraphModel>(st, nn_inp, nn_outp, nn_obs);
+  }
+  int32_t Solve() override;
+  void InitResults() override;
+  std::optional<TDataset> TorgersenSet() const override { return std::nullopt; }
+};
+
+// The directional distance D along each unit's own direction (Direction: one row per unit, a
+// column per variable; fixed variables take none). E holds D: 0 on the frontier, positive inside
+// the technology, negative outside it, +infinity when the distance has no maximum.
+class TDirectionalModel : public TEfficiencyModel {
+ public:
+  TDirectionalModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+      : TEfficiencyModel(st, nn_inp, nn_outp, nn_obs) {
+    fSorient = directional;
+  }
+  std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                          int32_t nn_obs) const override {
+    auto model = std::make_unique<TDirectionalModel>(st, nn_inp, nn_outp, nn_obs);
+    return model;
+  }
+  int32_t Solve() override;
+  void InitResults() override;
+  void WriteSpecificResults(TTextWriter& out) const override;
+  std::optional<TDataset> TorgersenSet() const override { return std::nullopt; }
+  // The directions as a result set, "Directions".
+  TDataset DirectionSet() const;
+
+  TDoubleMatrix Direction;
+};
+
+// Revenue efficiency against each unit's own output prices: observed revenue over the largest
+// revenue the technology allows with no more of any input than the unit's own.
+class TRevenueModel : public TEfficiencyModel {
+ public:
+  TRevenueModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+      : TEfficiencyModel(st, nn_inp, nn_outp, nn_obs) {
+    fSorient = revenue;
+    OutputPrices.Dim(nn_obs, nn_outp);
+  }
+  std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                          int32_t nn_obs) const override {
+    return std::make_unique<TRevenueModel>(st, nn_inp, nn_outp, nn_obs);
+  }
+  int32_t Solve() override;
+  void InitResults() override;
+  void ClearResults() override;
+  void ReportAllResults() override;
+  void WriteSpecificResults(TTextWriter& out) const override;
+  std::optional<TDataset> TorgersenSet() const override { return std::nullopt; }
+  // The revenue-maximising output quantities.
+  TDataset OptimalYSet() const;
+
+  TDoubleMatrix OutputPrices;
+  TDoubleMatrix soly;
+  bool ReportSoly = false;
+};

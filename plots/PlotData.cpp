@@ -79,7 +79,8 @@ bool IsBootHeader(const std::vector<std::string>& row) {
 
 // The measures whose scores are bounded by 1.
 bool BoundedByOne(const std::string& measure) {
-  static const std::set<std::string> kBounded = {"E1", "E2", "E3", "E4", "E5", "EC", "EA", "EO"};
+  static const std::set<std::string> kBounded = {"E1", "E2", "E3", "E4", "E5", "EC",
+                                                 "EA", "EO", "G",  "ER", "ERA"};
   return kBounded.count(measure) > 0;
 }
 

@@ -53,6 +53,9 @@ Options:
   --obs FILE           observations measured against DATAFILE ["Observations"; none: the units
                        of DATAFILE themselves]
   --prices FILE        input prices, one column per input named like it ["Input Prices"; none]
+  --output-prices FILE
+                       output prices, one column per output named like it ["Output
+                       Prices"; none]
   --input NAME         make variable NAME an input (repeatable)
   --output NAME        make variable NAME an output (repeatable)
   --exclude NAME       leave variable NAME out (repeatable)
@@ -60,8 +63,8 @@ Options:
                        otherwise the first variable is an input and the others are outputs]
   --fixed NAME         mark variable NAME as fixed, not scaled radially ["Fixed"; none]
   --group-by NAME      group the units by the integer part of NAME ["Group by"; none]
-  --dgp SCALE:ORIENT   data generating process: SCALE fdh, vrs, nirs or crs, ORIENT inp or outp
-                       ["DGP"; vrs:inp]
+  --dgp SCALE:ORIENT   data generating process: SCALE fdh, vrs, nirs, ndrs or crs, ORIENT inp
+                       or outp ["DGP"; vrs:inp]
   --average-unit       add the average unit and the group average units ["Average unit"; off]
   --threads N          solve on N threads; 0 uses every core [0]. Results do not depend on it.
 )USAGE";
@@ -81,6 +84,15 @@ const char* const kRunOptions = R"USAGE(  --measures LIST      comma-separated m
                          Eps1   Eps1 Scale elasticity at input efficient
                          Eps2   Eps2 Scale elasticity at output efficient
                          Eps3   Eps3 Scale elasticity as lnE2/lnE1
+                         G      G Hyperbolic graph efficiency
+                         D      D Directional distance (along --direction)
+                         ER     ER Revenue efficiency (needs --output-prices)
+                         ERA    ERA Revenue allocative efficiency (needs --output-prices)
+  --direction DIR      the direction of D ["Direction of D"; both]: in (the unit's own
+                       inputs), out (its own outputs), both, mean (the means of every
+                       variable over the units), or a FILE ("Directions") with one row of
+                       directions for every unit, or one row per unit named like it, a column
+                       per variable named like it; fixed variables take no direction
   --report LIST        comma-separated reports, of these
                        ["Reports (if applicable)"; none]:
                          reference  Reference Sets
@@ -108,7 +120,8 @@ const char* const kTestPlots =
 
 const char* const kBootHeading = R"USAGE(
 Bootstrap of the measures, window Statistics / Bootstrap:
-  --bootstrap          bootstrap every chosen measure ["Bootstrap Measures"; off]
+  --bootstrap          bootstrap every chosen measure ["Bootstrap Measures"; off]; D, ER and
+                       ERA cannot be bootstrapped
 )USAGE";
 
 const char* const kTestBootHeading = R"USAGE(
@@ -219,7 +232,8 @@ MeasureType ParseMeasure(const std::string& name) {
       {"E4", MeasureType::E4},       {"E5", MeasureType::E5},     {"EC", MeasureType::EC},
       {"EA", MeasureType::EA},       {"EO", MeasureType::EO},     {"LA", MeasureType::LA},
       {"Slack", MeasureType::Slack}, {"Eps1", MeasureType::Eps1}, {"Eps2", MeasureType::Eps2},
-      {"Eps3", MeasureType::Eps3}};
+      {"Eps3", MeasureType::Eps3},   {"G", MeasureType::G},       {"D", MeasureType::D},
+      {"ER", MeasureType::ER},       {"ERA", MeasureType::ERA}};
   for (const auto& [text, MT] : kNames)
     if (SameText(text, name)) return MT;
   throw TUsageError{"unknown measure '" + name + "'"};
@@ -247,13 +261,14 @@ TDGP ParseDGP(const std::string& text, const std::string& option = "--dgp") {
   const std::string scale = text.substr(0, colon), orient = text.substr(colon + 1);
   TDGP dgp;
   bool scale_ok = false;
-  for (TStype s : {fdh, vrs, nirs, crs}) {
+  for (TStype s : {fdh, vrs, nirs, ndrs, crs}) {
     if (SameText(StypeString(s), scale)) {
       dgp.SType = s;
       scale_ok = true;
     }
   }
-  if (!scale_ok) throw TUsageError{"unknown scale type '" + scale + "' (fdh, vrs, nirs, crs)"};
+  if (!scale_ok)
+    throw TUsageError{"unknown scale type '" + scale + "' (fdh, vrs, nirs, ndrs, crs)"};
   if (SameText(orient, "inp"))
     dgp.SRadial = inp;
   else if (SameText(orient, "outp"))
@@ -271,6 +286,8 @@ struct TCommand {
   std::string data_file;
   std::string obs_file;
   std::string price_file;
+  std::string output_price_file;
+  std::string direction_file;
   std::vector<TVariableChoice> choices;
   TDGP dgp;
   TRunSettings settings;
@@ -289,8 +306,8 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       if (a + 1 >= args.size()) throw TUsageError{arg + " needs a value"};
       return args[++a];
     };
-    const bool run_only =
-        arg == "--measures" || arg == "--report" || arg == "--tidy" || arg == "--bootstrap";
+    const bool run_only = arg == "--measures" || arg == "--report" || arg == "--tidy" ||
+                          arg == "--bootstrap" || arg == "--output-prices" || arg == "--direction";
     const bool test_only = arg.rfind("--alt-", 0) == 0;
     if (command.test && run_only) throw TUsageError{arg + " is an option of run, not of test"};
     if (!command.test && test_only) throw TUsageError{arg + " is an option of test, not of run"};
@@ -304,6 +321,23 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       command.obs_file = value();
     } else if (arg == "--prices") {
       command.price_file = value();
+    } else if (arg == "--output-prices") {
+      command.output_price_file = value();
+    } else if (arg == "--direction") {
+      const std::string& direction = value();
+      static const std::map<std::string, TDirectionChoice> kChoices = {
+          {"in", TDirectionChoice::kInputs},
+          {"out", TDirectionChoice::kOutputs},
+          {"both", TDirectionChoice::kBoth},
+          {"mean", TDirectionChoice::kMean}};
+      command.settings.Direction = TDirectionChoice::kFile;
+      command.direction_file = direction;
+      for (const auto& [word, choice] : kChoices) {
+        if (SameText(word, direction)) {
+          command.settings.Direction = choice;
+          command.direction_file.clear();
+        }
+      }
     } else if (arg == "--input" || arg == "--output" || arg == "--exclude" || arg == "--fixed" ||
                arg == "--group-by") {
       command.choices.push_back({arg, value()});
@@ -338,6 +372,12 @@ TCommand ParseRun(const std::vector<std::string>& args) {
     }
   }
   if (command.data_file.empty()) throw TUsageError{args[0] + " needs a DATAFILE"};
+  if (command.settings.Bootstrap) {
+    for (MeasureType MT : command.settings.Include)
+      if (!Bootstrappable(MT))
+        throw TUsageError{"--bootstrap does not take " + MeasureOptionName(MT) +
+                          ": only the radial-type measures can be bootstrapped"};
+  }
   return command;
 }
 
@@ -349,6 +389,8 @@ int Execute(const TCommand& command, TJobCli& cli, const TRunHooks* hooks) {
   if (!warning.empty()) ShowWarning(warning);
   if (!command.obs_file.empty()) program.OpenObservationFile(command.obs_file);
   if (!command.price_file.empty()) program.OpenPriceFile(command.price_file);
+  if (!command.output_price_file.empty()) program.OpenOutputPriceFile(command.output_price_file);
+  if (!command.direction_file.empty()) program.OpenDirectionFile(command.direction_file);
   ApplyChoices(program.MainModel.VarArray, command.choices, "the data file");
   program.MainModel.SetDGP(command.dgp);
   if (command.test) {
@@ -384,6 +426,10 @@ int Execute(const TCommand& command, TJobCli& cli, const TRunHooks* hooks) {
                     return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
                   }))
     cli.Err() << "effscope: give the input prices with --prices FILE\n";
+  if (command.output_price_file.empty() &&
+      std::any_of(command.settings.Include.begin(), command.settings.Include.end(),
+                  [](MeasureType MT) { return MT == MeasureType::ER || MT == MeasureType::ERA; }))
+    cli.Err() << "effscope: give the output prices with --output-prices FILE\n";
   return kExitChecksFailed;
 }
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::array<TStype, 4> kScaleOrder = {fdh, vrs, nirs, crs};
-constexpr std::array<TSorient, 3> kSolveOrder = {inp, outp, cost};
+constexpr std::array<TStype, kStypeCount> kScaleOrder = {fdh, vrs, nirs, ndrs, crs};
+constexpr std::array<TSorient, 6> kSolveOrder = {inp, outp, cost, graph, directional, revenue};
 
 // One bootstrap iteration's solves: for every scale type in use the pseudo set screened (starting
 // from the previous scale type's set) and that scale type's models solved against it, each unit's
@@ -30,8 +30,21 @@ int32_t SolveIteration(TSolveModels& models, const TDataset& front, const TBootH
   bool undominated = false;  // R holds no dominated unit
   bool efficient = false;    // R holds the Pareto-efficient units of the last scale type only
   TStype screened_type = fdh;
+  bool chained = false;
+  TStype last_type = fdh;
+  const TRowOrigin front_origin = origin;
   for (TStype s : kScaleOrder) {
     if (!models.AnyOfType(s)) continue;
+    // A scale type whose technology does not hold the last one's (ndrs after nirs) starts
+    // again from the whole front.
+    if (chained && !TechnologyWithin(last_type, s)) {
+      R = &front;
+      origin = front_origin;
+      undominated = false;
+      efficient = false;
+    }
+    chained = true;
+    last_type = s;
     auto& pareto = static_cast<TParetoModel&>(*models.Model(s, add));
     auto screen = [&](bool dominance_only) {
       pareto.DominanceOnly = dominance_only;
@@ -93,6 +106,14 @@ uint64_t TDeaProgram::BootstrapMemoryNeed() const {
 
 bool TDeaProgram::CheckBootstrap() {
   bool ok = true;
+  // Only the radial-type measures have a bootstrap procedure.
+  if (Measures && !last_was_test_) {
+    for (MeasureType MT : kAllMeasures)
+      if (Measures->GetInclude(MT) && !Bootstrappable(MT))
+        ok = ShowWarning(MeasureCaption(MT) +
+                         " cannot be bootstrapped: the bootstrap procedures are defined for the "
+                         "radial-type measures only; run it without the bootstrap");
+  }
   const TDataset& ref = MainModel.Ref ? *MainModel.Ref : *MainModel.Obs;
   if (BootParams.SubSample && !BootParams.Homogenous) {
     // The test solves the alternate model against the subsamples too.
@@ -192,10 +213,17 @@ void TDeaProgram::RunBootstrap() {
   const TModelFrame& frame = MainModel;
   const TDataset& reference = frame.Ref ? *frame.Ref : *frame.Obs;
   if (Cluster->Root()) {
-    TRowOrigin origin(static_cast<size_t>(reference.m()));
-    for (int32_t r = 0; r < reference.m(); ++r) origin[r] = r;
+    TRowOrigin all(static_cast<size_t>(reference.m()));
+    for (int32_t r = 0; r < reference.m(); ++r) all[r] = r;
+    TRowOrigin origin = all;
+    bool chained = false;
+    TStype last_type = fdh;
     for (TStype s : kScaleOrder) {
       if (!SolveModels->AnyOfType(s)) continue;
+      // The run's screening chain starts again where the technologies are not nested.
+      if (chained && !TechnologyWithin(last_type, s)) origin = all;
+      chained = true;
+      last_type = s;
       origin =
           ScreenedOrigin(static_cast<const TParetoModel&>(*SolveModels->Model(s, add)), origin);
       for (TSorient o : kSolveOrder)

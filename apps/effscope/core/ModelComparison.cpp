@@ -88,6 +88,7 @@ int Looseness(TStype s) {
     case vrs:
       return 1;
     case nirs:
+    case ndrs:
       return 2;
     case crs:
       return 3;
@@ -104,6 +105,10 @@ int32_t SolveBoth(TTestModel& main, const TDataset& main_reference, const TRowOr
                   TTestModel& alt, const TDataset& alt_reference, const TRowOrigin& alt_origin,
                   bool same_reference, int32_t& main_code) {
   int32_t screening = 0;
+  // Technologies that are not nested (nirs and ndrs) cannot share one screening chain.
+  const TStype main_type = main.model->StypeValue(), alt_type = alt.model->StypeValue();
+  if (!TechnologyWithin(main_type, alt_type) && !TechnologyWithin(alt_type, main_type))
+    same_reference = false;
   if (!same_reference) {
     const TDataset main_set =
         Screen(main, main_reference, main_origin, main.model->n_obs(), screening);

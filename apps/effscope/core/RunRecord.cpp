@@ -40,6 +40,7 @@ std::string TDeaProgram::EquivalentCommandLine() const {
   };
   if (!obs_file_.empty()) add("--obs", obs_file_);
   if (!price_file_.empty()) add("--prices", price_file_);
+  if (!test && !output_price_file_.empty()) add("--output-prices", output_price_file_);
   for (const TVariables& variable : frame.VarArray) line += RoleOptions(variable);
   add("--dgp", DgpText(frame.DGP()));
   if (test) {
@@ -67,6 +68,10 @@ std::string TDeaProgram::EquivalentCommandLine() const {
     for (const auto& [word, field] : kReportWords)
       if (Settings.*field) reports += (reports.empty() ? "" : ",") + std::string(word);
     if (!reports.empty()) add("--report", reports);
+    if (Settings.Include.count(MeasureType::D))
+      add("--direction", Settings.Direction == TDirectionChoice::kFile
+                             ? direction_file_
+                             : DirectionChoiceText(Settings.Direction));
   }
   if (Settings.AverageUnit) add("--average-unit");
   add("--threads", std::to_string(Run.Threads));
@@ -86,6 +91,7 @@ std::string TDeaProgram::WriteRunRecord() const {
   put("data file", frame.DataFileName());
   put("observation file", obs_file_);
   put("input price file", price_file_);
+  if (!output_price_file_.empty()) put("output price file", output_price_file_);
   for (const TVariables& variable : frame.VarArray)
     put("variable " + variable.Name, RoleText(variable));
   put("DGP", DgpText(frame.DGP()));
@@ -102,6 +108,10 @@ std::string TDeaProgram::WriteRunRecord() const {
                                                                      : "off");
     for (const auto& [word, field] : kReportWords)
       put("report " + std::string(word), OnOff(Settings.*field));
+    if (Measures && Measures->GetInclude(MeasureType::D))
+      put("direction", Settings.Direction == TDirectionChoice::kFile
+                           ? "file " + direction_file_
+                           : DirectionChoiceText(Settings.Direction));
   }
   put("Average unit", OnOff(Settings.AverageUnit));
   put("threads", std::to_string(Run.Threads));

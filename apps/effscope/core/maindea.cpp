@@ -16,8 +16,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-constexpr std::array<TStype, 4> kScaleOrder = {fdh, vrs, nirs, crs};
-constexpr std::array<TSorient, 3> kSolveOrder = {inp, outp, cost};
+constexpr std::array<TStype, kStypeCount> kScaleOrder = {fdh, vrs, nirs, ndrs, crs};
+constexpr std::array<TSorient, 6> kSolveOrder = {inp, outp, cost, graph, directional, revenue};
 
 int Index(MeasureType MT) { return static_cast<int>(MT); }
 
@@ -85,10 +85,12 @@ bool CheckMagnitudes(const TDataset& set, const std::vector<int32_t>& columns,
 
 namespace {
 
-// Prices of the inputs: named once, not negative, within the solver's magnitudes.
+// Prices of the inputs (`side` "input") or outputs ("output"): named once, not negative, within
+// the solver's magnitudes.
 bool CheckPrices(const TDataset& prices, const TDataset& observations,
-                 const std::vector<int32_t>& inputs) {
-  bool ok = CheckDataFile(prices, "input price file");
+                 const std::vector<int32_t>& inputs, const std::string& side = "input") {
+  const std::string file = side + " price file";
+  bool ok = CheckDataFile(prices, file);
   std::vector<int32_t> columns;
   int negative = 0;
   for (int32_t input : inputs) {
@@ -98,14 +100,15 @@ bool CheckPrices(const TDataset& prices, const TDataset& observations,
     for (int32_t i = 1; i <= prices.m(); ++i) {
       if (prices.E(i, column) >= 0) continue;
       if (++negative <= kMaxReported)
-        ShowWarning("Input price file holds a negative price " +
-                    FloatText(prices.E(i, column), '.') + " of input " + name + " for unit " +
-                    prices.CaseNames[i - 1] + "; prices must be zero or positive");
+        ShowWarning(std::string(1, static_cast<char>(std::toupper(file[0]))) + file.substr(1) +
+                    " holds a negative price " + FloatText(prices.E(i, column), '.') + " of " +
+                    side + " " + name + " for unit " + prices.CaseNames[i - 1] +
+                    "; prices must be zero or positive");
     }
   }
   if (negative > kMaxReported)
     ShowWarning(std::to_string(negative - kMaxReported) + " more negative prices");
-  return CheckMagnitudes(prices, columns, "input price file") && ok && negative == 0;
+  return CheckMagnitudes(prices, columns, file) && ok && negative == 0;
 }
 
 // Each unit of a data or observation file needs a name of its own (names are matched without
@@ -162,13 +165,18 @@ std::string MeasureLabel(MeasureType MT) {
       "Slack",
       "Scale elasticity at input efficient",
       "Scale elasticity at output efficient",
-      "Scale elasticity as lnE2/lnE1"};
+      "Scale elasticity as lnE2/lnE1",
+      "G",
+      "D",
+      "ER",
+      "ERA"};
   return kLabels[Index(MT)];
 }
 
 std::string MeasureOptionName(MeasureType MT) {
   static const std::array<const char*, kMeasureCount> kNames = {
-      "E1", "E2", "E3", "E4", "E5", "EC", "EA", "EO", "LA", "Slack", "Eps1", "Eps2", "Eps3"};
+      "E1",    "E2",   "E3",   "E4",   "E5", "EC", "EA", "EO", "LA",
+      "Slack", "Eps1", "Eps2", "Eps3", "G",  "D",  "ER", "ERA"};
   return kNames[Index(MT)];
 }
 
@@ -186,16 +194,40 @@ std::string MeasureCaption(MeasureType MT) {
       "S Additive slacks",
       "Eps1 Scale elasticity at input efficient",
       "Eps2 Scale elasticity at output efficient",
-      "Eps3 Scale elasticity as lnE2/lnE1"};
+      "Eps3 Scale elasticity as lnE2/lnE1",
+      "G Hyperbolic graph efficiency",
+      "D Directional distance",
+      "ER Revenue efficiency",
+      "ERA Revenue allocative efficiency"};
   return kCaptions[Index(MT)];
+}
+
+bool Bootstrappable(MeasureType MT) {
+  return MT != MeasureType::D && MT != MeasureType::ER && MT != MeasureType::ERA;
+}
+
+std::string DirectionChoiceText(TDirectionChoice choice) {
+  switch (choice) {
+    case TDirectionChoice::kInputs:
+      return "in";
+    case TDirectionChoice::kOutputs:
+      return "out";
+    case TDirectionChoice::kBoth:
+      return "both";
+    case TDirectionChoice::kMean:
+      return "mean";
+    case TDirectionChoice::kFile:
+      return "file";
+  }
+  return "";
 }
 
 // ---------------------------------------------------------------------------------------------
 // TSolveModels
 
 bool TSolveModels::AnyOfType(TStype s) const {
-  for (TSorient o : {add, inp, outp, cost})
-    if (fInclude(s, o)) return true;
+  for (int o = 0; o < kSorientCount; ++o)
+    if (fInclude(s, static_cast<TSorient>(o))) return true;
   return false;
 }
 
@@ -219,7 +251,7 @@ TMeasure::TMeasure(MeasureType MT, const TDeaProgram& program, bool bootstrapped
            MeasureLabel(MT) + " Boot");
   Descriptives = false;
   Adjust = !(MT == MeasureType::E4 || MT == MeasureType::E5 || MT == MeasureType::EA ||
-             MT == MeasureType::Slack);
+             MT == MeasureType::Slack || MT == MeasureType::D || MT == MeasureType::ERA);
 }
 
 TMeasures::TMeasures(const TMeasureSet& Include, TDGP dgp) : dgp_(dgp) {
@@ -232,6 +264,11 @@ TMeasures::TMeasures(const TMeasureSet& Include, TDGP dgp) : dgp_(dgp) {
   if (any({M::E4, M::E5, M::LA})) PutInclude(M::E3, true);
   if (any({M::E5, M::Eps2, M::Eps3})) PutInclude(M::E2, true);
   if (any({M::EA})) PutInclude(M::EC, true);
+  // Revenue efficiency splits into output technical and allocative efficiency.
+  if (any({M::ERA})) {
+    PutInclude(M::ER, true);
+    PutInclude(M::E2, true);
+  }
   // The additive slacks come from the model of the DGP itself.
   if (any({M::Slack})) PutInclude(dgp.SRadial == outp ? M::E2 : M::E1, true);
 }
@@ -276,6 +313,22 @@ void TMeasures::SetUpModelSet(const TDeaProgram& program, TSolveModels& models) 
   if (GetInclude(M::EC)) cost_model(st);
   if (GetInclude(M::EO)) cost_model(crs);
   if (GetInclude(M::LA)) efficiency(crs, radial)->CalcBigLambda = true;
+  if (GetInclude(M::G)) {
+    models.Put(st, graph, TSolveModel::Setup<TGraphModel>(st, graph, n_inp, obs, nullptr, false));
+    models.Model(st, graph)->SetThreads(threads);
+  }
+  if (GetInclude(M::D)) {
+    auto model = TSolveModel::Setup<TDirectionalModel>(st, directional, n_inp, obs, nullptr, false);
+    model->Direction.Assign(*program.DirectionSet);
+    model->SetThreads(threads);
+    models.Put(st, directional, std::move(model));
+  }
+  if (GetInclude(M::ER)) {
+    auto model = TSolveModel::Setup<TRevenueModel>(st, revenue, n_inp, obs, nullptr, false);
+    model->OutputPrices.Assign(*program.OutputPriceSet);
+    model->SetThreads(threads);
+    models.Put(st, revenue, std::move(model));
+  }
   // The scale elasticities belong to the variable-returns frontier: its own models give both E
   // and the convexity dual u, whatever the DGP's scale type.
   if (GetInclude(M::Eps1)) {
@@ -349,6 +402,10 @@ void TMeasures::Calculate(int32_t iter, const TDeaProgram& program, const TSolve
           model(st, inp)->Efficient.E1(i) ? kNaN
                                           : std::log(value(M::E2, i)) / std::log(value(M::E1, i)));
     }
+    if (GetInclude(M::G)) put(M::G, i, model(st, graph)->E.E1(i));
+    if (GetInclude(M::D)) put(M::D, i, model(st, directional)->E.E1(i));
+    if (GetInclude(M::ER)) put(M::ER, i, model(st, revenue)->E.E1(i));
+    if (GetInclude(M::ERA)) put(M::ERA, i, value(M::ER, i) / value(M::E2, i));
   }
 }
 
@@ -394,17 +451,23 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
   const TModelFrame& frame = program.MainModel;
   const TDataset& obs = *frame.Obs;
   const std::string file_name = SummaryFileName(frame);
-  TDataset summary(obs.m(), kMeasureCount);
+  // The fixed columns, then a column for each later measure included.
+  std::vector<MeasureType> columns(kAllMeasures.begin(),
+                                   kAllMeasures.begin() + kFixedSummaryColumns);
+  for (size_t k = kFixedSummaryColumns; k < kAllMeasures.size(); ++k)
+    if (GetInclude(kAllMeasures[k])) columns.push_back(kAllMeasures[k]);
+  TDataset summary(obs.m(), static_cast<int32_t>(columns.size()));
   summary.Name.clear();
-  for (MeasureType MT : kAllMeasures) summary.VarNames.Add(MeasureLabel(MT));
+  for (MeasureType MT : columns) summary.VarNames.Add(MeasureLabel(MT));
   summary.Groups = program.Groups;
   summary.GroupOf = program.GroupOf;
   summary.CaseNames = obs.CaseNames;
   summary.mNet = obs.mNet;
-  for (MeasureType MT : kAllMeasures) {
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const MeasureType MT = columns[c];
     if (!GetInclude(MT)) continue;
     for (int32_t i = 1; i <= obs.m(); ++i)
-      summary.SetE(i, Index(MT) + 1, Measure[Index(MT)]->GetValue(0, i));
+      summary.SetE(i, static_cast<int32_t>(c) + 1, Measure[Index(MT)]->GetValue(0, i));
   }
   // The writer leaves no partial summary behind: the file appears whole or not at all.
   TTextWriter out(file_name);
@@ -431,7 +494,7 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
 void TDeaProgram::Status(const std::string& text) const { UserPort().ShowStatus(text); }
 
 std::vector<std::string> TDeaProgram::InputFiles() const {
-  return {MainModel.DataFileName(), obs_file_, price_file_};
+  return {MainModel.DataFileName(), obs_file_, price_file_, output_price_file_, direction_file_};
 }
 
 std::vector<std::string> TDeaProgram::PlannedOutputs() const {
@@ -483,6 +546,24 @@ void TDeaProgram::OpenPriceFile(const std::string& path) {
   price_file_ = path;
 }
 
+void TDeaProgram::OpenOutputPriceFile(const std::string& path) {
+  OutputPriceFileSet.reset();
+  output_price_file_.clear();
+  auto set = std::make_unique<TDataset>();
+  set->ReadData(path);
+  OutputPriceFileSet = std::move(set);
+  output_price_file_ = path;
+}
+
+void TDeaProgram::OpenDirectionFile(const std::string& path) {
+  DirectionFileSet.reset();
+  direction_file_.clear();
+  auto set = std::make_unique<TDataset>();
+  set->ReadData(path);
+  DirectionFileSet = std::move(set);
+  direction_file_ = path;
+}
+
 void TDeaProgram::InitialiseGlobals() {
   SolveModels = std::make_unique<TSolveModels>();
   UnitsWithoutValue = 0;
@@ -502,6 +583,8 @@ void TDeaProgram::InitialiseGlobals() {
 
 void TDeaProgram::FreeGlobals() {
   PriceSet.reset();
+  OutputPriceSet.reset();
+  DirectionSet.reset();
   BootFront.reset();
   SolveModels.reset();
   Measures.reset();
@@ -644,6 +727,25 @@ bool TDeaProgram::PrepareDataSets() {
       if (ok) ok = CheckPrices(*PriceFileSet, observations, inputs);
     }
   }
+  // Output prices, with the same layout and checks as the input prices.
+  const bool revenue_measures = Measures->GetInclude(M::ER);
+  if (ok && revenue_measures && !OutputPriceFileSet)
+    ok = ShowWarning("Revenue efficiency (ER, ERA) needs an output price file");
+  if (ok && revenue_measures && OutputPriceFileSet) {
+    if (OutputPriceFileSet->m() != observations.m()) {
+      ok = ShowWarning("Output price file does not have same number of cases as observation file");
+    } else {
+      for (int32_t column : outputs) {
+        const std::string& name = observations.VarNames[column - 1];
+        if (OutputPriceFileSet->VarNames.IndexOf(name) < 0)
+          ok = ShowWarning("Output price file does not contain output variable heading " + name);
+      }
+      if (ok) ok = CheckPrices(*OutputPriceFileSet, observations, outputs, "output");
+    }
+  }
+  if (ok && Measures->GetInclude(M::D) && Settings.Direction == TDirectionChoice::kFile &&
+      !DirectionFileSet)
+    ok = ShowWarning("The directional distance (D) with the direction file needs a direction file");
   // 9. Reference.
   std::vector<int32_t> prepared = inputs;
   prepared.insert(prepared.end(), outputs.begin(), outputs.end());
@@ -739,6 +841,38 @@ bool TDeaProgram::PrepareDataSets() {
                   " more units have zero cost at their input prices: their EC, EA and EO are "
                   "left empty");
   }
+  // Output prices in the order of the outputs, and the units that earn nothing at them.
+  OutputPriceSet.reset();
+  zero_revenue_units_.clear();
+  if (revenue_measures && OutputPriceFileSet) {
+    const TDataset& prices = *OutputPriceFileSet;
+    const int32_t n_out_prepared = columns - frame.nn_inp;
+    auto price_set = std::make_unique<TDataset>(prices.m() + n_AU, n_out_prepared);
+    price_set->mNet = prices.m();
+    price_set->Name = prices.Name;
+    price_set->CaseNames = prices.CaseNames;
+    price_set->Groups = Groups;
+    price_set->GroupOf = GroupOf;
+    for (int32_t t = 1; t <= n_out_prepared; ++t) {
+      const std::string& name = obs->VarNames[frame.nn_inp + t - 1];
+      const int32_t column = prices.VarNames.IndexOf(name) + 1;
+      price_set->VarNames.Add(name);
+      for (int32_t i = 1; i <= prices.m(); ++i) price_set->SetE(i, t, prices.E(i, column));
+    }
+    if (AverageUnit) {
+      price_set->AddAU(prices.m() + 1);
+      price_set->AddGroupAU(prices.m() + 2);
+    }
+    for (int32_t i = 1; i <= obs->m() && i <= price_set->m(); ++i) {
+      double observed_revenue = 0;
+      for (int32_t t = 1; t <= n_out_prepared; ++t)
+        observed_revenue += price_set->E(i, t) * obs->E(i, frame.nn_inp + t);
+      if (observed_revenue == 0) zero_revenue_units_.push_back(i);
+    }
+    OutputPriceSet = std::move(price_set);
+  }
+  DirectionSet.reset();
+  if (Measures->GetInclude(M::D) && !PrepareDirections(*obs, frame)) return false;
   // 12. The reference set in the same column order, without average units.
   frame.Ref.reset();
   if (frame.HasDataFile()) {
@@ -755,6 +889,104 @@ bool TDeaProgram::PrepareDataSets() {
     frame.Ref = std::move(ref);
   }
   frame.Obs = std::move(obs);
+  return true;
+}
+
+bool TDeaProgram::PrepareDirections(const TDataset& obs, const TModelFrame& frame) {
+  const int32_t rows = obs.m(), columns = obs.n(), n_inp = frame.nn_inp;
+  auto fixed = [&](int32_t v) { return frame.FixedVarsOrdered.E1(v) == 1; };
+  auto directions = std::make_unique<TDataset>(rows, columns);
+  directions->VarNames = obs.VarNames;
+  directions->CaseNames = obs.CaseNames;
+  directions->mNet = obs.mNet;
+  directions->Groups = Groups;
+  directions->GroupOf = GroupOf;
+  const TDirectionChoice choice = Settings.Direction;
+  if (choice == TDirectionChoice::kFile) {
+    // The file gives one row for every unit, or a row per unit matched by name; a column per
+    // variable that is not fixed, matched by name.
+    const TDataset& file = *DirectionFileSet;
+    const std::string what = "direction file " + direction_file_;
+    bool ok = CheckDataFile(file, what);
+    std::vector<int32_t> file_column(static_cast<size_t>(columns) + 1, 0);
+    for (int32_t v = 1; v <= columns; ++v) {
+      if (fixed(v)) continue;
+      file_column[v] = file.VarNames.IndexOf(obs.VarNames[v - 1]) + 1;
+      if (file_column[v] == 0)
+        ok = ShowWarning("The " + what + " does not contain variable heading " +
+                         obs.VarNames[v - 1]);
+    }
+    if (!ok) return false;
+    int reported = 0;
+    auto problem = [&](const std::string& text) {
+      ok = false;
+      if (++reported <= kMaxReported) ShowWarning(text);
+    };
+    for (int32_t i = 1; i <= obs.mNet; ++i) {
+      const std::string& unit = obs.CaseNames[i - 1];
+      const int32_t row = file.m() == 1 ? 1 : file.CaseNames.IndexOf(unit) + 1;
+      if (row == 0) {
+        problem("The " + what + " has no row for unit " + unit +
+                " (a direction file holds one row for every unit, or one row per unit named "
+                "like it)");
+        continue;
+      }
+      bool any = false;
+      for (int32_t v = 1; v <= columns; ++v) {
+        if (fixed(v)) continue;
+        const double g = file.E(row, file_column[v]);
+        if (!(g >= 0) || !std::isfinite(g))
+          problem("The " + what + " gives unit " + file.CaseNames[row - 1] + " the direction " +
+                  FloatText(g, '.') + " for variable " + obs.VarNames[v - 1] +
+                  "; directions must be zero or positive");
+        directions->SetE(i, v, g);
+        any = any || g > 0;
+      }
+      if (!any)
+        problem("The " + what + " gives unit " + file.CaseNames[row - 1] +
+                " a direction of zeros on every variable that is not fixed");
+    }
+    if (reported > kMaxReported)
+      ShowWarning(std::to_string(reported - kMaxReported) + " more problems in the " + what);
+    if (!ok) return false;
+    if (AverageUnit) {
+      directions->AddAU(obs.mNet + 1);
+      directions->AddGroupAU(obs.mNet + 2);
+    }
+  } else {
+    std::vector<double> mean(static_cast<size_t>(columns) + 1, 0.0);
+    for (int32_t v = 1; v <= columns; ++v) {
+      long double sum = 0;
+      for (int32_t i = 1; i <= obs.mNet; ++i) sum += obs.E(i, v);
+      mean[v] = obs.mNet > 0 ? static_cast<double>(sum / obs.mNet) : 0.0;
+    }
+    std::vector<std::string> zero;
+    for (int32_t i = 1; i <= rows; ++i) {
+      bool any = false;
+      for (int32_t v = 1; v <= columns; ++v) {
+        const bool input = v <= n_inp;
+        double g = 0;
+        if (fixed(v))
+          g = 0;
+        else if (choice == TDirectionChoice::kMean)
+          g = mean[v];
+        else if (choice == TDirectionChoice::kBoth ||
+                 (choice == TDirectionChoice::kInputs) == input)
+          g = obs.E(i, v);
+        directions->SetE(i, v, g);
+        any = any || g > 0;
+      }
+      if (!any) zero.push_back(obs.CaseNames[i - 1]);
+    }
+    // Such a unit has no distance along its direction: the solver leaves it without a value.
+    for (size_t k = 0; k < zero.size() && k < static_cast<size_t>(kMaxReported); ++k)
+      ShowWarning("Unit " + zero[k] + " has a direction of zeros (direction " +
+                  DirectionChoiceText(choice) + "): its D is left empty");
+    if (zero.size() > static_cast<size_t>(kMaxReported))
+      ShowWarning(std::to_string(zero.size() - kMaxReported) +
+                  " more units have a direction of zeros: their D is left empty");
+  }
+  DirectionSet = std::move(directions);
   return true;
 }
 
@@ -862,10 +1094,17 @@ void TDeaProgram::SolveAll() {
   const TModelFrame& frame = MainModel;
   const TDataset& start = frame.Ref ? *frame.Ref : *frame.Obs;
   TDataset R = TDataset::CopyCreate(start);
+  bool screened = false;
+  TStype last_screened = fdh;
   for (TStype s : kScaleOrder) {
     if (!SolveModels->AnyOfType(s)) continue;
     const std::string s_text = StypeString(s);
     Status("Running additive model  " + s_text);
+    // Each scale type is screened from the efficient set of the last one when its technology
+    // lies within this one's; otherwise (nirs then ndrs) from the reference data again.
+    if (screened && !TechnologyWithin(last_screened, s)) R = TDataset::CopyCreate(start);
+    screened = true;
+    last_screened = s;
     auto& pareto = static_cast<TParetoModel&>(*SolveModels->Model(s, add));
     pareto.Obs_Data.Assign(R);
     pareto.CaseNames = R.CaseNames;
@@ -877,17 +1116,22 @@ void TDeaProgram::SolveAll() {
     for (TSorient o : kSolveOrder) {
       if (!SolveModels->fInclude(s, o)) continue;
       auto& x = static_cast<TEfficiencyModel&>(*SolveModels->Model(s, o));
+      const bool radial_or_cost = o == inp || o == outp || o == cost;
       if (o == cost)
         static_cast<TCostModel&>(x).ReportSolx = Settings.ReportSolx;
-      else
+      else if (o == revenue)
+        static_cast<TRevenueModel&>(x).ReportSoly = Settings.ReportSolx;
+      else if (radial_or_cost)
         static_cast<TQuantityModel&>(x).ReportAdjusted = Settings.ReportAdjusted;
       x.Original_Ref_Data.Assign(R);
       x.RefCaseNames = R.CaseNames;
-      x.ReportSlacks = Settings.ReportSlacks;
-      x.ReportShadow = Settings.ReportShadow;
-      x.ReportTorgersen = Settings.ReportTorgersen;
-      x.ReportSuper = Settings.ReportSuper;
-      x.ReportLambda = Settings.ReportLambda;
+      // The graph measure has no weights, slacks or duals; the directional distance and revenue
+      // have weights only.
+      x.ReportSlacks = radial_or_cost && Settings.ReportSlacks;
+      x.ReportShadow = radial_or_cost && Settings.ReportShadow;
+      x.ReportTorgersen = radial_or_cost && Settings.ReportTorgersen;
+      x.ReportSuper = radial_or_cost && Settings.ReportSuper;
+      x.ReportLambda = o != graph && Settings.ReportLambda;
       x.fixed = frame.FixedVarsOrdered;
       x.Ref_Data.Assign(R);
       // A bootstrap starts its programmes from the bases of these optima.
@@ -896,6 +1140,22 @@ void TDeaProgram::SolveAll() {
       // Zero observed cost: the cost efficiency is undefined, whatever the solver made of it.
       if (o == cost)
         for (int32_t i : zero_cost_units_) x.E.SetE1(i, kNaN);
+      // Zero observed revenue with no plan earning anything either: 0 / 0, no efficiency.
+      if (o == revenue) {
+        std::vector<std::string> undefined;
+        for (int32_t i : zero_revenue_units_) {
+          if (x.E.E1(i) != 1) continue;
+          x.E.SetE1(i, kNaN);
+          undefined.push_back(x.CaseNames[static_cast<size_t>(i - 1)]);
+        }
+        for (size_t k = 0; k < undefined.size() && k < static_cast<size_t>(kMaxReported); ++k)
+          ShowWarning("Unit " + undefined[k] +
+                      " earns no revenue at its output prices, and no plan within its inputs "
+                      "would: its ER and ERA are left empty");
+        if (undefined.size() > static_cast<size_t>(kMaxReported))
+          ShowWarning(std::to_string(undefined.size() - kMaxReported) +
+                      " more units earn no revenue: their ER and ERA are left empty");
+      }
       Status(SolveStatusText(s_text + " " + OrientWords(o), x));
       WarnUnitsWithoutValue(x);
       files_written_.push_back(x.WriteResults(frame.ModelName, true));

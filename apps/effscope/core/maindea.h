@@ -25,12 +25,44 @@
 #include "models/TidyResults.h"
 #include "models/models.h"
 
-enum class MeasureType : uint8_t { E1, E2, E3, E4, E5, EC, EA, EO, LA, Slack, Eps1, Eps2, Eps3 };
-inline constexpr int kMeasureCount = 13;
+enum class MeasureType : uint8_t {
+  E1,
+  E2,
+  E3,
+  E4,
+  E5,
+  EC,
+  EA,
+  EO,
+  LA,
+  Slack,
+  Eps1,
+  Eps2,
+  Eps3,
+  G,
+  D,
+  ER,
+  ERA
+};
+inline constexpr int kMeasureCount = 17;
 inline constexpr std::array<MeasureType, kMeasureCount> kAllMeasures = {
-    MeasureType::E1,   MeasureType::E2,   MeasureType::E3,  MeasureType::E4, MeasureType::E5,
-    MeasureType::EC,   MeasureType::EA,   MeasureType::EO,  MeasureType::LA, MeasureType::Slack,
-    MeasureType::Eps1, MeasureType::Eps2, MeasureType::Eps3};
+    MeasureType::E1,   MeasureType::E2,   MeasureType::E3,   MeasureType::E4, MeasureType::E5,
+    MeasureType::EC,   MeasureType::EA,   MeasureType::EO,   MeasureType::LA, MeasureType::Slack,
+    MeasureType::Eps1, MeasureType::Eps2, MeasureType::Eps3, MeasureType::G,  MeasureType::D,
+    MeasureType::ER,   MeasureType::ERA};
+// The summary file always has a column for each of the first thirteen measures (zeros when not
+// chosen); a later measure has its column only when it is included.
+inline constexpr int kFixedSummaryColumns = 13;
+// A measure that the bootstrap re-estimates on pseudo data: the radial-type ones. The others
+// (directional distance, revenue) have no smoothed procedure, and a bootstrap with them is
+// refused before anything is solved.
+bool Bootstrappable(MeasureType MT);
+
+// The direction of the directional distance for each unit: its own inputs, its own outputs,
+// both, the means of every variable over the observed units, or the rows of a direction file.
+enum class TDirectionChoice : uint8_t { kInputs, kOutputs, kBoth, kMean, kFile };
+// "in", "out", "both", "mean", "file".
+std::string DirectionChoiceText(TDirectionChoice choice);
 
 // The column header and report name of a measure ("E1", "Lambda", ...).
 std::string MeasureLabel(MeasureType MT);
@@ -54,7 +86,9 @@ struct TRunSettings {
   bool ReportLambda = false;     // "Reference Weights"
   bool AverageUnit = false;      // "Average unit"
   bool Bootstrap = false;        // "Bootstrap Measures"
-  std::string TidyFile;          // the tidy results file to write, or none
+  // "Direction" of D; with kFile the rows of the direction file opened.
+  TDirectionChoice Direction = TDirectionChoice::kBoth;
+  std::string TidyFile;  // the tidy results file to write, or none
 };
 
 // The run's models, one slot per scale type and orientation; a slot owns its model.
@@ -70,8 +104,10 @@ class TSolveModels {
   bool AnyOfOrient(TSorient o) const;
 
  private:
-  static int Slot(TStype s, TSorient o) { return static_cast<int>(s) * 4 + static_cast<int>(o); }
-  std::array<std::unique_ptr<TSolveModel>, 16> slots_;
+  static int Slot(TStype s, TSorient o) {
+    return static_cast<int>(s) * kSorientCount + static_cast<int>(o);
+  }
+  std::array<std::unique_ptr<TSolveModel>, kStypeCount * kSorientCount> slots_;
 };
 
 class TDeaProgram;
@@ -139,8 +175,14 @@ class TDeaProgram {
   // EPlatformError when it cannot be read, leaving the slot empty.
   void OpenObservationFile(const std::string& path);
   void OpenPriceFile(const std::string& path);
+  // The optional output-price file (revenue efficiency) and direction file (the directional
+  // distance with the direction choice kFile), read like the input-price file.
+  void OpenOutputPriceFile(const std::string& path);
+  void OpenDirectionFile(const std::string& path);
   const std::string& ObservationFileName() const { return obs_file_; }
   const std::string& PriceFileName() const { return price_file_; }
+  const std::string& OutputPriceFileName() const { return output_price_file_; }
+  const std::string& DirectionFileName() const { return direction_file_; }
 
   void InitialiseGlobals();
   void FreeGlobals();
@@ -207,6 +249,12 @@ class TDeaProgram {
   std::unique_ptr<TDataset> ObsFileSet;
   std::unique_ptr<TDataset> PriceFileSet;
   std::unique_ptr<TDataset> PriceSet;
+  std::unique_ptr<TDataset> OutputPriceFileSet;
+  std::unique_ptr<TDataset> DirectionFileSet;
+  // Prepared output prices (in the order of the outputs) and directions (one row per row of the
+  // observations, a column per prepared variable, 0 for fixed variables).
+  std::unique_ptr<TDataset> OutputPriceSet;
+  std::unique_ptr<TDataset> DirectionSet;
   std::unique_ptr<TSolveModels> SolveModels;
   std::unique_ptr<TMeasures> Measures;
   TNameList Groups;
@@ -278,13 +326,22 @@ class TDeaProgram {
                                              const std::string& action) const;
   void WarnUnitsWithoutValue(const TEfficiencyModel& x);
 
+  // The directions of D for the prepared observations `obs`; false when the direction file does
+  // not serve (each problem shown as a warning).
+  bool PrepareDirections(const TDataset& obs, const TModelFrame& frame);
+
   std::string obs_file_;
   std::string price_file_;
+  std::string output_price_file_;
+  std::string direction_file_;
   std::vector<std::string> files_written_;
   // Every number of the run for the tidy results file, when one is asked for.
   TTidyResults tidy_;
   // Rows of Obs whose observed cost at their prices is zero: no cost efficiency is defined.
   std::vector<int32_t> zero_cost_units_;
+  // Rows of Obs whose observed revenue at their prices is zero: their revenue efficiency is
+  // 0 / 0 when no plan earns anything either.
+  std::vector<int32_t> zero_revenue_units_;
   std::array<std::unique_ptr<TBootReport>, 3> test_reports_;
   // The starting hints of the bootstrap's solves, from the observed data's optima: of the run's
   // models, or of a test's main and alternate model.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -43,9 +44,15 @@ namespace {
 
 // The order of the measure boxes in the window.
 constexpr std::array<MeasureType, kMeasureCount> kMeasureBoxOrder = {
-    MeasureType::Slack, MeasureType::E1,   MeasureType::E2,  MeasureType::E3, MeasureType::E4,
-    MeasureType::E5,    MeasureType::EC,   MeasureType::EA,  MeasureType::EO, MeasureType::LA,
-    MeasureType::Eps1,  MeasureType::Eps2, MeasureType::Eps3};
+    MeasureType::Slack, MeasureType::E1,   MeasureType::E2,   MeasureType::E3, MeasureType::E4,
+    MeasureType::E5,    MeasureType::EC,   MeasureType::EA,   MeasureType::EO, MeasureType::LA,
+    MeasureType::Eps1,  MeasureType::Eps2, MeasureType::Eps3, MeasureType::G,  MeasureType::D,
+    MeasureType::ER,    MeasureType::ERA};
+
+// The direction choices of D in the order of the window's list.
+constexpr std::array<TDirectionChoice, 5> kDirections = {
+    TDirectionChoice::kBoth, TDirectionChoice::kInputs, TDirectionChoice::kOutputs,
+    TDirectionChoice::kMean, TDirectionChoice::kFile};
 
 struct TReportBox {
   const char* caption;
@@ -166,6 +173,18 @@ QWidget* TMainWindow::BuildSettings() {
   files_layout->addWidget(price_path_, 1, 1);
   connect(obs_button_, &QPushButton::clicked, this, &TMainWindow::OpenObservationFile);
   connect(price_button_, &QPushButton::clicked, this, &TMainWindow::OpenPriceFile);
+  output_price_button_ = new QPushButton("Output Prices");
+  output_price_path_ = new QLineEdit;
+  output_price_path_->setReadOnly(true);
+  files_layout->addWidget(output_price_button_, 2, 0);
+  files_layout->addWidget(output_price_path_, 2, 1);
+  connect(output_price_button_, &QPushButton::clicked, this, &TMainWindow::OpenOutputPriceFile);
+  direction_button_ = new QPushButton("Directions");
+  direction_path_ = new QLineEdit;
+  direction_path_->setReadOnly(true);
+  files_layout->addWidget(direction_button_, 3, 0);
+  files_layout->addWidget(direction_path_, 3, 1);
+  connect(direction_button_, &QPushButton::clicked, this, &TMainWindow::OpenDirectionFile);
 
   auto* measures = new QWidget;
   auto* measures_layout = new QGridLayout(measures);
@@ -175,8 +194,24 @@ QWidget* TMainWindow::BuildSettings() {
     auto* box = new QCheckBox(Q(MeasureCaption(MT)));
     box->setChecked(defaults.Include.count(MT) > 0);
     measures_[static_cast<size_t>(MT)] = box;
-    measures_layout->addWidget(box, static_cast<int>(i % 7), static_cast<int>(i / 7));
+    measures_layout->addWidget(box, static_cast<int>(i % 9), static_cast<int>(i / 9));
   }
+  // The direction of D: the unit's own inputs, outputs or both, the means, or the file opened
+  // under "Directions".
+  auto* direction_row = new QHBoxLayout;
+  direction_row->addWidget(new QLabel("Direction of D"));
+  direction_ = new QComboBox;
+  direction_->setObjectName("direction");
+  const std::array<const char*, 5> direction_captions = {
+      "both: the unit's inputs and outputs", "in: the unit's inputs", "out: the unit's outputs",
+      "mean: the means of every variable", "file: the Directions file"};
+  for (size_t k = 0; k < kDirections.size(); ++k) {
+    direction_->addItem(direction_captions[k], Q(DirectionChoiceText(kDirections[k])));
+    if (kDirections[k] == defaults.Direction) direction_->setCurrentIndex(static_cast<int>(k));
+  }
+  direction_row->addWidget(direction_);
+  direction_row->addStretch();
+  measures_layout->addLayout(direction_row, 9, 0, 1, 2);
 
   auto* reports = new QWidget;
   auto* reports_layout = new QGridLayout(reports);
@@ -258,6 +293,8 @@ void TMainWindow::BuildMenus() {
       file->addAction("Open &Observations data file..", this, &TMainWindow::OpenObservationFile);
   open_price_action_ =
       file->addAction("Open &Input Prices data file..", this, &TMainWindow::OpenPriceFile);
+  open_output_price_action_ =
+      file->addAction("Open O&utput Prices data file..", this, &TMainWindow::OpenOutputPriceFile);
   folder_action_ = file->addAction("Results &folder..", this, &TMainWindow::ChooseResultsFolder);
   file->addSeparator();
   exit_action_ = file->addAction("E&xit", this, &QWidget::close);
@@ -323,6 +360,33 @@ void TMainWindow::OpenPriceFile() {
   price_path_->setText(Q(program_.PriceFileName()));
 }
 
+void TMainWindow::OpenOutputPriceFile() {
+  if (Running()) return;
+  const QString path = choose_file_("Output Prices");
+  if (path.isEmpty()) return;
+  try {
+    program_.OpenOutputPriceFile(path.toStdString());
+  } catch (const EPlatformError& e) {
+    ShowWarning(e.what());
+  }
+  output_price_path_->setText(Q(program_.OutputPriceFileName()));
+}
+
+void TMainWindow::OpenDirectionFile() {
+  if (Running()) return;
+  const QString path = choose_file_("Directions");
+  if (path.isEmpty()) return;
+  try {
+    program_.OpenDirectionFile(path.toStdString());
+  } catch (const EPlatformError& e) {
+    ShowWarning(e.what());
+  }
+  direction_path_->setText(Q(program_.DirectionFileName()));
+  // A direction file is opened to be used.
+  if (!program_.DirectionFileName().empty())
+    direction_->setCurrentIndex(static_cast<int>(kDirections.size()) - 1);
+}
+
 void TMainWindow::ChooseResultsFolder() {
   if (Running()) return;
   const QString start = folder_path_->text().isEmpty() ? QDir::currentPath() : folder_path_->text();
@@ -339,6 +403,7 @@ void TMainWindow::CollectSettings() {
     settings.*(report.second) = report.first->isChecked();
   settings.AverageUnit = average_unit_->isChecked();
   settings.Bootstrap = bootstrap_->isChecked();
+  settings.Direction = kDirections[static_cast<size_t>(std::max(direction_->currentIndex(), 0))];
   program_.Settings = settings;
 }
 
@@ -346,8 +411,9 @@ void TMainWindow::SetRunning(bool running) {
   // Nothing that changes the program state may act while the worker uses it.
   frame_->setEnabled(!running);
   settings_panel_->setEnabled(!running);
-  for (QAction* action : {open_data_action_, open_obs_action_, open_price_action_, folder_action_,
-                          exit_action_, run_action_, bootstrap_action_, tests_action_})
+  for (QAction* action :
+       {open_data_action_, open_obs_action_, open_price_action_, open_output_price_action_,
+        folder_action_, exit_action_, run_action_, bootstrap_action_, tests_action_})
     action->setEnabled(!running);
   test_form_->SetRunning(running);
   if (running) boot_form_->reject();

@@ -17,6 +17,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QFileDialog;
 class QLineEdit;
 class QListWidget;
@@ -59,6 +60,12 @@ class TMainWindow : public TProgramWindow {
   QPushButton* PricesButton() const { return price_button_; }
   QLineEdit* ObservationsPath() const { return obs_path_; }
   QLineEdit* PricesPath() const { return price_path_; }
+  QPushButton* OutputPricesButton() const { return output_price_button_; }
+  QLineEdit* OutputPricesPath() const { return output_price_path_; }
+  // The direction of D: "in", "out", "both", "mean" or "file", and the direction file.
+  QComboBox* DirectionChoice() const { return direction_; }
+  QPushButton* DirectionFileButton() const { return direction_button_; }
+  QLineEdit* DirectionPath() const { return direction_path_; }
   QLineEdit* ResultsFolder() const { return folder_path_; }
   QPushButton* ResultsFolderButton() const { return folder_button_; }
   QPushButton* RunButton() const { return run_button_; }
@@ -82,6 +89,8 @@ class TMainWindow : public TProgramWindow {
   void OpenDataFile();
   void OpenObservationFile();
   void OpenPriceFile();
+  void OpenOutputPriceFile();
+  void OpenDirectionFile();
   void ChooseResultsFolder();
   void Run();
   // "Statistics" / "Tests": the test window with a fresh copy of the main model.
@@ -118,6 +127,11 @@ class TMainWindow : public TProgramWindow {
   QPushButton* price_button_ = nullptr;
   QLineEdit* obs_path_ = nullptr;
   QLineEdit* price_path_ = nullptr;
+  QPushButton* output_price_button_ = nullptr;
+  QLineEdit* output_price_path_ = nullptr;
+  QComboBox* direction_ = nullptr;
+  QPushButton* direction_button_ = nullptr;
+  QLineEdit* direction_path_ = nullptr;
   QLineEdit* folder_path_ = nullptr;
   QPushButton* folder_button_ = nullptr;
   QPushButton* run_button_ = nullptr;
@@ -131,6 +145,7 @@ class TMainWindow : public TProgramWindow {
   QAction* open_data_action_ = nullptr;
   QAction* open_obs_action_ = nullptr;
   QAction* open_price_action_ = nullptr;
+  QAction* open_output_price_action_ = nullptr;
   QAction* folder_action_ = nullptr;
   QAction* exit_action_ = nullptr;
   QAction* run_action_ = nullptr;

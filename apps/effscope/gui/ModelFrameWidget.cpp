@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::array<TStype, 4> kScaleTypes = {fdh, vrs, nirs, crs};
+constexpr std::array<TStype, kStypeCount> kScaleTypes = {fdh, vrs, nirs, ndrs, crs};
 constexpr std::array<TSorient, 2> kOrientations = {inp, outp};
 constexpr std::array<TRole, 3> kRoles = {TRole::Input, TRole::Output, TRole::Excluded};
 // The grid's columns: the name, the three roles, Fixed, Group by, then the first units.

@@ -54,8 +54,8 @@ class TModelFrameWidget : public QWidget {
   QPushButton* data_button_;
   QLineEdit* data_path_;
   QTableWidget* grid_;
-  // [orientation inp/outp][scale type fdh..crs]
-  std::array<std::array<QRadioButton*, 4>, 2> dgp_{};
+  // [orientation inp/outp][scale type fdh, vrs, nirs, ndrs, crs]
+  std::array<std::array<QRadioButton*, kStypeCount>, 2> dgp_{};
   std::vector<TRowControls> rows_;
   // Owns the rows' button groups; replaced with the rows.
   QObject* row_owner_ = nullptr;

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     frame->GroupByBox(region)->setChecked(true);
   }
   window.AverageUnitBox()->setChecked(true);
-  for (MeasureType MT : {MeasureType::E3, MeasureType::E4, MeasureType::EC})
+  for (MeasureType MT : {MeasureType::E3, MeasureType::E4, MeasureType::EC, MeasureType::G})
     window.MeasureBox(MT)->setChecked(true);
   window.ReportBox("Slacks")->setChecked(true);
   window.RunButton()->click();

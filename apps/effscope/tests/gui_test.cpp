@@ -63,6 +63,7 @@ class MainWindowTest : public QObject {
   void testWindowAgainstCommandLine();
   void cancelDuringTest();
   void fitsSmallScreen();
+  void newMeasuresAgainstCommandLine();
 
  private:
   // Copies an example into the scratch folder and returns its path there.
@@ -248,6 +249,71 @@ void MainWindowTest::fitsSmallScreen() {
   QVERIFY2(needed.width() <= small.width() && needed.height() <= small.height(),
            qPrintable(QString("%1 x %2").arg(needed.width()).arg(needed.height())));
   QCOMPARE(window_->size(), small);
+}
+
+// The graph measure, the directional distance with a direction file, and revenue efficiency with
+// its output prices under ndrs, chosen in the window, give the files of the same command line.
+void MainWindowTest::newMeasuresAgainstCommandLine() {
+  const QString data = Copy("hospitals.csv");
+  const QString output_prices = Copy("hospital_output_prices.csv");
+  const QString directions = scratch_->filePath("directions.csv");
+  {
+    QFile file(directions);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Directions\n,doctors-,nurses-,beds-,inpatients+,outpatients+\nall,1,2,0,100,0\n");
+  }
+  OpenData(data);
+  ClickRole("region", TRole::Excluded);
+  Click(window_->Frame()->DGPButton(ndrs, outp));
+  QVERIFY(window_->Frame()->DGPButton(ndrs, outp)->isChecked());
+  Click(window_->MeasureBox(MeasureType::E1));
+  for (MeasureType MT : {MeasureType::G, MeasureType::D, MeasureType::ERA}) {
+    Click(window_->MeasureBox(MT));
+    QVERIFY(window_->MeasureBox(MT)->isChecked());
+  }
+  next_file_ = output_prices;
+  Click(window_->OutputPricesButton());
+  QCOMPARE(window_->OutputPricesPath()->text(), output_prices);
+  // Opening a direction file chooses it as the direction.
+  QCOMPARE(window_->DirectionChoice()->currentData().toString(), QString("both"));
+  next_file_ = directions;
+  Click(window_->DirectionFileButton());
+  QCOMPARE(window_->DirectionPath()->text(), directions);
+  QCOMPARE(window_->DirectionChoice()->currentData().toString(), QString("file"));
+  Click(window_->ReportBox("Optimal Values"));
+
+  QVERIFY(RunAndWait());
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
+  QVERIFY2(window_->Port().MessagesShown().isEmpty(),
+           qPrintable(window_->Port().MessagesShown().join("\n")));
+
+  QTemporaryDir cli_folder;
+  const QString previous = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(cli_folder.path()));
+  std::ostringstream out, err;
+  const int code =
+      RunBatch({"run", data.toStdString(), "--output-prices", output_prices.toStdString(),
+                "--exclude", "region", "--dgp", "ndrs:outp", "--measures", "G,D,ERA", "--direction",
+                directions.toStdString(), "--report", "optimal"},
+               out, err);
+  QDir::setCurrent(previous);
+  QVERIFY2(code == kExitFinished, err.str().c_str());
+  QStringList cli_files;
+  std::istringstream listed(out.str());
+  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  QVERIFY(cli_files.contains("hospitals ndrs graph results.csv"));
+  QVERIFY(cli_files.contains("hospitals ndrs directional results.csv"));
+  QVERIFY(cli_files.contains("hospitals ndrs revenue results.csv"));
+  for (const QString& name : cli_files) {
+    const QString in_window = QDir(scratch_->path()).filePath(name);
+    QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
+    QVERIFY2(SameRunFile(in_window, QDir(cli_folder.path()).filePath(name)), qPrintable(name));
+  }
+  // The results table shows the new measures' columns after the fixed ones.
+  QTableWidget* table = window_->Results()->Preview();
+  QStringList headers;
+  for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
+  QCOMPARE(headers, (QStringList{"E2", "G", "D", "ER", "ERA"}));
 }
 
 // Each warning is one message box, the next opening only after the previous one's OK; a file

@@ -1,0 +1,244 @@
+// The graph measure, the directional distance, revenue efficiency and non-decreasing returns in
+// whole runs of the command line, on data whose answers are worked by hand.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "fixtures.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The measures of the tidy file's summary rows: value by (unit, quantity); a missing value is
+// not-a-number.
+std::map<std::pair<std::string, std::string>, double> SummaryValues(const std::string& file) {
+  std::map<std::pair<std::string, std::string>, double> values;
+  for (const std::string& line : CrLfLines(ReadFile(file))) {
+    std::vector<std::string> cells;
+    std::stringstream stream(line);
+    std::string cell;
+    while (std::getline(stream, cell, ',')) cells.push_back(cell);
+    if (line.back() == ',') cells.emplace_back();
+    if (cells.size() != 6 || cells[2] != "Summary") continue;
+    values[{cells[0], cells[3]}] = cells[5].empty() ? NAN : std::stod(cells[5]);
+  }
+  return values;
+}
+
+class NonRadial : public EffscopeCliTest {
+ protected:
+  // The vrs frontier of u1 (1, 1), u2 (2, 3), u3 (4, 4) is y = 2x - 1 on [1, 2] and
+  // y = 2 + x / 2 on [2, 4]; u4 (4, 3.5) lies below it. The best ratio y / x is u2's 1.5.
+  void SetUp() override {
+    EffscopeCliTest::SetUp();
+    WriteFile("farms.csv", "Farms\n,x-,y+\nu1,1,1\nu2,2,3\nu3,4,4\nu4,4,3.5\n");
+  }
+  std::map<std::pair<std::string, std::string>, double> RunFarms(
+      const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"run", "farms.csv", "--tidy", "t.csv"};
+    args.insert(args.end(), options.begin(), options.end());
+    EXPECT_EQ(Run(args), 0) << err_.str();
+    return SummaryValues("t.csv");
+  }
+};
+
+TEST_F(NonRadial, GraphMeasureByScaleType) {
+  struct Case {
+    std::string dgp;
+    double g;  // of u4
+  };
+  // vrs: (4d, 3.5/d) meets y = 2 + x/2 at 2d^2 + 2d - 3.5 = 0. crs: the square root of E1 =
+  // 0.875 / 1.5. ndrs scales u2 up along its ray, as crs does; nirs holds the vrs frontier there.
+  const double vrs_g = (-1 + 2 * std::sqrt(2.0)) / 2, crs_g = std::sqrt(0.875 / 1.5);
+  for (const Case& c : std::vector<Case>{
+           {"vrs:inp", vrs_g}, {"crs:inp", crs_g}, {"ndrs:inp", crs_g}, {"nirs:outp", vrs_g}}) {
+    auto values = RunFarms({"--measures", "G", "--dgp", c.dgp});
+    EXPECT_NEAR((values[{"u4", "G"}]), c.g, 1e-8) << c.dgp;
+    EXPECT_NEAR((values[{"u2", "G"}]), 1.0, 1e-9) << c.dgp;
+  }
+  // The graph model writes its results file under its own name.
+  EXPECT_TRUE(FileExists("farms nirs graph results.csv"));
+}
+
+TEST_F(NonRadial, DirectionalDistanceByDirection) {
+  WriteFile("dir.csv", "Directions\n,x-,y+\nall,2,0\n");
+  WriteFile("perunit.csv", "Directions\n,x-,y+\nu4,0,3.5\nu3,1,1\nu2,1,1\nu1,1,1\n");
+  struct Case {
+    std::string direction;
+    double d;  // of u4
+  };
+  // both: (4 - 4b, 3.5 + 3.5b) meets y = 2 + x/2 at b = 1/11; in: 1 - E1 = 0.25; out: 1/E2 - 1
+  // = 4/3.5 - 1; the file's (2, 0) reaches x = 3 at b = 0.5; u4's own row (0, 3.5) is "out".
+  for (const Case& c : std::vector<Case>{{"both", 1.0 / 11},
+                                         {"in", 0.25},
+                                         {"out", 4 / 3.5 - 1},
+                                         {"dir.csv", 0.5},
+                                         {"perunit.csv", 4 / 3.5 - 1}}) {
+    auto values = RunFarms({"--measures", "D", "--direction", c.direction});
+    EXPECT_NEAR((values[{"u4", "D"}]), c.d, 1e-9) << c.direction;
+    EXPECT_NEAR((values[{"u2", "D"}]), 0.0, 1e-9) << c.direction;
+  }
+}
+
+TEST_F(NonRadial, DirectionFileProblemsAreRefused) {
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Directions\n,x-,y+\nu1,1,1\nu2,1,1\nu3,1,1\nu5,1,1\n", "has no row for unit u4"},
+           {"Directions\n,x-,y+\nall,-1,1\n", "gives unit all the direction -1 for variable x-"},
+           {"Directions\n,x-,y+\nall,0,0\n", "a direction of zeros on every variable"},
+           {"Directions\n,x-\nall,1\n", "does not contain variable heading y+"}}) {
+    WriteFile("bad.csv", c.file);
+    EXPECT_EQ(Run({"run", "farms.csv", "--measures", "D", "--direction", "bad.csv"}), 1);
+    EXPECT_THAT(err_.str(), HasSubstr(c.message));
+    EXPECT_THAT(err_.str(), HasSubstr("direction file bad.csv"));
+    EXPECT_FALSE(FileExists("farms Summary vrs inputsaving results.csv"));
+  }
+  // A fixed variable takes no direction: the file need not give it.
+  WriteFile("inputs.csv", "Directions\n,x-\nall,1\n");
+  EXPECT_EQ(
+      Run({"run", "farms.csv", "--measures", "D", "--direction", "inputs.csv", "--fixed", "y+"}), 0)
+      << err_.str();
+}
+
+TEST_F(NonRadial, ZeroDirectionLeavesTheUnitMissing) {
+  // u0 has no outputs: the direction "out" gives it nothing to move along.
+  WriteFile("farms.csv", "Farms\n,x-,y+\nu0,1,0\nu1,1,1\nu2,2,3\nu3,4,4\n");
+  EXPECT_EQ(Run({"run", "farms.csv", "--measures", "D", "--direction", "out", "--tidy", "t.csv"}),
+            4);
+  EXPECT_THAT(err_.str(), HasSubstr("Unit u0 has a direction of zeros"));
+  EXPECT_TRUE(std::isnan((SummaryValues("t.csv")[{"u0", "D"}])));
+}
+
+class Revenue : public EffscopeCliTest {
+ protected:
+  // One input of 1 for every unit, two outputs. At prices (1, 1) the best revenue is C's 6. E
+  // (3, 1) earns 4: ER = 2/3; its ray meets the segment A-C at (27/7, 9/7), E2 = 7/9, so its
+  // allocative part is 6/7.
+  void SetUp() override {
+    EffscopeCliTest::SetUp();
+    WriteFile("shops.csv", "Shops\n,x-,a+,b+\nA,1,4,1\nB,1,1,4\nC,1,3,3\nE,1,3,1\n");
+    WriteFile("p.csv", "Prices\n,a+,b+\nA,1,1\nB,1,1\nC,1,1\nE,1,1\n");
+  }
+};
+
+TEST_F(Revenue, EfficiencyAndItsAllocativePart) {
+  for (const std::string dgp : {"vrs:outp", "crs:outp", "ndrs:inp", "fdh:inp"}) {
+    ASSERT_EQ(Run({"run", "shops.csv", "--measures", "ER,ERA", "--output-prices", "p.csv", "--dgp",
+                   dgp, "--tidy", "t.csv", "--report", "optimal"}),
+              0)
+        << err_.str();
+    auto values = SummaryValues("t.csv");
+    EXPECT_NEAR((values[{"E", "ER"}]), 2.0 / 3, 1e-9) << dgp;
+    EXPECT_NEAR((values[{"C", "ER"}]), 1.0, 1e-12) << dgp;
+    // The free disposal hull has no segment A-C: A alone makes E output efficient (E2 = 1),
+    // and E's best revenue is still C's.
+    EXPECT_NEAR((values[{"E", "ERA"}]), dgp == "fdh:inp" ? 2.0 / 3 : 6.0 / 7, 1e-9) << dgp;
+  }
+  // The revenue model's results file holds the revenue-maximising outputs.
+  EXPECT_THAT(ReadFile("shops fdh revenue results.csv"), HasSubstr("Optimal Output Quantities"));
+}
+
+TEST_F(Revenue, PriceFileChecks) {
+  struct Case {
+    std::string prices;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Prices\n,a+,b+\nA,1,1\nB,1,1\nC,1,1\n",
+            "Output price file does not have same number of cases as observation file"},
+           {"Prices\n,a+\nA,1\nB,1\nC,1\nE,1\n",
+            "Output price file does not contain output variable heading b+"},
+           {"Prices\n,a+,b+\nA,1,1\nB,1,-2\nC,1,1\nE,1,1\n",
+            "negative price -2 of output b+ for unit B"}}) {
+    WriteFile("bad.csv", c.prices);
+    EXPECT_EQ(Run({"run", "shops.csv", "--measures", "ER", "--output-prices", "bad.csv"}), 1);
+    EXPECT_THAT(err_.str(), HasSubstr(c.message));
+  }
+  EXPECT_EQ(Run({"run", "shops.csv", "--measures", "ERA"}), 1);
+  EXPECT_THAT(err_.str(), HasSubstr("--output-prices FILE"));
+}
+
+TEST_F(Revenue, NoRevenueAtAllIsNoValue) {
+  // E earns nothing at its prices and nothing can be earned within its input: 0 / 0.
+  WriteFile("p.csv", "Prices\n,a+,b+\nA,1,1\nB,1,1\nC,1,1\nE,0,0\n");
+  ASSERT_EQ(
+      Run({"run", "shops.csv", "--measures", "ER", "--output-prices", "p.csv", "--tidy", "t.csv"}),
+      0);
+  EXPECT_THAT(err_.str(), HasSubstr("Unit E earns no revenue"));
+  EXPECT_TRUE(std::isnan((SummaryValues("t.csv")[{"E", "ER"}])));
+}
+
+TEST_F(NonRadial, BootstrapTakesOnlyRadialTypeMeasures) {
+  for (const std::string measure : {"D", "ER", "ERA"}) {
+    EXPECT_EQ(Run({"run", "farms.csv", "--measures", "E1," + measure, "--bootstrap"}), 2);
+    EXPECT_THAT(err_.str(), HasSubstr("--bootstrap does not take " + measure));
+  }
+  WriteFile("many.csv", [] {
+    std::string text = "Many\n,x-,y+\n";
+    for (int i = 1; i <= 30; ++i)
+      text += "u" + std::to_string(i) + "," + std::to_string(1 + i % 7) + "," +
+              std::to_string(1 + (i * 5) % 11) + "\n";
+    return text;
+  }());
+  EXPECT_EQ(Run({"run", "many.csv", "--measures", "G", "--bootstrap", "--iterations", "20",
+                 "--seed", "7"}),
+            0)
+      << err_.str();
+  EXPECT_THAT(ReadFile("many Summary vrs inputsaving results.csv"), HasSubstr("G Boot"));
+}
+
+TEST_F(NonRadial, NonDecreasingReturnsInEveryRadialMeasure) {
+  // Under ndrs a unit's value is its vrs or its crs value: u1 (small, increasing returns) takes
+  // its vrs value, u4 its crs value.
+  auto ndrs = RunFarms({"--measures", "E1,E2,E4", "--dgp", "ndrs:inp"});
+  EXPECT_THAT(ReadFile("farms Run record.csv"), HasSubstr("--dgp ndrs:inp"));
+  auto vrs = RunFarms({"--measures", "E1,E2", "--dgp", "vrs:inp"});
+  auto crs = RunFarms({"--measures", "E1,E2", "--dgp", "crs:inp"});
+  EXPECT_NEAR((ndrs[{"u1", "E1"}]), (vrs[{"u1", "E1"}]), 1e-12);
+  EXPECT_NEAR((ndrs[{"u4", "E1"}]), (crs[{"u4", "E1"}]), 1e-12);
+  EXPECT_NEAR((ndrs[{"u4", "E2"}]), (crs[{"u4", "E2"}]), 1e-12);
+  EXPECT_NEAR((ndrs[{"u4", "E4"}]), 1.0, 1e-12);
+  EXPECT_TRUE(FileExists("farms ndrs inputsaving results.csv"));
+  EXPECT_THAT(ReadFile("farms Summary ndrs inputsaving results.csv"),
+              HasSubstr("DGP ScaleType: ,ndrs"));
+}
+
+// nirs and ndrs are not nested: a model test of one against the other screens each from the
+// data, so u1, efficient under ndrs but not under nirs, keeps its place in the ndrs frontier.
+TEST_F(NonRadial, TestOfNirsAgainstNdrsMatchesTheirRuns) {
+  WriteFile("f.csv",
+            "F\n,x-,y+\nu1,1,1\nu2,2,3\nu3,4,4\nu4,4,3.5\nu5,1.5,1.2\nu6,3,2.5\nu7,5,4.2\n"
+            "u8,2.5,2.8\nu9,6,4.4\nu10,1.2,1.1\nu11,3.5,3.9\n");
+  ASSERT_EQ(Run({"test", "f.csv", "--dgp", "nirs:inp", "--alt-dgp", "ndrs:inp", "--iterations",
+                 "20", "--seed", "1"}),
+            0)
+      << err_.str();
+  // The Estimate column of a bootstrap report, by unit.
+  auto estimates = [](const std::string& file) {
+    std::map<std::string, std::string> values;
+    for (const std::string& line : CrLfLines(ReadFile(file))) {
+      const size_t first = line.find(','), second = line.find(',', first + 1);
+      if (first != std::string::npos && second != std::string::npos && line[0] == 'u')
+        values[line.substr(0, first)] = line.substr(first + 1, second - first - 1);
+    }
+    return values;
+  };
+  const auto main = estimates("Main Boot Boot.csv"), alt = estimates("Alt Boot Boot.csv");
+  for (const auto& [dgp, test] : {std::pair{"nirs:inp", main}, std::pair{"ndrs:inp", alt}}) {
+    ASSERT_EQ(Run({"run", "f.csv", "--dgp", dgp, "--tidy", "t.csv"}), 0);
+    auto values = SummaryValues("t.csv");
+    ASSERT_EQ(test.size(), 11u);
+    for (const auto& [unit, estimate] : test)
+      EXPECT_NEAR(std::stod(estimate), (values[{unit, "E1"}]), 1e-12) << dgp << " " << unit;
+  }
+  EXPECT_EQ(alt.at("u1"), "1");
+}
+
+}  // namespace
