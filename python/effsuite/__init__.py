@@ -487,7 +487,15 @@ def _effscope(command: str, data: Data, inputs, outputs, options: Dict[str, Any]
         path = _data_file(data, [("an input", inputs), ("an output", outputs)], extra, scratch,
                           name, "data")
         files = {}
-        for key, table in (("prices", prices), ("obs", obs)):
+        # A direction given as a word (in, out, both, mean) is no table.
+        direction = options.get("direction")
+        if isinstance(direction, str) and direction in ("in", "out", "both", "mean"):
+            direction = None
+        else:
+            options.pop("direction", None)
+        side = (("prices", prices), ("obs", obs), ("output_prices", options.pop("output_prices", None)),
+                ("direction", direction))
+        for key, table in side:
             if table is None:
                 continue
             if isinstance(table, (str, os.PathLike)):
@@ -531,13 +539,15 @@ def efficiency(data: Data, inputs: Union[str, Sequence[str], None] = None,
         The input and output columns (``--input``, ``--output``). Without them the programs'
         own rule applies: a name ending in "-" is an input, in "+" an output, otherwise the
         first column is the input and the others are outputs.
-    scale : {"fdh", "vrs", "nirs", "crs"}
+    scale : {"fdh", "vrs", "nirs", "ndrs", "crs"}
         The scale type of the data generating process (``--dgp SCALE:ORIENT``).
     orientation : {"in", "out"}
         Its orientation (``inp`` and ``outp`` are taken too).
     measures : str or list of str
         Measure codes (``--measures``): E1, E2, E3, E4, E5, EC, EA, EO, LA, Slack, Eps1, Eps2,
-        Eps3. EC, EA and EO need ``prices``.
+        Eps3, G, D, ER, ERA. EC, EA and EO need ``prices``; ER and ERA need ``output_prices``
+        (a table or path, ``--output-prices``); D takes ``direction`` (``--direction``: "in",
+        "out", "both", "mean", or a table or path of directions).
     prices : DataFrame or path, optional
         Input prices, one column per input named like it (``--prices``).
     fixed : str or list of str

@@ -130,6 +130,36 @@ def test_a_dataframe_gives_the_numbers_of_the_data_file(tmp_path):
                                   result.scores[["E1", "E2", "E3"]].to_numpy())
 
 
+OUTPUT_PRICES = os.path.join(EXAMPLES, "hospital_output_prices.csv")
+
+
+@pytest.mark.parametrize("direction", ["mean", "table"])
+def test_new_measures_equal_the_command_line(tmp_path, direction):
+    """ndrs, G, D and ER with output prices, and a direction given as a word or as a table."""
+    args = ["--exclude", "region", "--dgp", "ndrs:inp", "--measures", "E1,G,D,ER",
+            "--output-prices", OUTPUT_PRICES]
+    kwargs = dict(exclude="region", scale="ndrs", orientation="in",
+                  measures=["E1", "G", "D", "ER"], output_prices=OUTPUT_PRICES)
+    if direction == "table":
+        frame = hospitals_frame()
+        table = frame[["doctors", "nurses", "beds", "inpatients", "outpatients"]].mean()
+        table = pd.DataFrame([table.to_numpy()], index=["all"],
+                             columns=[c for c in pd.read_csv(HOSPITALS, skiprows=1).columns[1:]
+                                      if c.rstrip("+-") in table.index])
+        path = tmp_path / "direction.csv"
+        effsuite_frame = table
+        table.to_csv(path, index_label="unit")
+        args += ["--direction", str(path)]
+        kwargs["direction"] = effsuite_frame
+    else:
+        args += ["--direction", "mean"]
+        kwargs["direction"] = "mean"
+    run_cli("effscope", ["run", HOSPITALS] + args + ["--tidy", "t.csv"], tmp_path)
+    result = effsuite.efficiency(HOSPITALS, **kwargs)
+    assert_same_tidy(result.tidy, read_tidy(tmp_path / "t.csv"))
+    assert {"G", "D", "ER"} <= set(result.scores.columns)
+
+
 def test_malmquist_panel_equals_the_command_line(tmp_path):
     run_cli("prodshift", ["run"] + FARMS + sum((["--prices", p] for p in FARM_PRICES), []) +
             ["--exclude", "region", "--group-by", "region", "--model", "vrs:inp",

@@ -42,6 +42,8 @@ const std::vector<TKeyword>& KeywordTable() {
       {"measures", "--measures", K::kList, kRun},
       {"reports", "--report", K::kList, kRun},
       {"bootstrap", "--bootstrap", K::kFlag, kRun},
+      {"output_prices", "--output-prices", K::kFile, kRun},
+      {"direction", "--direction", K::kFile, kRun},
       // effscope's model test: the alternate model.
       {"alt_inputs", "--alt-input", K::kEach, kTest},
       {"alt_outputs", "--alt-output", K::kEach, kTest},

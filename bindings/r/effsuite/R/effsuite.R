@@ -76,8 +76,20 @@
   on.exit(unlink(scratch, recursive = TRUE), add = TRUE)
   path <- .data_file(data, list(`an input` = inputs, `an output` = outputs), extra, scratch,
                      name, "data")
+  direction <- options$direction
+  if (is.character(direction) && length(direction) == 1 &&
+      direction %in% c("in", "out", "both", "mean")) {
+    direction <- NULL
+  } else {
+    options$direction <- NULL
+  }
+  output_prices <- options$output_prices
+  options$output_prices <- NULL
   files <- list(prices = .side_file(prices, "prices", scratch, name),
-                obs = .side_file(obs, "obs", scratch, name))
+                obs = .side_file(obs, "obs", scratch, name),
+                output_prices = .side_file(output_prices, "output_prices", scratch, name),
+                direction = .side_file(direction, "direction", scratch, name))
+  files <- files[!vapply(files, is.null, logical(1))]
   keywords <- c(list(inputs = if (length(inputs)) inputs, outputs = if (length(outputs)) outputs),
                 files, options)
   args <- c(sub("^effscope ", "", command), path, .arguments(command, keywords))
