@@ -113,14 +113,20 @@ bool TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
   const int32_t n = fOriginal.m();
 
   if (Par.Homogenous) {
-    fKDE.emplace(Eff, Par.Smoothing, true, Par.KernelCore, Par.KernelArraySize);
+    if (Par.Smoother == TSmoother::SimarWilson)
+      fKernel.emplace(Eff, Par.Smoothing, Par.Bandwidth, Par.GivenBandwidth);
+    else
+      fKDE.emplace(Eff, Par.Smoothing, true, Par.KernelCore, Par.KernelArraySize);
     fRadialSet = RadialMappedSet();
     fRandomMatrix = TDataset(iterations, n);
     fRandomMatrix.Name = Original.Name + " RandomTheta draws units in columns iterations in rows.";
     fRandomMatrix.VarNames = fOriginal.CaseNames;
     TDoubleVector theta(n);
     for (int32_t k = 1; k <= iterations; ++k) {
-      fKDE->DrawRandom(theta, random);
+      if (fKernel)
+        fKernel->DrawRandom(theta, random);
+      else
+        fKDE->DrawRandom(theta, random);
       fRandomMatrix.CaseNames.Add("It" + std::to_string(k));
       for (int32_t j = 1; j <= n; ++j) fRandomMatrix.SetE(k, j, theta.E1(j));
       if (!go_on("Drawing pseudo-efficiencies", k, iterations)) return false;

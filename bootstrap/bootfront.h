@@ -20,6 +20,7 @@
 
 #include "bootstrap/BootForm.h"
 #include "bootstrap/Random.h"
+#include "bootstrap/ReflectedKernel.h"
 #include "bootstrap/kde.h"
 #include "dmatrix/Dmatrix.h"
 #include "models/DeaLP.h"
@@ -91,7 +92,14 @@ class TBootFront {
   // All pseudo-efficiencies: row k = iteration k, one column per unit of RadialSet.
   const TDataset& RandomMatrix() const { return fRandomMatrix; }
   const TBooleanMatrix& Samples() const { return fSamples; }
+  // The smoother of the homogeneous procedure: the table smoother, or with
+  // TSmoother::SimarWilson the reflected kernel drawn from directly.
   const std::optional<TKDE>& KDE() const { return fKDE; }
+  const std::optional<TReflectedKernel>& Kernel() const { return fKernel; }
+  // The bandwidth the smoother used (0 before Prepare or without smoothing).
+  double SmootherBandwidth() const {
+    return fKernel ? fKernel->Bandwidth() : fKDE ? fKDE->Bandwidth() : 0.0;
+  }
 
   const TBootParameters Par;
 
@@ -108,6 +116,7 @@ class TBootFront {
   TDoubleVector E;
   bool fPrepared = false;
   std::optional<TKDE> fKDE;
+  std::optional<TReflectedKernel> fKernel;
   TDataset fOriginal;
   TDataset fRadialSet;
   TDataset fRandomMatrix;
