@@ -10,6 +10,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "bootstrap/BootRecord.h"
 #include "effsolve.h"
 
 namespace {
@@ -220,6 +221,9 @@ TMeasure::TMeasure(MeasureType MT, const TDeaProgram& program, bool bootstrapped
   Descriptives = false;
   Adjust = !(MT == MeasureType::E4 || MT == MeasureType::E5 || MT == MeasureType::EA ||
              MT == MeasureType::Slack);
+  // The radial efficiencies may take their intervals on the distance scale 1/E.
+  Reciprocal = params.IntervalScale == TIntervalScale::Reciprocal &&
+               (MT == MeasureType::E1 || MT == MeasureType::E2 || MT == MeasureType::E3);
 }
 
 TMeasures::TMeasures(const TMeasureSet& Include, TDGP dgp) : dgp_(dgp) {
@@ -825,6 +829,10 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     if (Settings.Bootstrap && BootCompleted > 0) {
       for (const auto& [label, table] : Measures->BootTables(*this))
         tidy_.Add("Bootstrap", label, table);
+      std::vector<std::pair<std::string, double>> bandwidths;
+      if (BootFront && BootParams.Homogenous)
+        bandwidths.emplace_back("", BootFront->SmootherBandwidth());
+      AddBootstrapSettings(tidy_, BootParams, bandwidths);
     }
     files_written_.push_back(tidy_.Write(Settings.TidyFile));
   }

@@ -17,6 +17,7 @@
 
 #include "bootstrap/BootCluster.h"
 #include "bootstrap/BootProgress.h"
+#include "bootstrap/BootRecord.h"
 #include "bootstrap/Random.h"
 #include "prodshift/core/IndexFamilies.h"
 #include "prodshift/core/mainmalm.h"
@@ -107,6 +108,10 @@ std::vector<TBootFamilyReports> TMalmquistProgram::MakeBootReports(int32_t itera
           // The group frontier comparison is a plain ratio of efficiencies: reported without
           // bias correction.
           report->Adjust = code != "S1or2";
+          // The cross-period radial efficiencies may take their intervals on the distance
+          // scale 1/E; the indices and ratios keep the scale they are written on.
+          report->Reciprocal = params.IntervalScale == TIntervalScale::Reciprocal &&
+                               (code == "E3" || code == "E1or2");
           block.reports.push_back(std::move(report));
         }
       }
@@ -276,6 +281,7 @@ void TMalmquistProgram::AddTidyBootstrap(TStype i, TSorient j) {
       tidy_.Add(model, report->FileName.substr(2), table);
     }
   }
+  AddBootstrapSettings(tidy_, BootParams, BootBandwidths, "Bootstrap settings " + assumptions);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -640,6 +646,7 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
     random.Seed(BootSeed);
     BootFronts.clear();
     BootFronts.resize(static_cast<size_t>(NumberOfSets));
+    BootBandwidths.clear();
     TBootParameters params = BootParams;
     params.Iterations = BootIterations;
     const TStype own = OwnTechnology() ? i : crs;
@@ -661,6 +668,7 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
       complete = front->Prepare(eff, *S.Obs, NumberOfInputs, FixedColumns, own, j, random, S.Name,
                                 PreparationProgress(BootStatus(), "Period " + S.Name + ": "));
       for (const std::string& file : front->FilesWritten()) files_written_.push_back(file);
+      if (params.Homogenous) BootBandwidths.emplace_back(S.Name, front->SmootherBandwidth());
       BootFronts[static_cast<size_t>(s) - 1] = std::move(front);
     }
 

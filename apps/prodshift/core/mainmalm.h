@@ -298,6 +298,8 @@ class TMalmquistProgram {
   // whether it was cancelled.
   std::vector<TBootFamilyReports> BootReports;
   std::vector<std::unique_ptr<TBootFront>> BootFronts;
+  // The bandwidth each generator's smoother used, by the label of the set it smoothed.
+  std::vector<std::pair<std::string, double>> BootBandwidths;
   // The efficiency cells the reports read: E3(r, o) at (r - 1) * NumberOfFiles + o - 1, then
   // the E1 cells.
   std::vector<bool> BootCells;
