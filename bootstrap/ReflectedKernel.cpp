@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace {
 
@@ -193,5 +194,98 @@ void TReflectedKernel::DrawRandom(TDoubleVector& Drawn, TRandomGenerator& random
       b = resample();
     }
     Drawn.SetE1(i, v);
+  }
+}
+
+TJointReflectedKernel::TJointReflectedKernel(const std::vector<std::vector<double>>& scores,
+                                             double SmoothingParam, TBandwidthRule rule,
+                                             double given)
+    : scores_(scores), periods_(scores.empty() ? 0 : scores[0].size()) {
+  const size_t n = scores_.size(), T = periods_;
+  if (n < 2 || T == 0) return;
+  std::vector<long double> mean(T, 0);
+  for (const auto& unit : scores_)
+    for (size_t k = 0; k < T; ++k) mean[k] += unit[k];
+  for (long double& m : mean) m /= static_cast<long double>(n);
+  covariance_.assign(T * T, 0.0);
+  for (size_t a = 0; a < T; ++a)
+    for (size_t b = 0; b < T; ++b) {
+      long double sum = 0;
+      for (const auto& unit : scores_) sum += (unit[a] - mean[a]) * (unit[b] - mean[b]);
+      covariance_[a * T + b] = static_cast<double>(sum / static_cast<long double>(n - 1));
+    }
+  // Cholesky factor; a ridge of 1e-12 times the largest variance (and more if needed) keeps a
+  // singular covariance (a period with all units efficient) usable.
+  double largest = 0;
+  for (size_t k = 0; k < T; ++k) largest = std::max(largest, covariance_[k * T + k]);
+  for (double ridge = 0; factor_.empty();
+       ridge = ridge == 0 ? 1e-12 * std::max(largest, 1e-300) : ridge * 100) {
+    std::vector<double> L(T * T, 0.0);
+    bool ok = true;
+    for (size_t i = 0; i < T && ok; ++i)
+      for (size_t j = 0; j <= i && ok; ++j) {
+        double sum = covariance_[i * T + j] + (i == j ? ridge : 0.0);
+        for (size_t k = 0; k < j; ++k) sum -= L[i * T + k] * L[j * T + k];
+        if (i == j) {
+          ok = sum > 0;
+          if (ok) L[i * T + i] = std::sqrt(sum);
+        } else {
+          L[i * T + j] = sum / L[j * T + j];
+        }
+      }
+    if (ok) factor_ = L;
+    if (ridge > largest && factor_.empty()) factor_.assign(T * T, 0.0);
+  }
+  const double base = rule == TBandwidthRule::Given
+                          ? given
+                          : std::pow(4.0 / ((static_cast<double>(T) + 2) * static_cast<double>(n)),
+                                     1.0 / (static_cast<double>(T) + 4));
+  h_ = SmoothingParam * base;
+  if (!std::isfinite(h_) || h_ < 0) h_ = 0;
+}
+
+void TJointReflectedKernel::DrawRandom(std::vector<std::vector<double>>& drawn,
+                                       TRandomGenerator& random) const {
+  const size_t n = scores_.size(), T = periods_;
+  drawn.assign(n, std::vector<double>(T, 0.0));
+  if (n == 0 || T == 0) return;
+  const int32_t copies = 1 << T;
+  // A mirror image of a unit's vector: bit k of `pattern` mirrors period k.
+  auto resample = [&](std::vector<double>& beta, int32_t& pattern) {
+    const int32_t r = random.Below(static_cast<int32_t>(n) * copies);
+    const auto& unit = scores_[static_cast<size_t>(r / copies)];
+    pattern = r % copies;
+    for (size_t k = 0; k < T; ++k) beta[k] = (pattern >> k) & 1 ? 2 - unit[k] : unit[k];
+  };
+  std::vector<std::vector<double>> beta(n, std::vector<double>(T));
+  std::vector<int32_t> patterns(n);
+  std::vector<long double> mean(T, 0);
+  for (size_t i = 0; i < n; ++i) {
+    resample(beta[i], patterns[i]);
+    for (size_t k = 0; k < T; ++k) mean[k] += beta[i][k];
+  }
+  for (long double& m : mean) m /= static_cast<long double>(n);
+  const double shrink = 1 / std::sqrt(1 + h_ * h_);
+  std::vector<double> z(T), noise(T);
+  for (size_t i = 0; i < n; ++i) {
+    for (int32_t tries = 0;; ++tries) {
+      for (size_t k = 0; k < T; ++k) z[k] = TReflectedKernel::NormalDeviate(random);
+      bool positive = true;
+      for (size_t a = 0; a < T; ++a) {
+        double e = 0;
+        for (size_t b = 0; b <= a; ++b) e += factor_[a * T + b] * z[b];
+        // The mirrored periods' covariances with the others change sign.
+        noise[a] = (patterns[i] >> a) & 1 ? -e : e;
+      }
+      for (size_t k = 0; k < T; ++k) {
+        const double m = static_cast<double>(mean[k]);
+        const double t = m + (beta[i][k] + h_ * noise[k] - m) * shrink;
+        drawn[i][k] = t > 1 ? 2 - t : t;
+        positive = positive && drawn[i][k] > 0;
+      }
+      if (positive) break;
+      if (tries > 10000) throw std::runtime_error("TJointReflectedKernel: no positive draw");
+      resample(beta[i], patterns[i]);
+    }
   }
 }

@@ -64,3 +64,32 @@ class TReflectedKernel {
   int32_t inefficient_ = 0;
   bool can_draw_ = false;
 };
+
+// The reflected kernel smoother of units observed in T periods, drawn jointly so that a unit's
+// pseudo-efficiencies keep the correlation of its efficiencies across the periods: a unit's
+// vector of scores is drawn with one of its 2^T mirror images (each period's score e or 2 - e,
+// all equally likely), plus h times a normal vector with the covariance of that mirror image of
+// the data (the scores' sample covariance with the signs of the mirrored periods), shrunk about
+// the iteration's mean draw by 1 / sqrt(1 + h^2), each period folded at 1. The bandwidth is the
+// normal-reference one of a T-variate density in units of that covariance,
+// h = (4 / ((T + 2) N))^(1 / (T + 4)) for N units (or the one given), times the smoothing factor.
+class TJointReflectedKernel {
+ public:
+  // `scores`: N units, each with its T finite scores.
+  TJointReflectedKernel(const std::vector<std::vector<double>>& scores, double SmoothingParam,
+                        TBandwidthRule rule, double given);
+  // One iteration: `drawn` becomes N vectors of T pseudo-efficiencies in (0, 1]. A vector with a
+  // draw at or below 0 is drawn again.
+  void DrawRandom(std::vector<std::vector<double>>& drawn, TRandomGenerator& random) const;
+  double Bandwidth() const { return h_; }
+  // The scores' sample covariance, row after row (T x T).
+  const std::vector<double>& Covariance() const { return covariance_; }
+
+ private:
+  std::vector<std::vector<double>> scores_;
+  size_t periods_ = 0;
+  double h_ = 0;
+  std::vector<double> covariance_;
+  // Lower Cholesky factor of the covariance (a small ridge added when it is singular).
+  std::vector<double> factor_;
+};

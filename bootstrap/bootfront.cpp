@@ -158,6 +158,17 @@ bool TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
   return true;
 }
 
+void TBootFront::ReplaceDraws(const std::vector<std::vector<double>>& draws,
+                              const std::vector<bool>& use, const std::string& label) {
+  for (int32_t k = 1; k <= fRandomMatrix.m() && k <= static_cast<int32_t>(draws.size()); ++k)
+    for (int32_t j = 1; j <= fRandomMatrix.n() && j <= static_cast<int32_t>(use.size()); ++j)
+      if (use[static_cast<size_t>(j) - 1])
+        fRandomMatrix.SetE(k, j, draws[static_cast<size_t>(k) - 1][static_cast<size_t>(j) - 1]);
+  if (Par.Homogenous && (Par.FullReport || Par.DrawFiles))
+    WriteDraws("RandomTheta" + (label.empty() ? std::string(".csv") : " " + label + ".csv"),
+               [](const std::string&, int64_t, int64_t) { return true; });
+}
+
 bool TBootFront::WriteDraws(const std::string& file_name, const TPrepareProgress& go_on) const {
   // The layout of the dataset writers (title, header, a line per iteration, an empty line and
   // the descriptive rows of each unit over the iterations), written line by line so that a long

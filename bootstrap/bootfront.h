@@ -66,6 +66,13 @@ class TBootFront {
   // (output orientation); the additive orientation changes nothing.
   TDataset RadialMappedSet() const;
 
+  // Replaces pseudo-efficiencies drawn in Prepare (smoothed procedure): draws[k - 1][j - 1] for
+  // iteration k and unit j of RadialSet, where `use` says so; for a consumer that draws some
+  // units jointly with other generators' units. With FullReport or DrawFiles "RandomTheta.csv"
+  // (with `label`) is written again.
+  void ReplaceDraws(const std::vector<std::vector<double>>& draws, const std::vector<bool>& use,
+                    const std::string& label = {});
+
   // The subsample size: round(n * share), ties to even.
   static int32_t SubSampleSize(int32_t n, double share);
   // The fewest units a subsample of data with n_var inputs and outputs may hold:
@@ -89,6 +96,8 @@ class TBootFront {
   int32_t SampleSize() const { return fSampleSize; }
   const TDataset& RadialSet() const { return fRadialSet; }
   const TDataset& Original_Ref_Data() const { return fOriginal; }
+  // The efficiency the generator smoothed for unit j of RadialSet (1-based).
+  double UnitEfficiency(int32_t j) const { return E.E1(j); }
   // All pseudo-efficiencies: row k = iteration k, one column per unit of RadialSet.
   const TDataset& RandomMatrix() const { return fRandomMatrix; }
   const TBooleanMatrix& Samples() const { return fSamples; }

@@ -110,4 +110,44 @@ TEST(ReflectedKernel, BootFrontUsesTheChosenSmoother) {
     }
 }
 
+// Joint draws keep the sign and rough size of the correlation of a unit's scores across periods
+// (drawn period by period they would be uncorrelated), stay in (0, 1], and take the T-variate
+// normal-reference bandwidth.
+TEST(JointReflectedKernel, DrawsKeepTheCorrelationAcrossPeriods) {
+  std::vector<std::vector<double>> scores;
+  TRandomGenerator random;
+  random.Seed(3);
+  for (int i = 0; i < 60; ++i) {
+    // Period 2 follows period 1 closely; period 3 moves against it.
+    const double e = 0.5 + 0.45 * random.Below(1000) / 1000.0;
+    const double wobble = 0.02 * (random.Below(1000) / 1000.0 - 0.5);
+    scores.push_back({e, std::min(1.0, e + wobble), std::min(1.0, 1.45 - e + wobble)});
+  }
+  const TJointReflectedKernel kernel(scores, 1.0, TBandwidthRule::Rule, 0);
+  EXPECT_NEAR(kernel.Bandwidth(), std::pow(4.0 / (5 * 60), 1.0 / 7), 1e-15);
+  std::vector<std::vector<double>> drawn;
+  double s1 = 0, s2 = 0, s3 = 0, s11 = 0, s22 = 0, s33 = 0, s12 = 0, s13 = 0;
+  const int iterations = 300;
+  for (int k = 0; k < iterations; ++k) {
+    kernel.DrawRandom(drawn, random);
+    ASSERT_EQ(drawn.size(), 60u);
+    for (const auto& v : drawn) {
+      for (double x : v) {
+        ASSERT_GT(x, 0);
+        ASSERT_LE(x, 1);
+      }
+      s1 += v[0], s2 += v[1], s3 += v[2];
+      s11 += v[0] * v[0], s22 += v[1] * v[1], s33 += v[2] * v[2];
+      s12 += v[0] * v[1], s13 += v[0] * v[2];
+    }
+  }
+  const double n = 60.0 * iterations;
+  auto corr = [n](double sa, double sb, double saa, double sbb, double sab) {
+    return (sab / n - sa / n * sb / n) /
+           std::sqrt((saa / n - sa * sa / n / n) * (sbb / n - sb * sb / n / n));
+  };
+  EXPECT_GT(corr(s1, s2, s11, s22, s12), 0.5);
+  EXPECT_LT(corr(s1, s3, s11, s33, s13), -0.3);
+}
+
 }  // namespace

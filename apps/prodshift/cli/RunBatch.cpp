@@ -106,7 +106,8 @@ Bootstrap of the indices, window Statistics / Bootstrap:
                        smoother ["Smoothing in %"; 100]
   --smoother NAME      table (a draw table of the kernel estimate over all scores) or
                        simar-wilson (the reflected kernel drawn from directly, with variance
-                       correction) ["Smoother"; table]
+                       correction; the units in every period drawn jointly over the periods,
+                       keeping the correlation of their efficiencies) ["Smoother"; table]
   --bandwidth H        simar-wilson's bandwidth: rule (robust normal reference), cv
                        (least-squares cross-validation), both over the inefficient units'
                        scores and their mirror images, or a number from 0.000001 to 10
