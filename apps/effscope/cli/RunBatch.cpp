@@ -346,6 +346,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
     }
   }
   if (command.data_file.empty()) throw TUsageError{args[0] + " needs a DATAFILE"};
+  CheckBootstrapOptions(command.boot);
   return command;
 }
 

@@ -323,6 +323,7 @@ TEST_F(BootstrapCli, OptionsOutOfRangeAreUsageErrors) {
       {{"--bandwidth", "0.1x"}, "--bandwidth takes rule, cv or a bandwidth"},
       {{"--bandwidth", "nan"}, "--bandwidth takes rule, cv or a bandwidth"},
       {{"--interval-scale", "log"}, "--interval-scale takes score or reciprocal, not 'log'"},
+      {{"--bandwidth", "cv"}, "--bandwidth chooses the bandwidth of --smoother simar-wilson"},
   };
   for (const auto& [options, message] : cases) {
     std::vector<std::string> args = {"run", "d.csv", "--bootstrap"};

@@ -316,6 +316,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
                       std::to_string(command.period_files.size()) + " period files"};
   for (const std::string& label : command.labels)
     if (label.empty()) throw TUsageError{"--labels: a label is empty"};
+  CheckBootstrapOptions(command.boot);
   return command;
 }
 

@@ -108,6 +108,13 @@ bool ParseBootstrapOption(const std::string& arg, const std::function<const std:
   return true;
 }
 
+void CheckBootstrapOptions(const TBootstrapSettings& boot) {
+  if (boot.Bandwidth != 0 && boot.Smoother != 1)
+    throw TUsageError{
+        "--bandwidth chooses the bandwidth of --smoother simar-wilson; the table "
+        "smoother takes its own (scale it with --smoothing)"};
+}
+
 TRankPort::TRankPort(std::ostream& err, const std::string& program, int32_t rank)
     : err_(err), name_(program + " (rank " + std::to_string(rank) + ")") {}
 

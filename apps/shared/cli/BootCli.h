@@ -30,6 +30,10 @@
 bool ParseBootstrapOption(const std::string& arg, const std::function<const std::string&()>& value,
                           TBootstrapSettings& boot);
 
+// A usage error for bootstrap options that have no effect together: --bandwidth belongs to the
+// Simar-Wilson smoother (the window disables it for the table smoother).
+void CheckBootstrapOptions(const TBootstrapSettings& boot);
+
 // The port of a rank other than 0 of a job: no status and no progress (rank 0 shows them); its
 // messages are kept, since rank 0 has the same ones, and said only when this rank alone has them.
 // Ctrl-C (or SIGUSR1) within a TInterruptScope cancels.
