@@ -1,6 +1,7 @@
 #include "bootstrap/BootForm.h"
 
 #include <algorithm>
+#include <cmath>
 
 TBootParameters BootParams;
 
@@ -19,4 +20,14 @@ void BootParamInit(const TBootstrapSettings& settings) {
   BootParams.Iterations = std::clamp(settings.Iterations, kMinIterations, kMaxIterations);
   BootParams.FullReport = settings.FullIterationResults;
   BootParams.DrawFiles = settings.DrawFiles;
+  BootParams.Smoother = settings.Smoother == 1 ? TSmoother::SimarWilson : TSmoother::Table;
+  BootParams.Bandwidth = settings.Bandwidth == 1   ? TBandwidthRule::CrossValidation
+                         : settings.Bandwidth == 2 ? TBandwidthRule::Given
+                                                   : TBandwidthRule::Rule;
+  BootParams.GivenBandwidth =
+      std::isfinite(settings.GivenBandwidth)
+          ? std::clamp(settings.GivenBandwidth, kMinBandwidth, kMaxBandwidth)
+          : kMinBandwidth;
+  BootParams.IntervalScale =
+      settings.IntervalScale == 1 ? TIntervalScale::Reciprocal : TIntervalScale::Score;
 }

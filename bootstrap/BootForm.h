@@ -21,6 +21,30 @@ enum KernelCoreType : uint8_t {
 // settings only carry a field of this type, so the opaque declaration is enough here.
 enum TStype : uint8_t;
 
+// How the smoothed bootstrap draws its pseudo-efficiencies: from the inverse-distribution table
+// of the kernel estimate (Table), or from the reflected kernel estimate itself, a resampled score
+// or its mirror image plus bandwidth times a normal deviate, shrunk to the scores' variance and
+// folded at 1 (SimarWilson).
+enum class TSmoother : uint8_t { Table, SimarWilson };
+// The bandwidth of the SimarWilson smoother: the robust normal-reference rule or least-squares
+// cross-validation over the inefficient units' scores and their mirror images (both rescaled to
+// the whole sample), or a bandwidth the user gives.
+enum class TBandwidthRule : uint8_t { Rule, CrossValidation, Given };
+// The scale on which bias, corrected estimate and interval of a radial efficiency are taken: the
+// scores as written (E <= 1) or their reciprocals (1/E >= 1), turned back to scores.
+enum class TIntervalScale : uint8_t { Score, Reciprocal };
+
+// The command-line words of the choices above, in enumeration order.
+inline constexpr std::array<const char*, 2> kSmootherWords = {"table", "simar-wilson"};
+inline constexpr std::array<const char*, 2> kIntervalScaleWords = {"score", "reciprocal"};
+// The window's captions of the same choices.
+inline constexpr std::array<const char*, 2> kSmootherNames = {"Table", "Simar-Wilson"};
+inline constexpr std::array<const char*, 3> kBandwidthNames = {"Rule", "Cross-validation", "Given"};
+inline constexpr std::array<const char*, 2> kIntervalScaleNames = {"Score", "Reciprocal"};
+// The range of a bandwidth the user gives.
+inline constexpr double kMinBandwidth = 1e-6;
+inline constexpr double kMaxBandwidth = 10.0;
+
 // The size of the kernel smoother's random-draw table.
 inline constexpr int32_t kKernelArraySize = 10000;
 
@@ -50,6 +74,13 @@ struct TBootParameters {
   // Write the projected reference set ("RadialSet.csv") and every pseudo-efficiency drawn
   // ("RandomTheta.csv") of the smoothed bootstrap; FullReport writes them too.
   bool DrawFiles = false;
+  // The smoothed bootstrap's smoother and, for SimarWilson, its bandwidth (GivenBandwidth with
+  // TBandwidthRule::Given); Smoothing scales the bandwidth of either.
+  TSmoother Smoother = TSmoother::Table;
+  TBandwidthRule Bandwidth = TBandwidthRule::Rule;
+  double GivenBandwidth = 0.1;
+  // The scale of the radial efficiencies' bias, corrected estimates and intervals.
+  TIntervalScale IntervalScale = TIntervalScale::Score;
 
   bool operator==(const TBootParameters&) const = default;
 };
@@ -90,6 +121,13 @@ struct TBootstrapSettings {
   bool FullIterationResults = false;
   // "Draw Files".
   bool DrawFiles = false;
+  // "Smoother": an index into kSmootherNames.
+  int32_t Smoother = 0;
+  // "Bandwidth": an index into kBandwidthNames, and the bandwidth given with "Given".
+  int32_t Bandwidth = 0;
+  double GivenBandwidth = 0.1;
+  // "Interval scale": an index into kIntervalScaleNames.
+  int32_t IntervalScale = 0;
   // "Seed": 0 = from the clock. It goes to the run's record (TRunContext::Seed), not to
   // BootParams: the seed belongs to a run.
   uint32_t Seed = 0;
@@ -98,7 +136,10 @@ struct TBootstrapSettings {
 // Copies the window's settings into BootParams: SubSample = (Procedure = 0), Homogenous =
 // (Procedure = 1), Heterogenous = false, KernelCore = the chosen index, KernelArraySize = 10000,
 // Smoothing and SampleShare = their percentages / 100, Iterations, FullReport and DrawFiles as
-// chosen. The declared-only fields are left as they are. Values outside the spin fields' ranges
+// chosen, and the smoother, bandwidth and interval scale. The declared-only fields are left as
+// they are. Values outside the spin fields' ranges
 // are brought to the nearest bound, as the spin fields themselves do; a kernel index outside the
-// list selects Gaussian, the kernel the smoother always uses.
+// list selects Gaussian, the kernel the smoother always uses; a smoother, bandwidth or scale index
+// outside its list selects the first choice, and a given bandwidth is brought into
+// [kMinBandwidth, kMaxBandwidth].
 void BootParamInit(const TBootstrapSettings& settings);

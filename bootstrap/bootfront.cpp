@@ -113,14 +113,20 @@ bool TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
   const int32_t n = fOriginal.m();
 
   if (Par.Homogenous) {
-    fKDE.emplace(Eff, Par.Smoothing, true, Par.KernelCore, Par.KernelArraySize);
+    if (Par.Smoother == TSmoother::SimarWilson)
+      fKernel.emplace(Eff, Par.Smoothing, Par.Bandwidth, Par.GivenBandwidth);
+    else
+      fKDE.emplace(Eff, Par.Smoothing, true, Par.KernelCore, Par.KernelArraySize);
     fRadialSet = RadialMappedSet();
     fRandomMatrix = TDataset(iterations, n);
     fRandomMatrix.Name = Original.Name + " RandomTheta draws units in columns iterations in rows.";
     fRandomMatrix.VarNames = fOriginal.CaseNames;
     TDoubleVector theta(n);
     for (int32_t k = 1; k <= iterations; ++k) {
-      fKDE->DrawRandom(theta, random);
+      if (fKernel)
+        fKernel->DrawRandom(theta, random);
+      else
+        fKDE->DrawRandom(theta, random);
       fRandomMatrix.CaseNames.Add("It" + std::to_string(k));
       for (int32_t j = 1; j <= n; ++j) fRandomMatrix.SetE(k, j, theta.E1(j));
       if (!go_on("Drawing pseudo-efficiencies", k, iterations)) return false;
@@ -150,6 +156,17 @@ bool TBootFront::Prepare(const TDoubleVector& Eff, const TDataset& Original, int
     }
   }
   return true;
+}
+
+void TBootFront::ReplaceDraws(const std::vector<std::vector<double>>& draws,
+                              const std::vector<bool>& use, const std::string& label) {
+  for (int32_t k = 1; k <= fRandomMatrix.m() && k <= static_cast<int32_t>(draws.size()); ++k)
+    for (int32_t j = 1; j <= fRandomMatrix.n() && j <= static_cast<int32_t>(use.size()); ++j)
+      if (use[static_cast<size_t>(j) - 1])
+        fRandomMatrix.SetE(k, j, draws[static_cast<size_t>(k) - 1][static_cast<size_t>(j) - 1]);
+  if (Par.Homogenous && (Par.FullReport || Par.DrawFiles))
+    WriteDraws("RandomTheta" + (label.empty() ? std::string(".csv") : " " + label + ".csv"),
+               [](const std::string&, int64_t, int64_t) { return true; });
 }
 
 bool TBootFront::WriteDraws(const std::string& file_name, const TPrepareProgress& go_on) const {

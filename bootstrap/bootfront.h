@@ -20,6 +20,7 @@
 
 #include "bootstrap/BootForm.h"
 #include "bootstrap/Random.h"
+#include "bootstrap/ReflectedKernel.h"
 #include "bootstrap/kde.h"
 #include "dmatrix/Dmatrix.h"
 #include "models/DeaLP.h"
@@ -65,6 +66,13 @@ class TBootFront {
   // (output orientation); the additive orientation changes nothing.
   TDataset RadialMappedSet() const;
 
+  // Replaces pseudo-efficiencies drawn in Prepare (smoothed procedure): draws[k - 1][j - 1] for
+  // iteration k and unit j of RadialSet, where `use` says so; for a consumer that draws some
+  // units jointly with other generators' units. With FullReport or DrawFiles "RandomTheta.csv"
+  // (with `label`) is written again.
+  void ReplaceDraws(const std::vector<std::vector<double>>& draws, const std::vector<bool>& use,
+                    const std::string& label = {});
+
   // The subsample size: round(n * share), ties to even.
   static int32_t SubSampleSize(int32_t n, double share);
   // The fewest units a subsample of data with n_var inputs and outputs may hold:
@@ -88,10 +96,19 @@ class TBootFront {
   int32_t SampleSize() const { return fSampleSize; }
   const TDataset& RadialSet() const { return fRadialSet; }
   const TDataset& Original_Ref_Data() const { return fOriginal; }
+  // The efficiency the generator smoothed for unit j of RadialSet (1-based).
+  double UnitEfficiency(int32_t j) const { return E.E1(j); }
   // All pseudo-efficiencies: row k = iteration k, one column per unit of RadialSet.
   const TDataset& RandomMatrix() const { return fRandomMatrix; }
   const TBooleanMatrix& Samples() const { return fSamples; }
+  // The smoother of the homogeneous procedure: the table smoother, or with
+  // TSmoother::SimarWilson the reflected kernel drawn from directly.
   const std::optional<TKDE>& KDE() const { return fKDE; }
+  const std::optional<TReflectedKernel>& Kernel() const { return fKernel; }
+  // The bandwidth the smoother used (0 before Prepare or without smoothing).
+  double SmootherBandwidth() const {
+    return fKernel ? fKernel->Bandwidth() : fKDE ? fKDE->Bandwidth() : 0.0;
+  }
 
   const TBootParameters Par;
 
@@ -108,6 +125,7 @@ class TBootFront {
   TDoubleVector E;
   bool fPrepared = false;
   std::optional<TKDE> fKDE;
+  std::optional<TReflectedKernel> fKernel;
   TDataset fOriginal;
   TDataset fRadialSet;
   TDataset fRandomMatrix;

@@ -180,12 +180,41 @@ void TBootReport::CalcRowColumns(int32_t i) {
     for (int32_t column = 2; column < kCountColumn; ++column) SetE(i, column, kMissing);
     return;
   }
-  const long double mean = series.Mean();
-  const long double variance = series.Variance();
-  const long double bias = Adjust ? mean - estimate : estimate - mean;
   auto put = [&](int32_t column, long double value) {
     SetE(i, column, static_cast<double>(value));
   };
+  const long double variance = series.Variance();
+  // The rows of "Count" and "SD" are not scores: they stay on their own scale.
+  const int32_t b = m() - kSummaryRows - Groups.Count();
+  if (Reciprocal && Adjust && i != b + 1 && i != b + 2) {
+    put(1, estimate);
+    put(4, series.SD());
+    for (int32_t column = 2; column < kCountColumn; ++column)
+      if (column != 4) put(column, kMissing);
+    // Scores at or below 0 have no reciprocal on the distance scale: the row keeps its
+    // estimate, standard error and N only.
+    if (!(estimate > 0) || !(series.MinE() > 0)) return;
+    TDoubleVector distance(values);
+    for (int32_t k = 1; k <= values; ++k) distance.SetE1(k, 1 / series.E1(k));
+    const long double d_estimate = 1 / estimate;
+    const long double d_corrected = 2 * d_estimate - distance.Mean();
+    // A bound or estimate at or below 0 on the distance scale turns back into no score.
+    auto back = [](long double d) { return d > 0 ? 1 / d : kMissing; };
+    const long double corrected = back(d_corrected);
+    const long double bias = estimate - corrected;
+    put(2, corrected);
+    put(3, bias);
+    // The score's lower bound at level a is the turned-back upper bound of the distance at a.
+    const int32_t levels = static_cast<int32_t>(kLevels.size());
+    for (int32_t c = 0; c < levels; ++c)
+      put(kFirstIntervalColumn + c, back(2 * d_estimate - distance.Percentile(kLevels[c])));
+    put(kMseCorrEstColumn, 4 * variance);
+    put(kMseEstColumn, variance + bias * bias);
+    put(kDifColumn, 3 * variance - bias * bias);
+    return;
+  }
+  const long double mean = series.Mean();
+  const long double bias = Adjust ? mean - estimate : estimate - mean;
   put(1, estimate);
   put(2, estimate - bias);
   put(3, bias);

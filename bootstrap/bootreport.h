@@ -113,6 +113,15 @@ class TBootReport : public TDataset {
   bool FullBootReport = false;
   // Bias-correct (true after InitSize) or report the plain bootstrap distribution.
   bool Adjust = true;
+  // With Adjust, take bias, corrected estimate and interval of the score rows (units, average
+  // units, the location summaries and group means; not "Count" and "SD") on the distance scale
+  // D = 1/E, then turn them back: with D's bootstrap values D* and D = 1/E,
+  //   CorrEst = 1 / (2D - mean(D*)), Bias = E - CorrEst,
+  //   Lo<a> = 1 / (2D - P_D*(a)), Median = 1 / (2D - P_D*(0.5)), Up<a> = 1 / (2D - P_D*(1 - a)),
+  // and StErrCorrEst, MSE_CorrEst, MSE_Est and Dif from the scores' variance and this Bias. A
+  // value whose distance is at or below 0 is missing; so are the statistics of a row with a
+  // score at or below 0.
+  bool Reciprocal = false;
   // Threads CalcBootDescriptives may use (0 = one per core).
   int32_t Threads = 1;
 

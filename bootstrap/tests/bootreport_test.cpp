@@ -615,3 +615,36 @@ TEST_F(BootReportFiles, WideFullIterationFileIsSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the distance scale a row's statistics come from D = 1/E and D* = 1/E*, turned back: unit
+// u1 has E = 0.8 and E* = 0.75, 0.875, 1, 0.75. A bound taken on the scores, or not turned back,
+// or the two tails not swapped, differs here by 0.01 or more. The "Count" and "SD" rows, which
+// are not scores, keep their statistics.
+TEST_F(SmallReport, ReciprocalScaleTurnsDistanceStatisticsBack) {
+  TBootReport scores = report_;
+  scores.CalcBootDescriptives();
+  report_.Reciprocal = true;
+  report_.CalcBootDescriptives();
+
+  const double d = 1 / 0.8;
+  TDoubleVector boot(4);
+  const double values[4] = {1 / 0.75, 1 / 0.875, 1.0, 1 / 0.75};
+  for (int32_t k = 1; k <= 4; ++k) boot.SetE1(k, values[k - 1]);
+  const double corrected = 1 / (2 * d - static_cast<double>(boot.Mean()));
+  EXPECT_NEAR(report_.E(1, 1), 0.8, 1e-15);
+  EXPECT_NEAR(report_.E(1, 2), corrected, 1e-12);
+  EXPECT_NEAR(report_.E(1, 3), 0.8 - corrected, 1e-12);
+  EXPECT_NEAR(report_.E(1, 4), scores.E(1, 4), 1e-15) << "standard error on the score scale";
+  // Lo0.025 (column 7) and Up0.025 (column 15).
+  EXPECT_NEAR(report_.E(1, 7), 1 / (2 * d - static_cast<double>(boot.Percentile(0.025L))), 1e-12);
+  EXPECT_NEAR(report_.E(1, 15), 1 / (2 * d - static_cast<double>(boot.Percentile(0.975L))), 1e-12);
+  EXPECT_LT(report_.E(1, 7), report_.E(1, 15));
+  EXPECT_GT(std::fabs(report_.E(1, 2) - scores.E(1, 2)), 0.005);
+  for (int32_t row : {kCountRow, kCountRow + 1})
+    for (int32_t column = 1; column <= 21; ++column)
+      EXPECT_EQ(report_.E(row, column), scores.E(row, column)) << row << " " << column;
+}
+
+}  // namespace

@@ -135,7 +135,18 @@ const char* const kBootOptions =
   --sample-share PCT   subsample size in % of the reference units, 1 to 1000; the subsample
                        must hold at least max(10, inputs + outputs + 1) units and leave out at
                        least one ["Sample share in %"; 90]
-  --smoothing PCT      smoothing factor in %, 1 to 1000 ["Smoothing in %"; 100]
+  --smoothing PCT      smoothing factor in %, 1 to 1000, scales the bandwidth of either
+                       smoother ["Smoothing in %"; 100]
+  --smoother NAME      table (a draw table of the kernel estimate over all scores) or
+                       simar-wilson (the reflected kernel drawn from directly, with variance
+                       correction) ["Smoother"; table]
+  --bandwidth H        simar-wilson's bandwidth: rule (robust normal reference), cv
+                       (least-squares cross-validation), both over the inefficient units'
+                       scores and their mirror images, or a number from 0.000001 to 10
+                       ["Bandwidth"; rule]
+  --interval-scale S   score or reciprocal: the scale on which the bias, corrected estimate
+                       and interval of each radial efficiency (E1, E2, E3 and the model test's
+                       efficiencies) are taken ["Interval scale"; score]
   --full-report        also write each measure's per-iteration file, and the draw files
                        below ["Full Iteration Results"; off]
   --draw-files         write the smoothed bootstrap's "RadialSet.csv" (the reference units
@@ -378,6 +389,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
         throw TUsageError{"--bootstrap does not take " + MeasureOptionName(MT) +
                           ": only the radial-type measures can be bootstrapped"};
   }
+  CheckBootstrapOptions(command.boot);
   return command;
 }
 

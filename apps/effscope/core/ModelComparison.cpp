@@ -278,6 +278,9 @@ TRunOutcome TDeaProgram::TestBtnClick() {
                                       Groups, GroupOf, frame.ModelName + kind, short_name);
     report->Descriptives = false;
     report->Adjust = adjust;
+    // The two models' radial efficiencies may take their intervals on the distance scale; the
+    // S2 ratio is reported as its plain bootstrap distribution.
+    report->Reciprocal = adjust && BootParams.IntervalScale == TIntervalScale::Reciprocal;
     return report;
   };
   test_reports_[0] = make_report(MainModel, " Main Bootstrapped", "Main Boot", true);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "bootstrap/BootRecord.h"
 #include "effsolve.h"
 
 namespace {
@@ -252,6 +253,10 @@ TMeasure::TMeasure(MeasureType MT, const TDeaProgram& program, bool bootstrapped
   Descriptives = false;
   Adjust = !(MT == MeasureType::E4 || MT == MeasureType::E5 || MT == MeasureType::EA ||
              MT == MeasureType::Slack || MT == MeasureType::D || MT == MeasureType::ERA);
+  // The radial efficiencies may take their intervals on the distance scale 1/E.
+  Reciprocal = params.IntervalScale == TIntervalScale::Reciprocal &&
+               (MT == MeasureType::E1 || MT == MeasureType::E2 || MT == MeasureType::E3 ||
+                MT == MeasureType::G);
 }
 
 TMeasures::TMeasures(const TMeasureSet& Include, TDGP dgp) : dgp_(dgp) {
@@ -1057,6 +1062,10 @@ TRunOutcome TDeaProgram::RunButtonClick() {
     if (Settings.Bootstrap && BootCompleted > 0) {
       for (const auto& [label, table] : Measures->BootTables(*this))
         tidy_.Add("Bootstrap", label, table);
+      std::vector<std::pair<std::string, double>> bandwidths;
+      if (BootFront && BootParams.Homogenous)
+        bandwidths.emplace_back("", BootFront->SmootherBandwidth());
+      AddBootstrapSettings(tidy_, BootParams, bandwidths);
     }
     if (!Settings.TidyFile.empty()) files_written_.push_back(tidy_.Write(Settings.TidyFile));
   }

@@ -318,6 +318,12 @@ TEST_F(BootstrapCli, OptionsOutOfRangeAreUsageErrors) {
       {{"--seed", "-1"}, "--seed takes a whole number from 0 to 4294967295"},
       {{"--seed", "4294967296"}, "--seed takes a whole number from 0 to 4294967295"},
       {{"--procedure", "jackknife"}, "--procedure takes smoothed or subsample"},
+      {{"--smoother", "silverman"}, "--smoother takes table or simar-wilson, not 'silverman'"},
+      {{"--bandwidth", "0"}, "--bandwidth takes rule, cv or a bandwidth from 0.000001 to 10"},
+      {{"--bandwidth", "0.1x"}, "--bandwidth takes rule, cv or a bandwidth"},
+      {{"--bandwidth", "nan"}, "--bandwidth takes rule, cv or a bandwidth"},
+      {{"--interval-scale", "log"}, "--interval-scale takes score or reciprocal, not 'log'"},
+      {{"--bandwidth", "cv"}, "--bandwidth chooses the bandwidth of --smoother simar-wilson"},
   };
   for (const auto& [options, message] : cases) {
     std::vector<std::string> args = {"run", "d.csv", "--bootstrap"};
@@ -327,8 +333,9 @@ TEST_F(BootstrapCli, OptionsOutOfRangeAreUsageErrors) {
   }
   EXPECT_FALSE(FileExists("d Summary vrs inputsaving results.csv"));
   EXPECT_EQ(Run({"--help"}), kExitFinished);
-  for (const char* option : {"--bootstrap", "--procedure", "--iterations", "--sample-share",
-                             "--smoothing", "--full-report", "--draw-files", "--seed"})
+  for (const char* option :
+       {"--bootstrap", "--procedure", "--iterations", "--sample-share", "--smoothing", "--smoother",
+        "--bandwidth", "--interval-scale", "--full-report", "--draw-files", "--seed"})
     EXPECT_THAT(out_.str(), HasSubstr(option));
   // A usable option with an unusable share for these data is a check failure.
   EXPECT_EQ(
@@ -369,6 +376,55 @@ TEST_F(BootstrapCli, RunRecordRepeatsTheRun) {
   args.erase(args.begin());
   ASSERT_EQ(Run(args), kExitFinished) << err_.str();
   EXPECT_EQ(ReadFile("d Summary vrs inputsaving results.csv"), first);
+}
+
+// The statistics choices reach the record, its command line and the tidy file, and the command
+// line repeats the run; they change the results (a default run would pass the last check).
+TEST_F(BootstrapCli, StatisticsChoicesAreRecordedAndRepeat) {
+  WriteFile("d.csv",
+            "t\n,x1,x2,y\nu1,1,4,1\nu2,2,2,3\nu3,4,1,4\nu4,4,3.5,3\nu5,3,3,2\nu6,2,5,2\n"
+            "u7,5,4,3\nu8,3,2,2.5\n");
+  auto record_of = [this] {
+    std::map<std::string, std::string> record;
+    for (const std::string& line : SplitLines(ReadFile("d Run record.csv"))) {
+      const std::vector<std::string> items = SplitCsvItems(line);
+      if (items.size() == 2) record[items[0]] = items[1];
+    }
+    return record;
+  };
+  const std::vector<std::string> base = {"run",         "d.csv",        "--measures", "E1,E2",
+                                         "--bootstrap", "--iterations", "40",         "--seed",
+                                         "11",          "--tidy",       "t.csv"};
+  ASSERT_EQ(Run(base), kExitFinished) << err_.str();
+  const std::string table = ReadFile("d Summary vrs inputsaving results.csv");
+  std::map<std::string, std::string> record = record_of();
+  EXPECT_EQ(record["Smoother"], "Table");
+  EXPECT_EQ(record["Interval scale"], "Score");
+  EXPECT_THAT(record["command line"], Not(HasSubstr("--smoother")));
+  EXPECT_THAT(ReadFile("t.csv"), HasSubstr(",,\"Bootstrap settings\",smoother,table,\r\n"));
+
+  std::vector<std::string> args = base;
+  for (const char* word :
+       {"--smoother", "simar-wilson", "--bandwidth", "cv", "--interval-scale", "reciprocal"})
+    args.push_back(word);
+  ASSERT_EQ(Run(args), kExitFinished) << err_.str();
+  const std::string chosen = ReadFile("d Summary vrs inputsaving results.csv");
+  EXPECT_NE(chosen, table);
+  record = record_of();
+  EXPECT_EQ(record["Smoother"], "Simar-Wilson");
+  EXPECT_EQ(record["Bandwidth"], "cross-validation");
+  EXPECT_EQ(record["Interval scale"], "Reciprocal");
+  const std::string tidy = ReadFile("t.csv");
+  EXPECT_THAT(tidy, HasSubstr(",,\"Bootstrap settings\",smoother,simar-wilson,\r\n"));
+  EXPECT_THAT(tidy, HasSubstr(",,\"Bootstrap settings\",bandwidth,cross-validation,0."));
+  EXPECT_THAT(tidy, HasSubstr(",,\"Bootstrap settings\",\"interval scale\",reciprocal,\r\n"));
+  std::vector<std::string> again;
+  std::istringstream words(record["command line"]);
+  for (std::string word; words >> word;) again.push_back(word);
+  ASSERT_GE(again.size(), 2u);
+  again.erase(again.begin());
+  ASSERT_EQ(Run(again), kExitFinished) << err_.str();
+  EXPECT_EQ(ReadFile("d Summary vrs inputsaving results.csv"), chosen);
 }
 
 }  // namespace

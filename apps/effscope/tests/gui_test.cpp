@@ -438,6 +438,15 @@ void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
     form->FullIterationResultsBox()->setChecked(true);
     form->DrawFilesBox()->setChecked(true);
     form->SeedField()->setValue(4000000000.0);
+    // The bandwidth choice follows the smoother, the number follows "Given".
+    QVERIFY(!form->BandwidthField()->isEnabled());
+    form->SmootherField()->setCurrentIndex(1);
+    QVERIFY(form->BandwidthField()->isEnabled());
+    QVERIFY(!form->GivenBandwidthField()->isEnabled());
+    form->BandwidthField()->setCurrentIndex(2);
+    QVERIFY(form->GivenBandwidthField()->isEnabled());
+    form->GivenBandwidthField()->setValue(0.035);
+    form->IntervalScaleField()->setCurrentIndex(1);
   };
   edit();
   QTest::keyClick(form, Qt::Key_Escape);
@@ -463,6 +472,10 @@ void MainWindowTest::bootstrapWindowCloseVersusDismiss() {
   QVERIFY(BootParams.DrawFiles);
   QCOMPARE(window_->BootSettings().Seed, 4000000000u);
   QCOMPARE(BootParams.KernelCore, Gaussian);
+  QVERIFY(BootParams.Smoother == TSmoother::SimarWilson);
+  QVERIFY(BootParams.Bandwidth == TBandwidthRule::Given);
+  QCOMPARE(BootParams.GivenBandwidth, 0.035);
+  QVERIFY(BootParams.IntervalScale == TIntervalScale::Reciprocal);
 
   window_->BootstrapAction()->trigger();
   QVERIFY(QTest::qWaitForWindowExposed(form));

@@ -105,7 +105,19 @@ Bootstrap of the indices, window Statistics / Bootstrap:
   --sample-share PCT   subsample size in % of each period's units, 1 to 1000; the subsample
                        must hold at least max(10, inputs + outputs + 1) units and leave out at
                        least one ["Sample share in %"; 90]
-  --smoothing PCT      smoothing factor in %, 1 to 1000 ["Smoothing in %"; 100]
+  --smoothing PCT      smoothing factor in %, 1 to 1000, scales the bandwidth of either
+                       smoother ["Smoothing in %"; 100]
+  --smoother NAME      table (a draw table of the kernel estimate over all scores) or
+                       simar-wilson (the reflected kernel drawn from directly, with variance
+                       correction; the units in every period drawn jointly over the periods,
+                       keeping the correlation of their efficiencies) ["Smoother"; table]
+  --bandwidth H        simar-wilson's bandwidth: rule (robust normal reference), cv
+                       (least-squares cross-validation), both over the inefficient units'
+                       scores and their mirror images, or a number from 0.000001 to 10
+                       ["Bandwidth"; rule]
+  --interval-scale S   score or reciprocal: the scale on which the bias, corrected estimate
+                       and interval of each cross-period efficiency (E3
+                       and E1or2 reports) are taken ["Interval scale"; score]
   --full-report        also write each report's per-iteration file, and the draw files
                        below ["Full Iteration Results"; off]
   --draw-files         write the smoothed bootstrap's "RadialSet <label>.csv" (a period's units
@@ -307,6 +319,7 @@ TCommand ParseRun(const std::vector<std::string>& args) {
                       std::to_string(command.period_files.size()) + " period files"};
   for (const std::string& label : command.labels)
     if (label.empty()) throw TUsageError{"--labels: a label is empty"};
+  CheckBootstrapOptions(command.boot);
   return command;
 }
 

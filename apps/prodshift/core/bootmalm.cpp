@@ -17,6 +17,7 @@
 
 #include "bootstrap/BootCluster.h"
 #include "bootstrap/BootProgress.h"
+#include "bootstrap/BootRecord.h"
 #include "bootstrap/Random.h"
 #include "prodshift/core/IndexFamilies.h"
 #include "prodshift/core/mainmalm.h"
@@ -107,6 +108,10 @@ std::vector<TBootFamilyReports> TMalmquistProgram::MakeBootReports(int32_t itera
           // The group frontier comparison is a plain ratio of efficiencies: reported without
           // bias correction.
           report->Adjust = code != "S1or2";
+          // The cross-period radial efficiencies may take their intervals on the distance
+          // scale 1/E; the indices and ratios keep the scale they are written on.
+          report->Reciprocal = params.IntervalScale == TIntervalScale::Reciprocal &&
+                               (code == "E3" || code == "E1or2");
           block.reports.push_back(std::move(report));
         }
       }
@@ -276,6 +281,9 @@ void TMalmquistProgram::AddTidyBootstrap(TStype i, TSorient j) {
       tidy_.Add(model, report->FileName.substr(2), table);
     }
   }
+  std::vector<std::pair<std::string, double>> bandwidths = BootBandwidths;
+  if (!std::isnan(JointBandwidth)) bandwidths.emplace_back("joint", JointBandwidth);
+  AddBootstrapSettings(tidy_, BootParams, bandwidths, "Bootstrap settings " + assumptions);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -623,6 +631,64 @@ void TMalmquistProgram::ShareBootFronts(const TBootParameters& params, bool comp
   }
 }
 
+void TMalmquistProgram::DrawJointly(const TBootParameters& params, TRandomGenerator& random) {
+  // The periods' own generators; the common profile has one generator only.
+  std::vector<int32_t> sets;
+  for (int32_t s : BootGeneratorSets())
+    if (!Set(s).IsPooled()) sets.push_back(s);
+  if (sets.size() < 2) return;
+  // The units every period's generator smooths (those with an efficiency in every period), by
+  // name, with their column in each generator's draws.
+  std::vector<std::string> names;
+  std::vector<std::vector<int32_t>> columns;
+  const TBootFront& first = *BootFronts[static_cast<size_t>(sets[0]) - 1];
+  for (int32_t j = 1; j <= first.RadialSet().m(); ++j) {
+    const std::string& name = first.RadialSet().CaseNames[static_cast<size_t>(j) - 1];
+    std::vector<int32_t> at = {j};
+    for (size_t p = 1; p < sets.size(); ++p) {
+      const TNameList& others = BootFronts[static_cast<size_t>(sets[p]) - 1]->RadialSet().CaseNames;
+      const auto found = std::find(others.begin(), others.end(), name);
+      if (found == others.end()) break;
+      at.push_back(static_cast<int32_t>(found - others.begin()) + 1);
+    }
+    if (at.size() == sets.size()) {
+      names.push_back(name);
+      columns.push_back(at);
+    }
+  }
+  if (names.size() < 2) return;
+  // Each unit's efficiencies in the periods, as the generators smoothed them.
+  std::vector<std::vector<double>> scores(names.size(), std::vector<double>(sets.size()));
+  for (size_t u = 0; u < names.size(); ++u)
+    for (size_t p = 0; p < sets.size(); ++p) {
+      const TBootFront& front = *BootFronts[static_cast<size_t>(sets[p]) - 1];
+      scores[u][p] = front.Original_Ref_Data().n() > 0 ? front.UnitEfficiency(columns[u][p])
+                                                       : std::numeric_limits<double>::quiet_NaN();
+    }
+  const TJointReflectedKernel kernel(scores, params.Smoothing, params.Bandwidth,
+                                     params.GivenBandwidth);
+  JointBandwidth = kernel.Bandwidth();
+  const size_t iterations = static_cast<size_t>(std::max(params.Iterations, 0));
+  std::vector<std::vector<std::vector<double>>> draws(sets.size());
+  std::vector<std::vector<bool>> use(sets.size());
+  for (size_t p = 0; p < sets.size(); ++p) {
+    const size_t units =
+        static_cast<size_t>(BootFronts[static_cast<size_t>(sets[p]) - 1]->RadialSet().m());
+    draws[p].assign(iterations, std::vector<double>(units, 0.0));
+    use[p].assign(units, false);
+    for (size_t u = 0; u < names.size(); ++u) use[p][static_cast<size_t>(columns[u][p]) - 1] = true;
+  }
+  std::vector<std::vector<double>> drawn;
+  for (size_t k = 0; k < iterations; ++k) {
+    kernel.DrawRandom(drawn, random);
+    for (size_t u = 0; u < names.size(); ++u)
+      for (size_t p = 0; p < sets.size(); ++p)
+        draws[p][k][static_cast<size_t>(columns[u][p]) - 1] = drawn[u][p];
+  }
+  for (size_t p = 0; p < sets.size(); ++p)
+    BootFronts[static_cast<size_t>(sets[p]) - 1]->ReplaceDraws(draws[p], use[p], Set(sets[p]).Name);
+}
+
 void TMalmquistProgram::RunBootMalm(TStype i) {
   const TSorient j = Settings.ModelOrient;
   Status("Bootstrapping");
@@ -640,6 +706,8 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
     random.Seed(BootSeed);
     BootFronts.clear();
     BootFronts.resize(static_cast<size_t>(NumberOfSets));
+    BootBandwidths.clear();
+    JointBandwidth = std::nan("");
     TBootParameters params = BootParams;
     params.Iterations = BootIterations;
     const TStype own = OwnTechnology() ? i : crs;
@@ -661,9 +729,13 @@ void TMalmquistProgram::RunBootMalm(TStype i) {
       complete = front->Prepare(eff, *S.Obs, NumberOfInputs, FixedColumns, own, j, random, S.Name,
                                 PreparationProgress(BootStatus(), "Period " + S.Name + ": "));
       for (const std::string& file : front->FilesWritten()) files_written_.push_back(file);
+      if (params.Homogenous) BootBandwidths.emplace_back(S.Name, front->SmootherBandwidth());
       BootFronts[static_cast<size_t>(s) - 1] = std::move(front);
     }
 
+    if (complete && Cluster->Root() && params.Homogenous &&
+        params.Smoother == TSmoother::SimarWilson)
+      DrawJointly(params, random);
     ShareBootFronts(params, complete);
 
     PrepareBootReports();

@@ -6,6 +6,7 @@
 // window is gui/MainForm.h.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -183,6 +184,10 @@ class TMalmquistProgram {
   // whose data are resampled, the reports, the iterations on the bootstrap data (the actual data
   // stay as they are) and the reports written.
   void RunBootMalm(TStype i);
+  // With the Simar-Wilson smoother: the pseudo-efficiencies of the units that every period's
+  // generator smooths are drawn again, jointly over the periods (TJointReflectedKernel), so that
+  // each unit keeps the correlation of its efficiencies across the periods.
+  void DrawJointly(const TBootParameters& params, TRandomGenerator& random);
   // Creates the report arrays for the current choices (only the reports that are written).
   void PrepareBootReports();
   // The reports of the current choices with `iterations` iterations (only the reports that are
@@ -302,6 +307,10 @@ class TMalmquistProgram {
   // whether it was cancelled.
   std::vector<TBootFamilyReports> BootReports;
   std::vector<std::unique_ptr<TBootFront>> BootFronts;
+  // The bandwidth each generator's smoother used, by the label of the set it smoothed.
+  std::vector<std::pair<std::string, double>> BootBandwidths;
+  // The bandwidth of the joint smoothing over the periods (not a number when there was none).
+  double JointBandwidth = std::nan("");
   // The efficiency cells the reports read: E3(r, o) at (r - 1) * NumberOfFiles + o - 1, then
   // the E1 cells.
   std::vector<bool> BootCells;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -25,6 +26,21 @@ int64_t RangedNumber(const std::string& option, const std::string& text, int64_t
     throw TUsageError{option + " takes a whole number from " + std::to_string(low) + " to " +
                       std::to_string(high) + ", not '" + text + "'"};
   return number;
+}
+
+// A decimal number written in full (a point as decimal mark); not a number when `text` is
+// anything else.
+double DecimalNumber(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+    return std::nan("");
+  size_t used = 0;
+  double number = std::nan("");
+  try {
+    number = std::stod(text, &used);
+  } catch (const std::exception&) {
+    return std::nan("");
+  }
+  return used == text.size() ? number : std::nan("");
 }
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -50,6 +66,36 @@ bool ParseBootstrapOption(const std::string& arg, const std::function<const std:
   } else if (arg == "--smoothing") {
     boot.SmoothingPercent =
         static_cast<int32_t>(RangedNumber(arg, value(), kMinPercent, kMaxPercent));
+  } else if (arg == "--smoother") {
+    const std::string& name = value();
+    if (SameText(name, kSmootherWords[0]))
+      boot.Smoother = 0;
+    else if (SameText(name, kSmootherWords[1]))
+      boot.Smoother = 1;
+    else
+      throw TUsageError{"--smoother takes table or simar-wilson, not '" + name + "'"};
+  } else if (arg == "--bandwidth") {
+    const std::string& text = value();
+    if (SameText(text, "rule")) {
+      boot.Bandwidth = 0;
+    } else if (SameText(text, "cv")) {
+      boot.Bandwidth = 1;
+    } else {
+      const double h = DecimalNumber(text);
+      if (!(h >= kMinBandwidth && h <= kMaxBandwidth))
+        throw TUsageError{"--bandwidth takes rule, cv or a bandwidth from 0.000001 to 10, not '" +
+                          text + "'"};
+      boot.Bandwidth = 2;
+      boot.GivenBandwidth = h;
+    }
+  } else if (arg == "--interval-scale") {
+    const std::string& name = value();
+    if (SameText(name, kIntervalScaleWords[0]))
+      boot.IntervalScale = 0;
+    else if (SameText(name, kIntervalScaleWords[1]))
+      boot.IntervalScale = 1;
+    else
+      throw TUsageError{"--interval-scale takes score or reciprocal, not '" + name + "'"};
   } else if (arg == "--full-report") {
     boot.FullIterationResults = true;
   } else if (arg == "--draw-files") {
@@ -60,6 +106,13 @@ bool ParseBootstrapOption(const std::string& arg, const std::function<const std:
     return false;
   }
   return true;
+}
+
+void CheckBootstrapOptions(const TBootstrapSettings& boot) {
+  if (boot.Bandwidth != 0 && boot.Smoother != 1)
+    throw TUsageError{
+        "--bandwidth chooses the bandwidth of --smoother simar-wilson; the table "
+        "smoother takes its own (scale it with --smoothing)"};
 }
 
 TRankPort::TRankPort(std::ostream& err, const std::string& program, int32_t rank)

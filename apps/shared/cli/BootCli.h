@@ -20,13 +20,19 @@
 // their window captions:
 //   --procedure smoothed|subsample ("Procedure"), --iterations N ("Iterations", 20 to 10000),
 //   --sample-share PCT ("Sample share in %", 1 to 1000), --smoothing PCT ("Smoothing in %",
-//   1 to 1000), --full-report ("Full Iteration Results"), --draw-files ("Draw Files"), --seed N
+//   1 to 1000), --smoother table|simar-wilson ("Smoother"), --bandwidth rule|cv|H ("Bandwidth",
+//   H from 0.000001 to 10), --interval-scale score|reciprocal ("Interval scale"), --full-report
+//   ("Full Iteration Results"), --draw-files ("Draw Files"), --seed N
 //   ("Seed", 0 to 4294967295).
 // When `arg` is one of them, takes its value from `value` (which raises a usage error when there
 // is none), puts it into `boot` and returns true; a value out of range or of the wrong kind is a
 // usage error. Returns false for any other argument.
 bool ParseBootstrapOption(const std::string& arg, const std::function<const std::string&()>& value,
                           TBootstrapSettings& boot);
+
+// A usage error for bootstrap options that have no effect together: --bandwidth belongs to the
+// Simar-Wilson smoother (the window disables it for the table smoother).
+void CheckBootstrapOptions(const TBootstrapSettings& boot);
 
 // The port of a rank other than 0 of a job: no status and no progress (rank 0 shows them); its
 // messages are kept, since rank 0 has the same ones, and said only when this rank alone has them.

@@ -33,6 +33,10 @@ class TBootstrapForm : public QDialog {
   QCheckBox* FullIterationResultsBox() const { return full_results_; }
   QCheckBox* DrawFilesBox() const { return draw_files_; }
   QDoubleSpinBox* SeedField() const { return seed_; }
+  QComboBox* SmootherField() const { return smoother_; }
+  QComboBox* BandwidthField() const { return bandwidth_; }
+  QDoubleSpinBox* GivenBandwidthField() const { return given_bandwidth_; }
+  QComboBox* IntervalScaleField() const { return interval_scale_; }
   QPushButton* CloseButton() const { return close_; }
 
  protected:
@@ -53,5 +57,9 @@ class TBootstrapForm : public QDialog {
   QCheckBox* full_results_;
   QCheckBox* draw_files_;
   QDoubleSpinBox* seed_;
+  QComboBox* smoother_;
+  QComboBox* bandwidth_;
+  QDoubleSpinBox* given_bandwidth_;
+  QComboBox* interval_scale_;
   QPushButton* close_;
 };
