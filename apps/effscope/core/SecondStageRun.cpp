@@ -343,6 +343,9 @@ bool TDeaProgram::RunSecondStage() {
     }
   }
   SecondStageResult = SecondStageTable(estimates);
+  SecondStageResult.Name = "Truncated regression, bootstrap of " + std::to_string(iterations) +
+                           " replications: estimate, mean, standard error, intervals (90, 95, "
+                           "99 %) and whether 0 lies inside";
   int32_t failed = 0;
   for (const std::vector<double>& rep : estimates.Replications)
     if (std::isnan(rep.back())) ++failed;
