@@ -112,25 +112,38 @@ TTruncatedFit FitTruncatedRegression(const std::vector<double>& y,
     for (size_t j = 0; j < k; ++j) p[j] = b[static_cast<Eigen::Index>(j)];
     p[k] = std::log(std::max(std::sqrt(rss / static_cast<double>(n)), 1e-3));
   }
-  nlopt_opt opt = nlopt_create(NLOPT_LD_LBFGS, static_cast<unsigned>(k + 1));
-  nlopt_set_min_objective(opt, NegativeLogLikelihood, &problem);
-  nlopt_set_ftol_rel(opt, 1e-14);
-  nlopt_set_xtol_rel(opt, 1e-12);
-  nlopt_set_maxeval(opt, 5000);
-  double value = 0;
-  const nlopt_result code = nlopt_optimize(opt, p.data(), &value);
-  nlopt_destroy(opt);
-  // The optimum must be a stationary point: L-BFGS may also stop at the limit of rounding, which
-  // is a success when the gradient there vanishes.
+  // L-BFGS from the first guess; should it stop short of a stationary point (a failure code, or
+  // rounding far from the optimum), a derivative-free simplex search gets close and L-BFGS
+  // polishes from there.
+  auto minimise = [&](nlopt_algorithm algorithm, int evaluations) {
+    nlopt_opt opt = nlopt_create(algorithm, static_cast<unsigned>(k + 1));
+    nlopt_set_min_objective(opt, NegativeLogLikelihood, &problem);
+    nlopt_set_ftol_rel(opt, 1e-14);
+    nlopt_set_xtol_rel(opt, 1e-12);
+    nlopt_set_maxeval(opt, evaluations);
+    double value = 0;
+    const nlopt_result code = nlopt_optimize(opt, p.data(), &value);
+    nlopt_destroy(opt);
+    return code;
+  };
+  // The optimum must be a stationary point of a finite likelihood.
   std::vector<double> grad(k + 1);
-  value = NegativeLogLikelihood(static_cast<unsigned>(k + 1), p.data(), grad.data(), &problem);
-  double largest = 0;
-  for (double g : grad) largest = std::max(largest, std::fabs(g));
-  const bool stationary = std::isfinite(largest) && largest <= 1e-4 * std::sqrt(static_cast<double>(n));
-  if (!(code > 0 || (code == NLOPT_ROUNDOFF_LIMITED && stationary)) || !stationary ||
-      !std::isfinite(value)) {
-    fit.Problem = "the likelihood did not converge (NLopt code " + std::to_string(code) + ")";
-    return fit;
+  double value = 0;
+  auto stationary = [&]() {
+    value = NegativeLogLikelihood(static_cast<unsigned>(k + 1), p.data(), grad.data(), &problem);
+    double largest = 0;
+    for (double g : grad) largest = std::max(largest, std::fabs(g));
+    return std::isfinite(value) && std::isfinite(largest) &&
+           largest <= 1e-4 * std::sqrt(static_cast<double>(n));
+  };
+  nlopt_result code = minimise(NLOPT_LD_LBFGS, 5000);
+  if (!stationary()) {
+    minimise(NLOPT_LN_NELDERMEAD, 40000);
+    code = minimise(NLOPT_LD_LBFGS, 5000);
+    if (!stationary()) {
+      fit.Problem = "the likelihood did not converge (NLopt code " + std::to_string(code) + ")";
+      return fit;
+    }
   }
   // A maximum far in the tail, where the fitted normal puts almost all its mass below 1, is the
   // likelihood running off to infinity (an exponential limit), not a finite estimate.

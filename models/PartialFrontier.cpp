@@ -19,40 +19,68 @@ double Ratio(double a, double b, double neutral) {
   return a / b;
 }
 
-struct TUnitScorer {
-  const TDataset& obs;
-  const TDataset& ref;
-  int32_t n_inp;
-  std::vector<bool> fixed;  // by column, 0-based
-  bool input;
-  const std::vector<int32_t>& ms;
-  double alpha;
+// x^m for a whole m >= 1 by repeated squaring: exact to rounding and much cheaper than pow, which
+// the expected minimum calls once per ratio.
+double WholePower(double x, int32_t m) {
+  double result = 1;
+  while (m > 0) {
+    if (m & 1) result *= x;
+    x *= x;
+    m >>= 1;
+  }
+  return result;
+}
 
-  // Scores row i (1-based) into `scores`; `ratios` is the caller's work space.
+struct TUnitScorer {
+  // The data as plain row-major arrays with the constraint columns first, then the ratio
+  // columns: the scan over every pair of units is the hot loop. The reference rows are sorted by
+  // their first constraint column, so that the units that could replace a unit on that column
+  // form a prefix found by bisection.
+  std::vector<double> obs, ref;
+  int32_t n_var = 0, n_ref = 0;
+  int32_t n_constraints = 0;
+  // Per reordered constraint column: true when the reference value must not exceed the unit's
+  // (an input), false when it must reach it (an output).
+  std::vector<bool> at_most;
+  bool input = true;
+  std::vector<int32_t> ms;
+  double alpha = 1;
+
+  // Scores row i (0-based) into `scores`; `ratios` is the caller's work space.
   void Score(int32_t i, TPartialScores& scores, std::vector<double>& ratios) const {
-    const int32_t n_var = obs.n();
+    const size_t width = static_cast<size_t>(n_var);
+    const double* o = &obs[static_cast<size_t>(i) * width];
     ratios.clear();
-    for (int32_t r = 1; r <= ref.m(); ++r) {
-      bool replaces = true;
-      double ratio = input ? 0.0 : kInf;
-      for (int32_t j = 1; j <= n_var && replaces; ++j) {
-        const double xo = obs.E(i, j), xr = ref.E(r, j);
-        const bool is_input = j <= n_inp;
-        if (is_input == input && !fixed[j - 1]) {
-          // A scaled variable of the orientation: it gives the ratio.
-          if (input)
-            ratio = std::max(ratio, Ratio(xr, xo, 0.0));
-          else
-            ratio = std::min(ratio, Ratio(xr, xo, kInf));
-        } else if (is_input) {
-          replaces = xr <= xo;  // uses no more of the input
-        } else {
-          replaces = xr >= xo;  // produces at least the output
-        }
+    int32_t candidates = n_ref;
+    if (n_constraints > 0) {
+      // Sorted ascending (at most) or descending (at least) on the first constraint column.
+      int32_t lo = 0, hi = n_ref;
+      while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const double v = ref[static_cast<size_t>(mid) * width];
+        if (at_most[0] ? v <= o[0] : v >= o[0])
+          lo = mid + 1;
+        else
+          hi = mid;
       }
-      if (replaces) ratios.push_back(input ? ratio : -ratio);
+      candidates = lo;
     }
-    const size_t row = static_cast<size_t>(i - 1);
+    for (int32_t r = 0; r < candidates; ++r) {
+      const double* x = &ref[static_cast<size_t>(r) * width];
+      bool replaces = true;
+      for (int32_t j = 1; j < n_constraints && replaces; ++j)
+        replaces = at_most[static_cast<size_t>(j)] ? x[j] <= o[j] : x[j] >= o[j];
+      if (!replaces) continue;
+      double ratio = input ? 0.0 : kInf;
+      for (int32_t j = n_constraints; j < n_var; ++j) {
+        if (input)
+          ratio = std::max(ratio, Ratio(x[j], o[j], 0.0));
+        else
+          ratio = std::min(ratio, Ratio(x[j], o[j], kInf));
+      }
+      ratios.push_back(input ? ratio : -ratio);
+    }
+    const size_t row = static_cast<size_t>(i);
     const int32_t N = static_cast<int32_t>(ratios.size());
     scores.Dominating[row] = N;
     if (N == 0 || std::any_of(ratios.begin(), ratios.end(), [](double v) { return std::isnan(v); }))
@@ -63,7 +91,8 @@ struct TUnitScorer {
       if (input) return value;
       return value == -kInf ? 0.0 : 1.0 / -value;
     };
-    for (size_t k = 0; k < ms.size(); ++k) scores.OrderM[row][k] = score(ExpectedMinimum(ratios, ms[k]));
+    for (size_t k = 0; k < ms.size(); ++k)
+      scores.OrderM[row][k] = score(ExpectedMinimum(ratios, ms[k]));
     scores.OrderAlpha[row] = score(ratios[static_cast<size_t>(OrderAlphaRank(N, alpha) - 1)]);
   }
 };
@@ -81,7 +110,7 @@ double ExpectedMinimum(const std::vector<double>& sorted, int32_t m) {
     if (step == 0) continue;
     // P(min > sorted[k - 1]) = ((N - k) / N)^m, positive for every k < N.
     if (std::isinf(step)) return kInf;
-    const double w = std::pow((n - static_cast<double>(k)) / n, m);
+    const double w = WholePower((n - static_cast<double>(k)) / n, m);
     // The remaining steps add at most (largest - sorted[k - 1]) w: stop once that is below the
     // rounding of e.
     if (w == 0 || (std::isfinite(sorted.back()) &&
@@ -110,9 +139,47 @@ TPartialScores PartialFrontierScores(const TDataset& obs, const TDataset& ref, i
   scores.OrderM.assign(rows, std::vector<double>(ms.size(), kNaN));
   scores.OrderAlpha.assign(rows, kNaN);
   scores.Dominating.assign(rows, 0);
-  TUnitScorer scorer{obs, ref, n_inp, {}, orient != outp, ms, alpha};
-  for (int32_t j = 1; j <= obs.n(); ++j)
-    scorer.fixed.push_back(j <= fixed.Length() && fixed.E1(j) == 1);
+  TUnitScorer scorer;
+  scorer.n_var = obs.n();
+  scorer.input = orient != outp;
+  scorer.ms = ms;
+  scorer.alpha = alpha;
+  // The columns in scan order: the constraints, then the ratio columns.
+  std::vector<int32_t> order, ratio_columns;
+  for (int32_t j = 1; j <= obs.n(); ++j) {
+    const bool is_input = j <= n_inp;
+    const bool is_fixed = j <= fixed.Length() && fixed.E1(j) == 1;
+    if (is_input == scorer.input && !is_fixed) {
+      ratio_columns.push_back(j);
+    } else {
+      order.push_back(j);
+      scorer.at_most.push_back(is_input);
+    }
+  }
+  scorer.n_constraints = static_cast<int32_t>(order.size());
+  order.insert(order.end(), ratio_columns.begin(), ratio_columns.end());
+  for (int32_t i = 1; i <= obs.m(); ++i)
+    for (int32_t j : order) scorer.obs.push_back(obs.E(i, j));
+  std::vector<int32_t> kept;
+  for (int32_t r = 1; r <= ref.m(); ++r) kept.push_back(r);
+  // A reference unit with a missing value replaces no unit.
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [&](int32_t r) {
+                              for (int32_t j = 1; j <= ref.n(); ++j)
+                                if (std::isnan(ref.E(r, j))) return true;
+                              return false;
+                            }),
+             kept.end());
+  if (scorer.n_constraints > 0) {
+    const int32_t key = order.front();
+    const bool ascending = scorer.at_most.front();
+    std::stable_sort(kept.begin(), kept.end(), [&](int32_t a, int32_t b) {
+      return ascending ? ref.E(a, key) < ref.E(b, key) : ref.E(a, key) > ref.E(b, key);
+    });
+  }
+  scorer.n_ref = static_cast<int32_t>(kept.size());
+  for (int32_t r : kept)
+    for (int32_t j : order) scorer.ref.push_back(ref.E(r, j));
   const int32_t workers =
       std::max(1, std::min<int32_t>(threads, static_cast<int32_t>(rows / 64) + 1));
   // Each worker scores every workers-th unit: its own rows of the result, nothing shared.
@@ -120,7 +187,7 @@ TPartialScores PartialFrontierScores(const TDataset& obs, const TDataset& ref, i
     std::vector<double> ratios;
     ratios.reserve(static_cast<size_t>(ref.m()));
     for (size_t i = static_cast<size_t>(first); i < rows; i += static_cast<size_t>(workers))
-      scorer.Score(static_cast<int32_t>(i) + 1, scores, ratios);
+      scorer.Score(static_cast<int32_t>(i), scores, ratios);
   };
   std::vector<std::thread> pool;
   for (int32_t w = 1; w < workers; ++w) pool.emplace_back(work, w);

@@ -45,13 +45,19 @@ TEST_F(Coverage, SecondStageIntervalsCoverTheTrueCoefficients) {
   const std::map<std::string, double> truth = {{"constant", 0.5}, {"z", 0.5}, {"sigma", 1.0}};
   for (const std::string algorithm : {"sw1", "sw2"}) {
     std::map<std::string, std::pair<int, int>> covered;  // 95 %, 90 %
-    int runs = 0;
+    int runs = 0, without_table = 0;
     for (int r = 1; r <= replications; ++r) {
       WriteFile("sim.csv", SimulatedData(units, 1000 + r));
       const int code = Run({"run", "sim.csv", "--environment", "z", "--exclude", "w", "--dgp",
                             "vrs:outp", "--measures", "E2", "--second-stage", algorithm,
                             "--first-iterations", "50", "--iterations", "200", "--seed",
                             std::to_string(r)});
+      // A sample whose likelihood has no finite maximum gets no table (exit 4, said why).
+      if (code == kExitNoValue && err_.str().find("Second stage:") != std::string::npos) {
+        std::printf("%s, replication %d: %s", algorithm.c_str(), r, err_.str().c_str());
+        ++without_table;
+        continue;
+      }
       ASSERT_EQ(code, kExitFinished) << err_.str();
       ++runs;
       for (const auto& [name, intervals] : Intervals("sim Second stage.csv")) {
@@ -60,6 +66,7 @@ TEST_F(Coverage, SecondStageIntervalsCoverTheTrueCoefficients) {
         covered[name].second += intervals.second.lo <= t && t <= intervals.second.up;
       }
     }
+    EXPECT_LE(without_table, std::max(1, replications / 50)) << algorithm;
     for (const auto& [name, counts] : covered) {
       const double c95 = static_cast<double>(counts.first) / runs;
       const double c90 = static_cast<double>(counts.second) / runs;
