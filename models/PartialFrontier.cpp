@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -31,6 +32,47 @@ double WholePower(double x, int32_t m) {
   return result;
 }
 
+// Sorts finite or infinite doubles (no not-a-number) ascending by their bit patterns, mapped so
+// that unsigned order is numeric order: six passes of 11 bits, skipping a pass whose digit is
+// the same for every value. Much faster than a comparison sort for the thousands of ratios of
+// each unit of a large sample. `keys` and `spare` are work space.
+void RadixSort(std::vector<double>& values, std::vector<uint64_t>& keys,
+               std::vector<uint64_t>& spare) {
+  const size_t n = values.size();
+  if (n < 64) {
+    std::sort(values.begin(), values.end());
+    return;
+  }
+  keys.resize(n);
+  spare.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t bits;
+    std::memcpy(&bits, &values[i], sizeof bits);
+    keys[i] = (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
+  }
+  constexpr int kBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kBits;
+  std::vector<size_t> count(kBuckets);
+  for (int shift = 0; shift < 64; shift += kBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (uint64_t k : keys) ++count[(k >> shift) & (kBuckets - 1)];
+    if (count[(keys[0] >> shift) & (kBuckets - 1)] == n) continue;  // one digit for all
+    size_t total = 0;
+    for (size_t& c : count) {
+      const size_t here = c;
+      c = total;
+      total += here;
+    }
+    for (uint64_t k : keys) spare[count[(k >> shift) & (kBuckets - 1)]++] = k;
+    keys.swap(spare);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t k = keys[i];
+    const uint64_t bits = (k >> 63) ? k & ~(uint64_t{1} << 63) : ~k;
+    std::memcpy(&values[i], &bits, sizeof bits);
+  }
+}
+
 struct TUnitScorer {
   // The data as plain row-major arrays with the constraint columns first, then the ratio
   // columns: the scan over every pair of units is the hot loop. The reference rows are sorted by
@@ -47,7 +89,8 @@ struct TUnitScorer {
   double alpha = 1;
 
   // Scores row i (0-based) into `scores`; `ratios` is the caller's work space.
-  void Score(int32_t i, TPartialScores& scores, std::vector<double>& ratios) const {
+  void Score(int32_t i, TPartialScores& scores, std::vector<double>& ratios,
+             std::vector<uint64_t>& keys, std::vector<uint64_t>& spare) const {
     const size_t width = static_cast<size_t>(n_var);
     const double* o = &obs[static_cast<size_t>(i) * width];
     ratios.clear();
@@ -86,7 +129,7 @@ struct TUnitScorer {
     if (N == 0 || std::any_of(ratios.begin(), ratios.end(), [](double v) { return std::isnan(v); }))
       return;  // the scores stay not-a-number
     // Output ratios are negated, so that the expected maximum is minus an expected minimum.
-    std::sort(ratios.begin(), ratios.end());
+    RadixSort(ratios, keys, spare);
     auto score = [this](double value) {
       if (input) return value;
       return value == -kInf ? 0.0 : 1.0 / -value;
@@ -185,9 +228,10 @@ TPartialScores PartialFrontierScores(const TDataset& obs, const TDataset& ref, i
   // Each worker scores every workers-th unit: its own rows of the result, nothing shared.
   auto work = [&](int32_t first) {
     std::vector<double> ratios;
+    std::vector<uint64_t> keys, spare;
     ratios.reserve(static_cast<size_t>(ref.m()));
     for (size_t i = static_cast<size_t>(first); i < rows; i += static_cast<size_t>(workers))
-      scorer.Score(static_cast<int32_t>(i), scores, ratios);
+      scorer.Score(static_cast<int32_t>(i), scores, ratios, keys, spare);
   };
   std::vector<std::thread> pool;
   for (int32_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
