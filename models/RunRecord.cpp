@@ -17,9 +17,10 @@ std::string ShellWord(const std::string& word) {
 }
 
 std::string RoleText(const TVariables& variable) {
-  std::string role = variable.Role == TRole::Input    ? "input"
-                     : variable.Role == TRole::Output ? "output"
-                                                      : "excluded";
+  std::string role = variable.Role == TRole::Input         ? "input"
+                     : variable.Role == TRole::Output      ? "output"
+                     : variable.Role == TRole::Environment ? "environment"
+                                                           : "excluded";
   if (variable.Fixed) role += " fixed";
   if (variable.GroupBy) role += " group by";
   return role;
@@ -27,9 +28,10 @@ std::string RoleText(const TVariables& variable) {
 
 std::string RoleOptions(const TVariables& variable) {
   const std::string name = ShellWord(variable.Name);
-  std::string options = variable.Role == TRole::Input    ? " --input "
-                        : variable.Role == TRole::Output ? " --output "
-                                                         : " --exclude ";
+  std::string options = variable.Role == TRole::Input         ? " --input "
+                        : variable.Role == TRole::Output      ? " --output "
+                        : variable.Role == TRole::Environment ? " --environment "
+                                                              : " --exclude ";
   options += name;
   if (variable.Fixed) options += " --fixed " + name;
   if (variable.GroupBy) options += " --group-by " + name;

@@ -9,7 +9,9 @@
 
 #include "dmatrix/Dmatrix.h"
 
-enum class TRole { Input, Output, Excluded };
+// An environmental variable is neither an input nor an output: it describes the unit's setting
+// and is carried to the second stage's regression.
+enum class TRole { Input, Output, Excluded, Environment };
 
 // One variable of the data file and the user's choices for it.
 struct TVariables {

@@ -351,6 +351,35 @@ void EcdfChart(QChart& chart, const TEcdfFigure& f) {
   Attach(chart, distance);
 }
 
+// The share of units beyond the order-m frontier by m (one point per m, evenly spaced).
+void OutlierChart(QChart& chart, const TOutlierFigure& f) {
+  auto* axis = new QCategoryAxis;
+  axis->setTitleText("m (order of the frontier)");
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  for (size_t k = 0; k < f.ms.size(); ++k)
+    axis->append(QString::number(f.ms[k]), static_cast<double>(k));
+  axis->setRange(-0.3, static_cast<double>(f.ms.size()) - 0.7);
+  chart.addAxis(axis, Qt::AlignBottom);
+  AddAxis(chart, Qt::AlignLeft, "Units beyond (%)", 0, 100, false);
+  auto* line = Line("Score above 1", kBlue, 2);
+  line->setPointsVisible(true);
+  for (size_t k = 0; k < f.ms.size(); ++k) line->append(static_cast<double>(k), 100 * f.share[k]);
+  Attach(chart, line);
+  // The units that stay beyond at the largest m, named beside its point.
+  if (!f.staying.empty() && !f.ms.empty()) {
+    QString names;
+    const size_t shown = std::min<size_t>(f.staying.size(), 3);
+    for (size_t k = 0; k < shown; ++k) names += (k > 0 ? ", " : "") + Q(f.staying[k]);
+    if (f.staying.size() > shown) names += QString(" and %1 more").arg(f.staying.size() - shown);
+    auto* last = new QScatterSeries;
+    last->setName(QString("At m = %1: ").arg(f.ms.back()) + names);
+    last->setColor(kRed);
+    last->setMarkerSize(12);
+    last->append(static_cast<double>(f.ms.size() - 1), 100 * f.share.back());
+    Attach(chart, last);
+  }
+}
+
 // Renders `chart` into `painter`'s whole device.
 void Render(QChart& chart, QPainter& painter, QSize size) {
   QGraphicsScene scene;
@@ -380,6 +409,7 @@ std::unique_ptr<QChart> MakeChart(const TFigure& figure) {
   if (figure.intervals) IntervalChart(*chart, *figure.intervals);
   if (figure.malmquist) MalmquistChart(*chart, *figure.malmquist);
   if (figure.ecdf) EcdfChart(*chart, *figure.ecdf);
+  if (figure.outliers) OutlierChart(*chart, *figure.outliers);
   return chart;
 }
 

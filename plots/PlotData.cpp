@@ -355,6 +355,26 @@ TEcdfFigure MakeEcdfPair(const std::string& x_name, const std::vector<double>& x
   return figure;
 }
 
+std::optional<TOutlierFigure> MakeOutlierFigure(const TCsvRows& rows) {
+  TOutlierFigure figure;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const auto& row = rows[r];
+    if (row.size() >= 4 && row[0].empty() && row[1] == "m" && row[2] == "Units beyond") {
+      const TResultTable table = TableAt(rows, r);
+      for (size_t i = 0; i < table.rows.size(); ++i) {
+        figure.ms.push_back(static_cast<int>(table.values[i][0]));
+        figure.beyond.push_back(static_cast<int>(table.values[i][1]));
+        figure.share.push_back(table.values[i][2]);
+      }
+    } else if (!figure.ms.empty() && row.size() >= 2 && row[0].empty() && row[1] == "m=1") {
+      const TResultTable table = TableAt(rows, r);
+      figure.staying = table.rows;
+    }
+  }
+  if (figure.ms.empty()) return std::nullopt;
+  return figure;
+}
+
 std::vector<TFigure> EffscopeFigures(const std::string& folder,
                                      const std::vector<std::string>& files) {
   std::vector<TFigure> figures;
@@ -429,6 +449,14 @@ std::vector<TFigure> EffscopeFigures(const std::string& folder,
   for (const std::string& file : files)
     if (EndsWith(file, " Boot.csv"))
       add_intervals(ReadCsvRows(JoinPath(folder, file)), BootQuantity(FileName(file)));
+  for (const std::string& file : files) {
+    if (!EndsWith(file, " Order-m outliers.csv")) continue;
+    TFigure figure;
+    figure.stem = "order-m outliers";
+    figure.title = "Units beyond the order-m frontier as m grows";
+    figure.outliers = MakeOutlierFigure(ReadCsvRows(JoinPath(folder, file)));
+    if (figure.outliers) figures.push_back(std::move(figure));
+  }
   figures.insert(figures.end(), std::make_move_iterator(intervals.begin()),
                  std::make_move_iterator(intervals.end()));
   return figures;
@@ -615,6 +643,12 @@ TPreviewTable MakePreviewTable(const TCsvRows& rows) {
       return rows[k][0] != "Critical" && rows[k][0] != "adj/d.f.";
     }));
     preview.description = count(pairs, "pair of score columns", "pairs of score columns");
+    return preview;
+  }
+  // The second stage's table: one row per parameter.
+  if (headings.size() > 2 && headings[1] == "Estimate" && headings[2] == "Mean") {
+    preview.description = count(body.size(), "parameter", "parameters") + " by " +
+                          count(shown.size(), "column", "columns");
     return preview;
   }
   const size_t averages = static_cast<size_t>(

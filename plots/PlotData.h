@@ -130,6 +130,18 @@ double Ecdf(const std::vector<double>& sorted, double t);
 // The geometric mean of the positive finite values; NaN when there are none.
 double GeometricMean(const std::vector<double>& values);
 
+// The outlier view of the order-m frontier: the share of the units beyond it (score above 1) as
+// m grows. A share that stays well above 0 for large m points at units that no sample of m
+// others dominates: candidates for outliers.
+struct TOutlierFigure {
+  std::vector<int> ms;
+  std::vector<double> share;  // 0..1
+  std::vector<int> beyond;
+  std::vector<std::string> staying;  // the units still beyond at the largest m
+};
+// From the order-m outlier file's rows: its share table and its table of the units staying.
+std::optional<TOutlierFigure> MakeOutlierFigure(const TCsvRows& rows);
+
 // One figure of a run, with the file stem its pictures are saved under.
 struct TFigure {
   std::string stem;   // "distribution E1", ...
@@ -139,12 +151,14 @@ struct TFigure {
   std::optional<TIntervalFigure> intervals;
   std::optional<TMalmquistFigure> malmquist;
   std::optional<TEcdfFigure> ecdf;
+  std::optional<TOutlierFigure> outliers;
 };
 
 // The figures of an effscope run from its files in `folder` (the names `files` as the run listed
 // them): each chosen measure's distribution from the summary file, the frontiers when the model
 // has one input and one output (the data read from the data file the summary names), and the
-// intervals of every bootstrap table (in the summary or in a "... Boot.csv" file).
+// intervals of every bootstrap table (in the summary or in a "... Boot.csv" file), and the order-m
+// outlier view when the run wrote its file.
 std::vector<TFigure> EffscopeFigures(const std::string& folder,
                                      const std::vector<std::string>& files);
 // The figures of a prodshift run: the Malmquist components of the panel (of the sample when no

@@ -155,10 +155,45 @@ TEST(PlotData, PreviewTablesOfTheResultFiles) {
   EXPECT_EQ(t.cells[1][2], "22,22");
   EXPECT_EQ(t.description, "2 pairs of score columns");
 
+  // The second stage's table: its parameters by its columns, after the settings lines and a
+  // title that holds commas.
+  const TCsvRows second = {{"x Second stage.csv"},
+                           {"Algorithm: ", "sw1"},
+                           {""},
+                           {"Truncated regression", " bootstrap"},
+                           {"", "Estimate", "Mean", "N"},
+                           {"constant", "1", "1.1", "10"},
+                           {"sigma", "0.2", "0.3", "10"}};
+  t = MakePreviewTable(second);
+  EXPECT_EQ(t.rows, (std::vector<std::string>{"constant", "sigma"}));
+  EXPECT_EQ(t.description, "2 parameters by 3 columns");
+
   const TCsvRows record = {{"setting", "value"}, {"seed", "7"}};
   t = MakePreviewTable(record);
   EXPECT_TRUE(t.columns.empty());
   EXPECT_EQ(t.cells, record);
+}
+
+// The order-m outlier view from its file's two tables.
+TEST(PlotData, OutlierFigure) {
+  const TCsvRows rows = {{"x Order-m outliers.csv"},
+                         {"Units scored: ", "3"},
+                         {""},
+                         {"Share of the units beyond the order-m frontier (score above 1)"},
+                         {"", "m", "Units beyond", "Share beyond"},
+                         {"m=1", "1", "3", "1"},
+                         {"m=2", "2", "1", "0.333333333333333"},
+                         {""},
+                         {"Units beyond the frontier at m = 2", " with their order-m scores"},
+                         {"", "m=1", "m=2"},
+                         {"b", "1.5", "1.2"}};
+  const std::optional<TOutlierFigure> f = MakeOutlierFigure(rows);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->ms, (std::vector<int>{1, 2}));
+  EXPECT_EQ(f->beyond, (std::vector<int>{3, 1}));
+  EXPECT_NEAR(f->share[1], 1.0 / 3, 1e-12);
+  EXPECT_EQ(f->staying, (std::vector<std::string>{"b"}));
+  EXPECT_FALSE(MakeOutlierFigure({{"no table"}}).has_value());
 }
 
 // The Malmquist figure from the shipped farm panel's index files, with an interval only where a

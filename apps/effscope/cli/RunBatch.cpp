@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -59,6 +60,8 @@ Options:
   --input NAME         make variable NAME an input (repeatable)
   --output NAME        make variable NAME an output (repeatable)
   --exclude NAME       leave variable NAME out (repeatable)
+  --environment NAME   make variable NAME an environmental variable of the second stage, neither
+                       input nor output (repeatable) ["Environment"; none]
                        [roles by default: a name ending in "-" is an input, in "+" an output;
                        otherwise the first variable is an input and the others are outputs]
   --fixed NAME         mark variable NAME as fixed, not scaled radially ["Fixed"; none]
@@ -93,6 +96,12 @@ const char* const kRunOptions = R"USAGE(  --measures LIST      comma-separated m
                        variable over the units), or a FILE ("Directions") with one row of
                        directions for every unit, or one row per unit named like it, a column
                        per variable named like it; fixed variables take no direction
+                         OM     OM Order-m efficiency
+                         OA     OA Order-alpha efficiency
+  --order-m M          m of the order-m frontier, 1 to 100000 ["Order m"; 25]; OM also writes
+                       "<data file name> Order-m outliers.csv"
+  --order-alpha A      alpha of the order-alpha frontier, above 0.5 up to 1 ["Order alpha";
+                       0.95]
   --report LIST        comma-separated reports, of these
                        ["Reports (if applicable)"; none]:
                          reference  Reference Sets
@@ -109,6 +118,15 @@ const char* const kRunOptions = R"USAGE(  --measures LIST      comma-separated m
   --plots DIR          also draw the plots of the run into folder DIR as PNG, SVG and PDF:
                        each measure's distribution, the frontiers of a model with one input
                        and one output, and the bootstrap intervals by unit [none]
+  --second-stage ALG  regress 1/E1 (1/E2 for an output DGP) on the environmental variables by
+                       truncated maximum likelihood, with the bootstrap of algorithm ALG:
+                       sw1 (parametric bootstrap of the regression) or sw2 (the scores first
+                       corrected for bias by a bootstrap); writes "<data file name> Second
+                       stage.csv"; its replications are --iterations, its seed --seed
+                       ["Second stage"; none]
+  --first-iterations N
+                       iterations of sw2's first bootstrap, 20 to 10000 ["First iterations";
+                       100]
   --no-wait            when another run is writing one of this run's files, stop (exit 3)
                        instead of waiting for it to finish
 )USAGE";
@@ -237,6 +255,15 @@ std::vector<std::string> SplitList(const std::string& list) {
   return items;
 }
 
+// A whole number from `low` to `high` given to `option`.
+int32_t ParseCount(const std::string& option, const std::string& text, int32_t low, int32_t high) {
+  double v = 0;
+  if (!TryParseNumber(text, '.', v) || v != std::floor(v) || v < low || v > high)
+    throw TUsageError{option + " takes a whole number from " + std::to_string(low) + " to " +
+                      std::to_string(high) + ", not '" + text + "'"};
+  return static_cast<int32_t>(v);
+}
+
 MeasureType ParseMeasure(const std::string& name) {
   static const std::map<std::string, MeasureType> kNames = {
       {"E1", MeasureType::E1},       {"E2", MeasureType::E2},     {"E3", MeasureType::E3},
@@ -244,7 +271,8 @@ MeasureType ParseMeasure(const std::string& name) {
       {"EA", MeasureType::EA},       {"EO", MeasureType::EO},     {"LA", MeasureType::LA},
       {"Slack", MeasureType::Slack}, {"Eps1", MeasureType::Eps1}, {"Eps2", MeasureType::Eps2},
       {"Eps3", MeasureType::Eps3},   {"G", MeasureType::G},       {"D", MeasureType::D},
-      {"ER", MeasureType::ER},       {"ERA", MeasureType::ERA}};
+      {"ER", MeasureType::ER},       {"ERA", MeasureType::ERA},   {"OM", MeasureType::OM},
+      {"OA", MeasureType::OA}};
   for (const auto& [text, MT] : kNames)
     if (SameText(text, name)) return MT;
   throw TUsageError{"unknown measure '" + name + "'"};
@@ -318,7 +346,9 @@ TCommand ParseRun(const std::vector<std::string>& args) {
       return args[++a];
     };
     const bool run_only = arg == "--measures" || arg == "--report" || arg == "--tidy" ||
-                          arg == "--bootstrap" || arg == "--output-prices" || arg == "--direction";
+                          arg == "--bootstrap" || arg == "--output-prices" || arg == "--direction" ||
+                          arg == "--order-m" || arg == "--order-alpha" ||
+                          arg == "--second-stage" || arg == "--first-iterations";
     const bool test_only = arg.rfind("--alt-", 0) == 0;
     if (command.test && run_only) throw TUsageError{arg + " is an option of run, not of test"};
     if (!command.test && test_only) throw TUsageError{arg + " is an option of test, not of run"};
@@ -349,8 +379,26 @@ TCommand ParseRun(const std::vector<std::string>& args) {
           command.direction_file.clear();
         }
       }
+    } else if (arg == "--order-m") {
+      command.settings.OrderM = ParseCount(arg, value(), 1, 100000);
+    } else if (arg == "--order-alpha") {
+      const std::string& text = value();
+      double alpha = 0;
+      if (!TryParseNumber(text, '.', alpha) || !(alpha > 0.5 && alpha <= 1))
+        throw TUsageError{arg + " takes a number above 0.5 up to 1, not '" + text + "'"};
+      command.settings.OrderAlpha = alpha;
+    } else if (arg == "--second-stage") {
+      const std::string& text = value();
+      if (SameText(text, "sw1"))
+        command.settings.SecondStage = TSecondStage::kSW1;
+      else if (SameText(text, "sw2"))
+        command.settings.SecondStage = TSecondStage::kSW2;
+      else
+        throw TUsageError{arg + " takes sw1 or sw2, not '" + text + "'"};
+    } else if (arg == "--first-iterations") {
+      command.settings.FirstIterations = ParseCount(arg, value(), 20, 10000);
     } else if (arg == "--input" || arg == "--output" || arg == "--exclude" || arg == "--fixed" ||
-               arg == "--group-by") {
+               arg == "--group-by" || arg == "--environment") {
       command.choices.push_back({arg, value()});
     } else if (arg == "--dgp") {
       command.dgp = ParseDGP(value());
@@ -423,7 +471,10 @@ int Execute(const TCommand& command, TJobCli& cli, const TRunHooks* hooks) {
     DrawPlots(TRunPlots::kEffscope, program.FilesWritten(), command.plots, cli.Out());
   switch (outcome) {
     case TRunOutcome::kFinished:
-      return cli.Agreed(program.UnitsWithoutValue > 0 ? kExitNoValue : kExitFinished);
+      // A second stage that made no table counts as a missing result.
+      return cli.Agreed(program.UnitsWithoutValue > 0 || !program.SecondStageProblem.empty()
+                            ? kExitNoValue
+                            : kExitFinished);
     case TRunOutcome::kCancelled:
       cli.Err() << "effscope: " << (command.test ? "test" : "bootstrap") << " cancelled after "
                 << program.BootCompleted << " iterations\n";

@@ -86,7 +86,7 @@ uint64_t TDeaProgram::BootstrapMemoryNeed() const {
   const uint64_t report_rows =
       static_cast<uint64_t>(obs.m()) + TBootReport::kSummaryRows + Groups.size();
   uint64_t measures = 0;
-  for (MeasureType MT : kAllMeasures) measures += Measures->GetInclude(MT) ? 1 : 0;
+  for (MeasureType MT : kAllMeasures) measures += Measures->Bootstrapped(MT) ? 1 : 0;
   // A model test keeps three reports: the two models' efficiencies and their ratio.
   if (last_was_test_) measures = 3;
   const TDataset& ref = MainModel.Ref ? *MainModel.Ref : obs;
@@ -263,14 +263,14 @@ void TDeaProgram::RunBootstrap() {
   if (BootCancelled) {
     for (MeasureType MT : kAllMeasures)
       Measures->Measure[static_cast<int>(MT)]->KeepIterations(
-          Measures->GetInclude(MT) ? BootCompleted : 0, true);
+          Measures->Bootstrapped(MT) ? BootCompleted : 0, true);
   }
 }
 
 std::vector<TBootReport*> TDeaProgram::BootstrappedMeasures() const {
   std::vector<TBootReport*> reports;
   for (MeasureType MT : kAllMeasures)
-    if (Measures->GetInclude(MT)) reports.push_back(Measures->Measure[static_cast<int>(MT)].get());
+    if (Measures->Bootstrapped(MT)) reports.push_back(Measures->Measure[static_cast<int>(MT)].get());
   return reports;
 }
 
@@ -279,7 +279,7 @@ std::vector<std::string> TMeasures::WriteFullReports(const TDeaProgram& program)
   if (!program.Settings.Bootstrap || program.BootCompleted == 0 || !BootParams.FullReport)
     return files;
   for (MeasureType MT : kAllMeasures) {
-    if (GetInclude(MT))
+    if (Bootstrapped(MT))
       for (const std::string& file : Measure[static_cast<int>(MT)]->WriteFull())
         files.push_back(file);
   }

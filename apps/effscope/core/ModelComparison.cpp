@@ -182,7 +182,8 @@ bool TDeaProgram::PrepareAlternateDataSets() {
   bool unmatched = false;
   for (size_t r = 0; r < frame.VarArray.size(); ++r) {
     const TVariables& row = frame.VarArray[r];
-    if (row.Role == TRole::Excluded) continue;
+    // Environmental variables take no part in the frontier of either model.
+    if (row.Role == TRole::Excluded || row.Role == TRole::Environment) continue;
     int32_t i = static_cast<int32_t>(r) + 1;
     if (!ObservationFileName().empty()) {
       i = observations.VarNames.IndexOf(row.Name) + 1;

@@ -45,6 +45,7 @@ std::string TDeaProgram::EquivalentCommandLine() const {
   add("--dgp", DgpText(frame.DGP()));
   if (test) {
     for (const TVariables& variable : AlternateModel.VarArray) {
+      // An environmental variable is no part of the alternate model's frontier.
       add(variable.Role == TRole::Input    ? "--alt-input"
           : variable.Role == TRole::Output ? "--alt-output"
                                            : "--alt-exclude",
@@ -72,11 +73,20 @@ std::string TDeaProgram::EquivalentCommandLine() const {
       add("--direction", Settings.Direction == TDirectionChoice::kFile
                              ? direction_file_
                              : DirectionChoiceText(Settings.Direction));
+    if (Settings.Include.count(MeasureType::OM)) add("--order-m", std::to_string(Settings.OrderM));
+    if (Settings.Include.count(MeasureType::OA))
+      add("--order-alpha", FloatText(Settings.OrderAlpha, '.'));
+    if (Settings.SecondStage != TSecondStage::kNone) {
+      add("--second-stage", SecondStageName(Settings.SecondStage));
+      if (Settings.SecondStage == TSecondStage::kSW2)
+        add("--first-iterations", std::to_string(Settings.FirstIterations));
+    }
   }
   if (Settings.AverageUnit) add("--average-unit");
   add("--threads", std::to_string(Run.Threads));
-  if (Settings.Bootstrap || test) {
-    if (!test) add("--bootstrap");
+  const bool second_stage = !test && Settings.SecondStage != TSecondStage::kNone;
+  if (Settings.Bootstrap || test || second_stage) {
+    if (!test && Settings.Bootstrap) add("--bootstrap");
     line += BootstrapOptions(BootParams, BootSeed);
   }
   return line;
@@ -112,12 +122,18 @@ std::string TDeaProgram::WriteRunRecord() const {
       put("direction", Settings.Direction == TDirectionChoice::kFile
                            ? "file " + direction_file_
                            : DirectionChoiceText(Settings.Direction));
+    if (Settings.Include.count(MeasureType::OM)) put("Order m", std::to_string(Settings.OrderM));
+    if (Settings.Include.count(MeasureType::OA))
+      put("Order alpha", FloatText(Settings.OrderAlpha, '.'));
+    put("Second stage", SecondStageName(Settings.SecondStage));
+    if (Settings.SecondStage == TSecondStage::kSW2)
+      put("First iterations", std::to_string(Settings.FirstIterations));
   }
   put("Average unit", OnOff(Settings.AverageUnit));
   put("threads", std::to_string(Run.Threads));
   if (Cluster->Ranks() > 1) put("MPI ranks", std::to_string(Cluster->Ranks()));
   if (!last_was_test_) put("Bootstrap Measures", OnOff(Settings.Bootstrap));
-  if (Settings.Bootstrap || last_was_test_) {
+  if (Settings.Bootstrap || last_was_test_ || Settings.SecondStage != TSecondStage::kNone) {
     PutBootstrapRecord(record, BootParams, Run.Seed, BootSeed, BootCompleted, BootCancelled);
   }
   record.PutFiles(files_written_);

@@ -170,14 +170,16 @@ std::string MeasureLabel(MeasureType MT) {
       "G",
       "D",
       "ER",
-      "ERA"};
+      "ERA",
+      "OM",
+      "OA"};
   return kLabels[Index(MT)];
 }
 
 std::string MeasureOptionName(MeasureType MT) {
   static const std::array<const char*, kMeasureCount> kNames = {
-      "E1",    "E2",   "E3",   "E4",   "E5", "EC", "EA", "EO", "LA",
-      "Slack", "Eps1", "Eps2", "Eps3", "G",  "D",  "ER", "ERA"};
+      "E1",    "E2",   "E3",   "E4",   "E5", "EC", "EA", "EO", "LA", "Slack",
+      "Eps1",  "Eps2", "Eps3", "G",    "D",  "ER", "ERA", "OM", "OA"};
   return kNames[Index(MT)];
 }
 
@@ -199,7 +201,9 @@ std::string MeasureCaption(MeasureType MT) {
       "G Hyperbolic graph efficiency",
       "D Directional distance",
       "ER Revenue efficiency",
-      "ERA Revenue allocative efficiency"};
+      "ERA Revenue allocative efficiency",
+      "OM Order-m efficiency",
+      "OA Order-alpha efficiency"};
   return kCaptions[Index(MT)];
 }
 
@@ -289,7 +293,7 @@ bool TMeasures::UsesOrientation(TSorient o) const {
 
 void TMeasures::SetUpModels(TDeaProgram& program) {
   for (MeasureType MT : kAllMeasures)
-    Measure[Index(MT)] = std::make_unique<TMeasure>(MT, program, GetInclude(MT));
+    Measure[Index(MT)] = std::make_unique<TMeasure>(MT, program, Bootstrapped(MT));
   SetUpModelSet(program, *program.SolveModels);
 }
 
@@ -402,6 +406,11 @@ void TMeasures::Calculate(int32_t iter, const TDeaProgram& program, const TSolve
       const double e = x->E.E1(i), u = x->Shadow.E(i, x->n_var() + 1);
       put(M::Eps2, i, RoundOffToZero(1 + u * e, 1, u * e));
     }
+    // The partial frontiers belong to the observed data only.
+    if (GetInclude(M::OM) && iter == 0)
+      put(M::OM, i, program.PartialScores.OrderM[static_cast<size_t>(i - 1)].front());
+    if (GetInclude(M::OA) && iter == 0)
+      put(M::OA, i, program.PartialScores.OrderAlpha[static_cast<size_t>(i - 1)]);
     if (GetInclude(M::Eps3)) {
       put(M::Eps3, i,
           model(st, inp)->Efficient.E1(i) ? kNaN
@@ -434,7 +443,7 @@ std::vector<std::pair<std::string, TDataset>> TMeasures::BootTables(
   std::vector<std::pair<std::string, TDataset>> tables;
   const int32_t rows = program.MainModel.Obs->m();
   for (MeasureType MT : kAllMeasures) {
-    if (!GetInclude(MT)) continue;
+    if (!Bootstrapped(MT)) continue;
     const TMeasure& report = *Measure[Index(MT)];
     TDataset table(rows, report.n());
     table.VarNames = report.VarNames;
@@ -483,7 +492,7 @@ std::string TMeasures::WriteReports(const TDeaProgram& program) {
   // After a bootstrap cancelled before any iteration completed there is nothing to report.
   if (program.Settings.Bootstrap && program.BootCompleted > 0) {
     for (MeasureType MT : kAllMeasures) {
-      if (!GetInclude(MT)) continue;
+      if (!Bootstrapped(MT)) continue;
       // The statistics over the units run side by side on the run's threads.
       Measure[Index(MT)]->Threads = program.Run.Threads;
       Measure[Index(MT)]->Append(out);
@@ -514,9 +523,11 @@ std::vector<std::string> TDeaProgram::PlannedOutputs() const {
   if (Settings.Bootstrap)
     for (const std::string& file : BootFront->FileNames()) files.push_back(file);
   files.push_back(Measures->SummaryFileName(MainModel));
+  if (Measures->GetInclude(MeasureType::OM)) files.push_back(OutlierFileName());
+  if (Settings.SecondStage != TSecondStage::kNone) files.push_back(SecondStageFileName());
   if (Settings.Bootstrap && BootParams.FullReport) {
     for (MeasureType MT : kAllMeasures)
-      if (Measures->GetInclude(MT))
+      if (Measures->Bootstrapped(MT))
         for (const std::string& file : Measures->Measure[Index(MT)]->FullFileNames())
           files.push_back(file);
   }
@@ -572,7 +583,16 @@ void TDeaProgram::OpenDirectionFile(const std::string& path) {
 void TDeaProgram::InitialiseGlobals() {
   SolveModels = std::make_unique<TSolveModels>();
   UnitsWithoutValue = 0;
-  Measures = std::make_unique<TMeasures>(Settings.Include, MainModel.DGP());
+  // The second stage regresses the reciprocal of the DGP's radial score.
+  TMeasureSet include = Settings.Include;
+  if (Settings.SecondStage != TSecondStage::kNone)
+    include.insert(MainModel.DGP().SRadial == outp ? MeasureType::E2 : MeasureType::E1);
+  Measures = std::make_unique<TMeasures>(include, MainModel.DGP());
+  EnvSet = TDataset();
+  PartialScores = TPartialScores();
+  PartialOrders.clear();
+  SecondStageResult = TDataset();
+  SecondStageProblem.clear();
   Status("Checking data sets.");
   Groups.clear();
   GroupOf.ReDim(0, 0);
@@ -670,7 +690,7 @@ bool TDeaProgram::PrepareDataSets() {
   frame.FixedVars.ReDim(n, 1);
   frame.nn_inp = 0;
   GroupBy = false;
-  std::vector<int32_t> inputs, outputs;
+  std::vector<int32_t> inputs, outputs, environment;
   bool unmatched = false;
   for (size_t r = 0; r < frame.VarArray.size(); ++r) {
     const TVariables& row = frame.VarArray[r];
@@ -692,9 +712,18 @@ bool TDeaProgram::PrepareDataSets() {
     if (row.Fixed) frame.FixedVars.SetE1(i, 1);
     if (row.Role == TRole::Input) inputs.push_back(i);
     if (row.Role == TRole::Output) outputs.push_back(i);
+    if (row.Role == TRole::Environment) environment.push_back(i);
   }
   frame.nn_inp = static_cast<int32_t>(inputs.size());
   const int32_t n_out = static_cast<int32_t>(outputs.size());
+  if (Settings.SecondStage != TSecondStage::kNone && environment.empty() && !unmatched)
+    ok = ShowWarning(
+        "The second stage needs at least one environmental variable (role Environment)");
+  if (Settings.SecondStage == TSecondStage::kSW2 && !obs_file_.empty())
+    ok = ShowWarning(
+        "The second stage's algorithm 2 (sw2) re-estimates the frontier from the units "
+        "themselves: it needs the units of the data file, not an observation file");
+  ok = PrepareEnvironment(environment) && ok;
   // 6. Roles present.
   // (A variable missing from the observation file was reported already.)
   if (n_out == 0 && !unmatched) ok = ShowWarning("No outputs");
@@ -1044,15 +1073,22 @@ TRunOutcome TDeaProgram::RunButtonClick() {
   tidy_.Clear();
   tidy_.SetGroups(*MainModel.Obs);
   SolveAll();
+  ComputePartialFrontiers();
   Measures->Calculate(0, *this);
   if (Settings.Bootstrap) RunBootstrap();
   UserPort().ShowProgress(false);
   files_written_.push_back(Measures->WriteReports(*this));
+  if (Measures->GetInclude(MeasureType::OM)) files_written_.push_back(WriteOutlierFile());
+  // The second stage follows a completed bootstrap of the measures (or none).
+  if (Settings.SecondStage != TSecondStage::kNone && !BootCancelled) {
+    RunSecondStage();
+    UserPort().ShowProgress(false);
+  }
   // The units whose bootstrap lacks values in some iterations are named.
   if (Settings.Bootstrap && BootCompleted > 0) {
     std::vector<std::pair<std::string, const TBootReport*>> reports;
     for (MeasureType MT : kAllMeasures)
-      if (Measures->GetInclude(MT))
+      if (Measures->Bootstrapped(MT))
         reports.emplace_back(MeasureOptionName(MT), Measures->Measure[Index(MT)].get());
     WarnBootGaps(reports);
   }
@@ -1067,6 +1103,8 @@ TRunOutcome TDeaProgram::RunButtonClick() {
         bandwidths.emplace_back("", BootFront->SmootherBandwidth());
       AddBootstrapSettings(tidy_, BootParams, bandwidths);
     }
+    if (SecondStageResult.m() > 0)
+      tidy_.Add("Second stage " + SecondStageName(Settings.SecondStage), "", SecondStageResult);
     if (!Settings.TidyFile.empty()) files_written_.push_back(tidy_.Write(Settings.TidyFile));
   }
   // The record last, then the digests of every file: a folder holding the files of one whole run

@@ -21,35 +21,22 @@
 #include "bootstrap/bootfront.h"
 #include "bootstrap/bootreport.h"
 #include "effscope/core/ModelFrameU.h"
+#include "models/PartialFrontier.h"
 #include "models/SolveStatus.h"
 #include "models/TidyResults.h"
 #include "models/models.h"
 
 enum class MeasureType : uint8_t {
-  E1,
-  E2,
-  E3,
-  E4,
-  E5,
-  EC,
-  EA,
-  EO,
-  LA,
-  Slack,
-  Eps1,
-  Eps2,
-  Eps3,
-  G,
-  D,
-  ER,
-  ERA
+  E1, E2, E3, E4, E5, EC, EA, EO, LA, Slack, Eps1, Eps2, Eps3,
+  G, D, ER, ERA,
+  OM, OA  // the partial frontiers of order m and order alpha
 };
-inline constexpr int kMeasureCount = 17;
+inline constexpr int kMeasureCount = 19;
 inline constexpr std::array<MeasureType, kMeasureCount> kAllMeasures = {
     MeasureType::E1,   MeasureType::E2,   MeasureType::E3,   MeasureType::E4, MeasureType::E5,
     MeasureType::EC,   MeasureType::EA,   MeasureType::EO,   MeasureType::LA, MeasureType::Slack,
     MeasureType::Eps1, MeasureType::Eps2, MeasureType::Eps3, MeasureType::G,  MeasureType::D,
-    MeasureType::ER,   MeasureType::ERA};
+    MeasureType::ER,   MeasureType::ERA,  MeasureType::OM,   MeasureType::OA};
 // The summary file always has a column for each of the first thirteen measures (zeros when not
 // chosen); a later measure has its column only when it is included.
 inline constexpr int kFixedSummaryColumns = 13;
@@ -57,6 +44,10 @@ inline constexpr int kFixedSummaryColumns = 13;
 // (directional distance, revenue) have no smoothed procedure, and a bootstrap with them is
 // refused before anything is solved.
 bool Bootstrappable(MeasureType MT);
+// The partial-frontier measures come from sorting, not from the models, and are not bootstrapped.
+inline bool IsPartialFrontier(MeasureType MT) {
+  return MT == MeasureType::OM || MT == MeasureType::OA;
+}
 
 // The direction of the directional distance for each unit: its own inputs, its own outputs,
 // both, the means of every variable over the observed units, or the rows of a direction file.
@@ -72,6 +63,12 @@ std::string MeasureCaption(MeasureType MT);
 std::string MeasureOptionName(MeasureType MT);
 
 using TMeasureSet = std::set<MeasureType>;
+
+// The second stage: none, or the truncated regression with the parametric bootstrap of its
+// coefficients (sw1) or with the bias correction of the scores by a first bootstrap (sw2).
+enum class TSecondStage : uint8_t { kNone, kSW1, kSW2 };
+// "sw1", "sw2", or "none".
+std::string SecondStageName(TSecondStage stage);
 
 // The choices of the main window that a run uses, with the window's defaults.
 struct TRunSettings {
@@ -89,6 +86,12 @@ struct TRunSettings {
   // "Direction" of D; with kFile the rows of the direction file opened.
   TDirectionChoice Direction = TDirectionChoice::kBoth;
   std::string TidyFile;  // the tidy results file to write, or none
+  // The partial frontiers: m of order m and alpha of order alpha.
+  int32_t OrderM = 25;        // "Order m"
+  double OrderAlpha = 0.95;   // "Order alpha"
+  // The second stage on the environmental variables and the first bootstrap of its algorithm 2.
+  TSecondStage SecondStage = TSecondStage::kNone;
+  int32_t FirstIterations = 100;  // "First iterations"
 };
 
 // The run's models, one slot per scale type and orientation; a slot owns its model.
@@ -126,6 +129,8 @@ class TMeasures {
   // Takes the chosen measures and adds those they depend on.
   TMeasures(const TMeasureSet& Include, TDGP dgp);
   bool GetInclude(MeasureType MT) const { return fInclude[static_cast<int>(MT)]; }
+  // Included and bootstrapped with the run's measures.
+  bool Bootstrapped(MeasureType MT) const { return GetInclude(MT) && !IsPartialFrontier(MT); }
   void PutInclude(MeasureType MT, bool value) { fInclude[static_cast<int>(MT)] = value; }
   // Some included measure needs a radial model of orientation o (inp or outp).
   bool UsesOrientation(TSorient o) const;
@@ -287,6 +292,19 @@ class TDeaProgram {
   // were unusable.
   int32_t UnitsWithoutValue = 0;
 
+  // The environmental variables of the prepared units (real units only, in the order of Obs),
+  // one column per variable of that role; empty without such variables.
+  TDataset EnvSet;
+  // The partial-frontier scores of the last run, for every row of Obs; the m values are the
+  // run's order m followed by those of the outlier view.
+  TPartialScores PartialScores;
+  std::vector<int32_t> PartialOrders;
+  // The second stage of the last run: its table (empty when none was made) and its file names.
+  TDataset SecondStageResult;
+  std::string SecondStageProblem;  // why the last second stage has no table
+  std::string OutlierFileName() const { return MainModel.ModelName + " Order-m outliers.csv"; }
+  std::string SecondStageFileName() const { return MainModel.ModelName + " Second stage.csv"; }
+
  private:
   void Status(const std::string& text) const;
   // The observation set of `frame`: the columns `prepared` (1-based: inputs, then outputs) of
@@ -301,6 +319,15 @@ class TDeaProgram {
                           const std::vector<int32_t>& outputs) const;
   // Steps of the run after a successful preparation.
   void SolveAll();
+  // The environmental variables (one-based columns of the observations): checked and copied to
+  // EnvSet; false when a check failed (each shown as a warning).
+  bool PrepareEnvironment(const std::vector<int32_t>& columns);
+  // The partial frontiers of every row of Obs against the reference data, and the outlier file.
+  void ComputePartialFrontiers();
+  std::string WriteOutlierFile() const;
+  // The second stage on the run's radial scores; writes its file and returns true when a table
+  // was made, false (with a warning) when the data allow none or the run was cancelled.
+  bool RunSecondStage();
   // The bootstrap: the fronts prepared from the reference data's own efficiencies, then the
   // iterations solved side by side, each followed by Calculate(k).
   void RunBootstrap();

@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -47,7 +50,7 @@ constexpr std::array<MeasureType, kMeasureCount> kMeasureBoxOrder = {
     MeasureType::Slack, MeasureType::E1,   MeasureType::E2,   MeasureType::E3, MeasureType::E4,
     MeasureType::E5,    MeasureType::EC,   MeasureType::EA,   MeasureType::EO, MeasureType::LA,
     MeasureType::Eps1,  MeasureType::Eps2, MeasureType::Eps3, MeasureType::G,  MeasureType::D,
-    MeasureType::ER,    MeasureType::ERA};
+    MeasureType::ER,    MeasureType::ERA,  MeasureType::OM,   MeasureType::OA};
 
 // The direction choices of D in the order of the window's list.
 constexpr std::array<TDirectionChoice, 5> kDirections = {
@@ -213,6 +216,40 @@ QWidget* TMainWindow::BuildSettings() {
   direction_row->addStretch();
   measures_layout->addLayout(direction_row, 9, 0, 1, 2);
 
+  // The partial frontiers' orders and the second stage on the environmental variables.
+  auto* robust = new QWidget;
+  auto* robust_layout = new QFormLayout(robust);
+  order_m_ = new QSpinBox;
+  order_m_->setObjectName("orderM");
+  order_m_->setRange(1, 100000);
+  order_m_->setValue(defaults.OrderM);
+  order_m_->setToolTip("OM: the expected frontier of m units drawn among those that could replace "
+                       "the unit; the outlier view shows m = 1 to 200 as well");
+  order_alpha_ = new QDoubleSpinBox;
+  order_alpha_->setObjectName("orderAlpha");
+  order_alpha_->setDecimals(3);
+  order_alpha_->setRange(0.501, 1.0);
+  order_alpha_->setSingleStep(0.005);
+  order_alpha_->setValue(defaults.OrderAlpha);
+  order_alpha_->setToolTip("OA: the frontier that a share alpha of the units that could replace "
+                           "the unit stay behind; 1 gives the free disposal hull");
+  second_stage_ = new QComboBox;
+  second_stage_->setObjectName("secondStage");
+  second_stage_->addItem("none");
+  second_stage_->addItem("sw1: truncated regression, bootstrap of its coefficients");
+  second_stage_->addItem("sw2: scores corrected for bias first, then as sw1");
+  second_stage_->setToolTip("Regresses 1/E1 (1/E2 for an output DGP) on the variables of role "
+                            "Environment; its replications are the bootstrap's Iterations");
+  first_iterations_ = new QSpinBox;
+  first_iterations_->setObjectName("firstIterations");
+  first_iterations_->setRange(20, 10000);
+  first_iterations_->setValue(defaults.FirstIterations);
+  first_iterations_->setToolTip("Iterations of sw2's bootstrap that corrects the scores for bias");
+  robust_layout->addRow("Order m", order_m_);
+  robust_layout->addRow("Order alpha", order_alpha_);
+  robust_layout->addRow("Second stage", second_stage_);
+  robust_layout->addRow("First iterations", first_iterations_);
+
   auto* reports = new QWidget;
   auto* reports_layout = new QGridLayout(reports);
   // The efficiencies and the summary are always written: their boxes are shown checked.
@@ -275,6 +312,7 @@ QWidget* TMainWindow::BuildSettings() {
   };
   add_tab("Measures (if applicable)", measures);
   add_tab("Reports (if applicable)", reports);
+  add_tab("Partial frontiers and second stage", robust);
   add_tab("Optional Data Set Files", files);
 
   auto* panel = new QWidget;
@@ -404,6 +442,10 @@ void TMainWindow::CollectSettings() {
   settings.AverageUnit = average_unit_->isChecked();
   settings.Bootstrap = bootstrap_->isChecked();
   settings.Direction = kDirections[static_cast<size_t>(std::max(direction_->currentIndex(), 0))];
+  settings.OrderM = order_m_->value();
+  settings.OrderAlpha = order_alpha_->value();
+  settings.SecondStage = static_cast<TSecondStage>(second_stage_->currentIndex());
+  settings.FirstIterations = first_iterations_->value();
   program_.Settings = settings;
 }
 
@@ -459,6 +501,11 @@ void TMainWindow::RunFinished() {
     return EffscopeFigures(folder, program_.FilesWritten());
   });
   if (program_.LastWasTest()) test_form_->ShowFiles(written);
+  // A run with a second stage shows its regression table first.
+  if (!program_.LastWasTest() && program_.SecondStageResult.m() > 0) {
+    for (const QString& path : written)
+      if (path.endsWith(" Second stage.csv")) results_->ShowTable(path);
+  }
   if (run_failed_) {
     statusBar()->showMessage("The run stopped on an error");
   } else if (outcome_ == TRunOutcome::kCancelled && program_.LastWasTest()) {

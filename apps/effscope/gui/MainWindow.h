@@ -18,6 +18,8 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QSpinBox;
 class QFileDialog;
 class QLineEdit;
 class QListWidget;
@@ -56,6 +58,11 @@ class TMainWindow : public TProgramWindow {
   QCheckBox* ReportBox(const QString& caption) const;
   QCheckBox* AverageUnitBox() const { return average_unit_; }
   QCheckBox* BootstrapBox() const { return bootstrap_; }
+  // The partial frontiers' orders and the second stage.
+  QSpinBox* OrderMBox() const { return order_m_; }
+  QDoubleSpinBox* OrderAlphaBox() const { return order_alpha_; }
+  QComboBox* SecondStageBox() const { return second_stage_; }
+  QSpinBox* FirstIterationsBox() const { return first_iterations_; }
   QPushButton* ObservationsButton() const { return obs_button_; }
   QPushButton* PricesButton() const { return price_button_; }
   QLineEdit* ObservationsPath() const { return obs_path_; }
@@ -141,6 +148,10 @@ class TMainWindow : public TProgramWindow {
   std::map<QString, std::pair<QCheckBox*, bool TRunSettings::*>> reports_;
   QCheckBox* average_unit_ = nullptr;
   QCheckBox* bootstrap_ = nullptr;
+  QSpinBox* order_m_ = nullptr;
+  QDoubleSpinBox* order_alpha_ = nullptr;
+  QComboBox* second_stage_ = nullptr;
+  QSpinBox* first_iterations_ = nullptr;
   QWidget* settings_panel_ = nullptr;
   QAction* open_data_action_ = nullptr;
   QAction* open_obs_action_ = nullptr;

@@ -19,13 +19,14 @@ namespace {
 
 constexpr std::array<TStype, kStypeCount> kScaleTypes = {fdh, vrs, nirs, ndrs, crs};
 constexpr std::array<TSorient, 2> kOrientations = {inp, outp};
-constexpr std::array<TRole, 3> kRoles = {TRole::Input, TRole::Output, TRole::Excluded};
-// The grid's columns: the name, the three roles, Fixed, Group by, then the first units.
+constexpr std::array<TRole, 4> kRoles = {TRole::Input, TRole::Output, TRole::Excluded,
+                                          TRole::Environment};
+// The grid's columns: the name, the four roles, Fixed, Group by, then the first units.
 constexpr int kNameColumn = 0;
 constexpr int kFirstRoleColumn = 1;
-constexpr int kFixedColumn = 4;
-constexpr int kGroupByColumn = 5;
-constexpr int kFirstValueColumn = 6;
+constexpr int kFixedColumn = 5;
+constexpr int kGroupByColumn = 6;
+constexpr int kFirstValueColumn = 7;
 
 // A control centred in a grid cell.
 QWidget* Centred(QWidget* control) {
@@ -131,7 +132,8 @@ void TModelFrameWidget::Refresh() {
   row_owner_ = new QObject(this);
   const TDataset* data = frame_.RefSet.get();
   const int units = data ? std::min<int>(data->m(), kPreviewUnits) : 0;
-  QStringList headers = {"Variable", "Input", "Output", "Excluded", "Fixed", "Group by"};
+  QStringList headers = {"Variable", "Input",       "Output",  "Excluded",
+                         "Environment", "Fixed", "Group by"};
   for (int i = 1; i <= units; ++i) {
     const bool named = i <= static_cast<int>(data->CaseNames.size());
     headers << (named ? QString::fromStdString(data->CaseNames[static_cast<size_t>(i - 1)])
@@ -149,6 +151,9 @@ void TModelFrameWidget::Refresh() {
     for (TRole role : kRoles) {
       auto* button = new QRadioButton;
       button->setChecked(variable.Role == role);
+      if (role == TRole::Environment)
+        button->setToolTip("An environmental variable: neither input nor output, a regressor of "
+                           "the second stage");
       roles->addButton(button);
       connect(button, &QRadioButton::toggled, this, [this, r, role](bool on) {
         if (on && r < frame_.VarArray.size()) frame_.VarArray[r].Role = role;

@@ -45,7 +45,7 @@ class TModelFrameWidget : public QWidget {
 
  private:
   struct TRowControls {
-    std::array<QRadioButton*, 3> roles{};
+    std::array<QRadioButton*, 4> roles{};
     QCheckBox* fixed = nullptr;
     QCheckBox* group_by = nullptr;
   };

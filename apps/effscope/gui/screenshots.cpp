@@ -4,6 +4,8 @@
 //   effscope_screenshots OUTPUT_FOLDER EXAMPLES_FOLDER
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QMessageBox>
@@ -21,6 +23,7 @@
 #include "shared/gui/BootstrapForm.h"
 #include "shared/gui/HelpWindow.h"
 #include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
 #include "shared/gui/ScreenshotKit.h"
 
 using namespace screenshots;
@@ -128,6 +131,31 @@ int main(int argc, char** argv) {
   if (QMessageBox* box = OpenMessageBox(&window)) {
     ok = Save(box, out, "effscope-warning.png") && ok;
     box->accept();
+  }
+
+  // The partial frontiers and the second stage: the clinics with two environmental variables,
+  // the regression table and the order-m outlier plot.
+  {
+    const QString clinics = scratch.filePath("clinics.csv");
+    QFile::copy(examples.filePath("clinics.csv"), clinics);
+    window.SetFileChooser([&](const QString&) { return clinics; });
+    window.OpenDataFile();
+    TModelFrameWidget* grid = window.Frame();
+    for (const char* name : {"rural", "age"})
+      grid->RoleButton(grid->RowOf(name), TRole::Environment)->setChecked(true);
+    for (MeasureType MT : kAllMeasures) window.MeasureBox(MT)->setChecked(false);
+    for (MeasureType MT : {MeasureType::E1, MeasureType::OM, MeasureType::OA})
+      window.MeasureBox(MT)->setChecked(true);
+    window.AverageUnitBox()->setChecked(false);
+    window.ReportBox("Slacks")->setChecked(false);
+    window.SecondStageBox()->setCurrentIndex(2);
+    if (auto* tabs = window.findChild<QTabWidget*>("settingsTabs")) tabs->setCurrentIndex(2);
+    window.RunButton()->click();
+    ok = WaitFor([&] { return !window.Running(); }, 120000) && ok;
+    QComboBox* plots = window.Results()->PlotChoice();
+    plots->setCurrentIndex(plots->findText("Units beyond the order-m frontier as m grows"));
+    Settle();
+    ok = Save(&window, out, "effscope-second-stage.png") && ok;
   }
   scratch.removeRecursively();
   return ok ? 0 : 1;

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "effscope/gui/MainWindow.h"
 #include "effscope/gui/ModelFrameWidget.h"
 #include "plots/PlotData.h"
+#include "shared/gui/ResultsPane.h"
 #include "shared/gui/BootStatusDlg.h"
 #include "shared/gui/BootstrapForm.h"
 #include "shared/gui/QtUserPort.h"
@@ -64,6 +66,7 @@ class MainWindowTest : public QObject {
   void cancelDuringTest();
   void fitsSmallScreen();
   void newMeasuresAgainstCommandLine();
+  void partialFrontiersAndSecondStage();
 
  private:
   // Copies an example into the scratch folder and returns its path there.
@@ -148,8 +151,8 @@ void MainWindowTest::openRunAndCompareWithCommandLine() {
   QTableWidget* grid = window_->Frame()->Grid();
   QCOMPARE(grid->rowCount(), 6);
   QCOMPARE(grid->item(0, 0)->text(), QString("doctors-"));
-  QCOMPARE(grid->horizontalHeaderItem(6)->text(), QString("St Anne"));
-  QCOMPARE(grid->item(0, 6)->text(), QString("52.4"));
+  QCOMPARE(grid->horizontalHeaderItem(7)->text(), QString("St Anne"));
+  QCOMPARE(grid->item(0, 7)->text(), QString("52.4"));
   QVERIFY(
       window_->Frame()->RoleButton(window_->Frame()->RowOf("region"), TRole::Output)->isChecked());
 
@@ -652,5 +655,40 @@ void MainWindowTest::cancelDuringTest() {
   QVERIFY(s2.contains(QString(" with %1 iterations (cancelled)").arg(completed).toUtf8()));
 }
 
+// The Environment role, the partial frontiers and the second stage chosen in the window: the
+// run writes the outlier and second-stage files, the table shows the regression and the plots
+// offer the outlier view; the run record's command line names every choice.
+void MainWindowTest::partialFrontiersAndSecondStage() {
+  OpenData(Copy("clinics.csv"));
+  ClickRole("rural", TRole::Environment);
+  ClickRole("age", TRole::Environment);
+  for (MeasureType MT : {MeasureType::OM, MeasureType::OA}) Click(window_->MeasureBox(MT));
+  window_->OrderMBox()->setValue(10);
+  window_->SecondStageBox()->setCurrentIndex(1);
+  QVERIFY(RunAndWait());
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
+  QVERIFY(window_->Port().MessagesShown().isEmpty());
+  QStringList files;
+  for (int i = 0; i < window_->FilesWritten()->count(); ++i)
+    files << QFileInfo(window_->FilesWritten()->item(i)->text()).fileName();
+  QVERIFY(files.contains("clinics Order-m outliers.csv"));
+  QVERIFY(files.contains("clinics Second stage.csv"));
+  TResultsPane* results = window_->Results();
+  QCOMPARE(results->TableAndFiles()->currentIndex(), TResultsPane::kTableTab);
+  QCOMPARE(results->Preview()->rowCount(), 4);
+  QCOMPARE(results->Preview()->verticalHeaderItem(1)->text(), QString("rural"));
+  QCOMPARE(results->Preview()->horizontalHeaderItem(0)->text(), QString("Estimate"));
+  QStringList plots;
+  for (int i = 0; i < results->PlotChoice()->count(); ++i) plots << results->PlotChoice()->itemText(i);
+  QVERIFY2(plots.contains("Units beyond the order-m frontier as m grows"), qPrintable(plots.join("|")));
+  QFile record(QDir(scratch_->path()).filePath("clinics Run record.csv"));
+  QVERIFY(record.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(record.readAll());
+  for (const char* option : {"--environment rural", "--environment age", "--order-m 10",
+                             "--order-alpha 0.95", "--second-stage sw1", "--iterations 2000"})
+    QVERIFY2(text.contains(option), option);
+}
+
 QTEST_MAIN(MainWindowTest)
 #include "gui_test.moc"
+

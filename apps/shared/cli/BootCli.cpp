@@ -182,6 +182,7 @@ void ApplyChoices(std::vector<TVariables>& rows, const std::vector<TVariableChoi
     if (option == "--input") row->Role = TRole::Input;
     if (option == "--output") row->Role = TRole::Output;
     if (option == "--exclude") row->Role = TRole::Excluded;
+    if (option == "--environment") row->Role = TRole::Environment;
     if (option == "--fixed") row->Fixed = true;
     if (option == "--not-fixed") row->Fixed = false;
     if (choice.option == "--group-by") row->GroupBy = true;

@@ -33,6 +33,7 @@ const std::vector<TKeyword>& KeywordTable() {
       {"exclude", "--exclude", K::kEach, "effscope run,effscope test,prodshift run"},
       {"fixed", "--fixed", K::kEach, "effscope run,effscope test,prodshift run"},
       {"group", "--group-by", K::kValue, "effscope run,effscope test,prodshift run"},
+      {"environment", "--environment", K::kEach, kRun},
       // effscope's model and run.
       {"obs", "--obs", K::kFile, kScope},
       {"prices", "--prices", K::kFile, kScope},
@@ -44,6 +45,10 @@ const std::vector<TKeyword>& KeywordTable() {
       {"bootstrap", "--bootstrap", K::kFlag, kRun},
       {"output_prices", "--output-prices", K::kFile, kRun},
       {"direction", "--direction", K::kFile, kRun},
+      {"order_m", "--order-m", K::kValue, kRun},
+      {"order_alpha", "--order-alpha", K::kValue, kRun},
+      {"second_stage", "--second-stage", K::kValue, kRun},
+      {"first_iterations", "--first-iterations", K::kValue, kRun},
       // effscope's model test: the alternate model.
       {"alt_inputs", "--alt-input", K::kEach, kTest},
       {"alt_outputs", "--alt-output", K::kEach, kTest},

@@ -36,7 +36,9 @@ TResultsPane::TResultsPane(QWidget* parent) : QWidget(parent) {
   // The table and the plot side by side, so that a run's results are seen at a glance; the
   // files written on a tab behind the table, so that the table has the pane's height.
   files_ = new QListWidget;
-  files_->setToolTip("The files the last run wrote");
+  files_->setToolTip("The files the last run wrote; double-click one to see it as a table");
+  connect(files_, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { ShowTable(item->text()); });
   open_folder_button_ = new QPushButton("Open folder");
   open_folder_button_->setEnabled(false);
   connect(open_folder_button_, &QPushButton::clicked, this, &TResultsPane::OpenFolder);
@@ -124,6 +126,11 @@ void TResultsPane::ShowResults(const QString& folder, const QStringList& files,
     plot_choice_->addItem(QString::fromStdString(figure.title));
   export_button_->setEnabled(!figures_.empty());
   if (!figures_.empty()) ShowFigure(0);
+}
+
+void TResultsPane::ShowTable(const QString& path) {
+  LoadPreview(path);
+  left_tabs_->setCurrentIndex(kTableTab);
 }
 
 void TResultsPane::LoadPreview(const QString& path) {

@@ -58,6 +58,10 @@ class TResultsPane : public QWidget {
   const std::vector<TFigure>& Figures() const { return figures_; }
   const QString& Folder() const { return folder_; }
 
+  // Shows the file `path` (one of the files written) in the table tab and brings the tab forward;
+  // a double click on a file of the list does the same.
+  void ShowTable(const QString& path);
+
   // Saves the plot shown as `path` (PNG, SVG or PDF by its suffix); false when it failed.
   bool ExportShown(const QString& path);
 
