@@ -482,7 +482,8 @@ def _effscope(command: str, data: Data, inputs, outputs, options: Dict[str, Any]
     group = options.get("group")
     alt = [n for key in ("alt_inputs", "alt_outputs", "alt_fixed", "alt_not_fixed")
            for n in _names(options.get(key))]
-    extra = _names(group) + [n for n in alt if n not in inputs + outputs]
+    extra = _names(group) + _names(options.get("environment")) + \
+        [n for n in alt if n not in inputs + outputs]
     with tempfile.TemporaryDirectory(prefix="effsuite-data-") as scratch:
         path = _data_file(data, [("an input", inputs), ("an output", outputs)], extra, scratch,
                           name, "data")

@@ -70,7 +70,7 @@
   outputs <- .names(outputs)
   alt <- unlist(lapply(c("alt_inputs", "alt_outputs", "alt_fixed", "alt_not_fixed"),
                        function(key) .names(options[[key]])))
-  extra <- c(.names(options$group), setdiff(alt, c(inputs, outputs)))
+  extra <- c(.names(options$group), .names(options$environment), setdiff(alt, c(inputs, outputs)))
   scratch <- tempfile("effsuite-data-")
   dir.create(scratch)
   on.exit(unlink(scratch, recursive = TRUE), add = TRUE)
