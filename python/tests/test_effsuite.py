@@ -148,7 +148,9 @@ def test_new_measures_equal_the_command_line(tmp_path, direction):
                                       if c.rstrip("+-") in table.index])
         path = tmp_path / "direction.csv"
         effsuite_frame = table
-        table.to_csv(path, index_label="unit")
+        with open(path, "w") as out:  # a title line, then the table, as every data file
+            out.write("Directions\n")
+            table.to_csv(out, index_label="unit")
         args += ["--direction", str(path)]
         kwargs["direction"] = effsuite_frame
     else:

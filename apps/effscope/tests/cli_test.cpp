@@ -230,7 +230,7 @@ TEST_F(Cli, SoundResultsForOddInput) {
                                     "are left empty"));
   const std::string summary = ReadFile("a.2004 Summary vrs inputsaving results.csv");
   // v1 (x1 2, x2 2, y 1) against u1..u3: E1 = 0.75; no cost efficiency at zero cost.
-  EXPECT_THAT(summary, HasSubstr("\r\nv1,0.75,0,0,0,0,,,,0,0,0,0,0,0,0\r\n"));
+  EXPECT_THAT(summary, HasSubstr("\r\nv1,0.75,0,0,0,0,,,,0,0,0,0,0\r\n"));
   EXPECT_THAT(ReadFile("a.2004 vrs cost results.csv"), HasSubstr("\r\nv1,\r\n"));
   const std::vector<std::string> tidy = CrLfLines(ReadFile("tidy.csv"));
   ASSERT_FALSE(tidy.empty());

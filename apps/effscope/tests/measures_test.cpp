@@ -143,11 +143,11 @@ TEST_F(Run, SolvedMeasuresOnTheSmallFarmData) {
   EXPECT_EQ(lines[6], "");
   EXPECT_EQ(lines[7],
             ",E1,E2,E3,E4,E5,EC,EA,EO,Lambda,Slack,\"Scale elasticity at input efficient\","
-            "\"Scale elasticity at output efficient\",\"Scale elasticity as lnE2/lnE1\",OM,OA");
+            "\"Scale elasticity at output efficient\",\"Scale elasticity as lnE2/lnE1\"");
   // u4: E1 = 0.75 (half u2, half u3); E3 = 3.5/1.5/4 and a crs weight of 3.5/3 on u2; with one
   // input its cost efficiency equals E1, so EA = 1; its vrs projection has no slack.
   std::vector<std::string> u4 = SplitCsvItems(lines[11]);
-  ASSERT_EQ(u4.size(), 16u);
+  ASSERT_EQ(u4.size(), 14u);
   EXPECT_EQ(u4[0], "u4");
   EXPECT_EQ(u4[1], "0.75");
   EXPECT_EQ(u4[2], "0");  // E2 not chosen: a zero column
@@ -190,7 +190,7 @@ TEST_F(Run, ReferenceSetsAndNoMeasures) {
               ElementsAre("farms Summary vrs inputsaving results.csv", "farms Run record.csv",
                           "farms Run record.sha256"));
   EXPECT_THAT(ReadFile("farms Summary vrs inputsaving results.csv"),
-              ::testing::HasSubstr("\r\nu1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"));
+              ::testing::HasSubstr("\r\nu1,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"));
 }
 
 // A division by zero inside the run must give a missing value, not a trap, even when the caller
