@@ -192,12 +192,14 @@ QWidget* TMainWindow::BuildSettings() {
   auto* measures = new QWidget;
   auto* measures_layout = new QGridLayout(measures);
   const TRunSettings defaults;
+  // Two columns of boxes, so that every measure shows on a small screen.
+  constexpr size_t kBoxRows = (kMeasureBoxOrder.size() + 1) / 2;
   for (size_t i = 0; i < kMeasureBoxOrder.size(); ++i) {
     const MeasureType MT = kMeasureBoxOrder[i];
     auto* box = new QCheckBox(Q(MeasureCaption(MT)));
     box->setChecked(defaults.Include.count(MT) > 0);
     measures_[static_cast<size_t>(MT)] = box;
-    measures_layout->addWidget(box, static_cast<int>(i % 9), static_cast<int>(i / 9));
+    measures_layout->addWidget(box, static_cast<int>(i % kBoxRows), static_cast<int>(i / kBoxRows));
   }
   // The direction of D: the unit's own inputs, outputs or both, the means, or the file opened
   // under "Directions".
@@ -214,7 +216,7 @@ QWidget* TMainWindow::BuildSettings() {
   }
   direction_row->addWidget(direction_);
   direction_row->addStretch();
-  measures_layout->addLayout(direction_row, 9, 0, 1, 2);
+  measures_layout->addLayout(direction_row, static_cast<int>(kBoxRows), 0, 1, 2);
 
   // The partial frontiers' orders and the second stage on the environmental variables.
   auto* robust = new QWidget;
