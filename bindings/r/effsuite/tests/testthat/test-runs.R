@@ -58,9 +58,14 @@ test_that("an interrupt stops a bootstrap between iterations, and a second one d
     "pid <- Sys.getpid()",
     "system(sprintf('(sleep 1; kill -INT %d; sleep 0.05; kill -INT %d) >/dev/null 2>&1 &', pid, pid))",
     "start <- Sys.time()",
-    "got <- tryCatch(eff_boot(frame, iterations = 10000, seed = 3, threads = 1, progress = FALSE),",
-    "                interrupt = function(e) 'interrupted')",
-    "cat(got, as.double(Sys.time() - start, units = 'secs'), '\\n')"), script)
+    "got <- tryCatch({",
+    "  eff_boot(frame, iterations = 50000, seed = 3, threads = 1, progress = FALSE)",
+    "  'finished'",
+    "}, interrupt = function(e) paste('interrupted', as.double(Sys.time() - start, units = 'secs')))",
+    # The second signal may come after the call has ended; R's own top level would then stop the
+    # script, which is R's behaviour, not the package's: it is absorbed here.
+    "for (i in 1:10) tryCatch(Sys.sleep(0.05), interrupt = function(e) NULL)",
+    "cat(got, '\\n')"), script)
   out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = TRUE)
   expect_match(out[length(out)], "^interrupted ")
   expect_lt(as.double(strsplit(out[length(out)], " ")[[1]][2]), 30)
