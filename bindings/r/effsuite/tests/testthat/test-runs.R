@@ -56,10 +56,11 @@ test_that("an interrupt stops a bootstrap between iterations, and a second one d
             effsuite_example("hospitals.csv")),
     "frame$region <- NULL",
     "pid <- Sys.getpid()",
-    "system(sprintf('(sleep 1; kill -INT %d; sleep 0.05; kill -INT %d) >/dev/null 2>&1 &', pid, pid))",
+    "system(sprintf('(sleep 0.3; kill -INT %d; sleep 0.05; kill -INT %d) >/dev/null 2>&1 &', pid, pid))",
     "start <- Sys.time()",
     "got <- tryCatch({",
-    "  eff_boot(frame, iterations = 50000, seed = 3, threads = 1, progress = FALSE)",
+    "  eff_boot(frame, iterations = 10000, seed = 3, threads = 1, progress = FALSE,",
+    "           measures = c('E1', 'E2', 'E3'))",
     "  'finished'",
     "}, interrupt = function(e) paste('interrupted', as.double(Sys.time() - start, units = 'secs')))",
     # The second signal may come after the call has ended; R's own top level would then stop the
