@@ -37,9 +37,10 @@ test_that("eff_test writes the command line's files and gives the three tables",
 
 test_that("progress reaches the callback, and an error in it stops the run as an R error", {
   seen <- integer()
-  eff_boot(frame, io$inputs, io$outputs, iterations = 2000, seed = 1,
-           progress = function(done, total) seen <<- c(seen, total))
-  expect_true(length(seen) > 0 && all(seen == 2000))
+  # Progress is looked at ten times a second: a run of a few seconds.
+  eff_boot(frame, io$inputs, io$outputs, iterations = 10000, seed = 1,
+           measures = c("E1", "E2", "E3"), progress = function(done, total) seen <<- c(seen, total))
+  expect_true(length(seen) > 0 && all(seen == 10000))
   expect_error(eff_boot(frame, io$inputs, io$outputs, iterations = 10000, seed = 1,
                         progress = function(done, total) stop("enough")),
                "progress function failed: enough")
