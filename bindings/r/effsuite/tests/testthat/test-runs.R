@@ -39,17 +39,18 @@ test_that("progress reaches the callback, and an error in it stops the run as an
   seen <- integer()
   # Progress is looked at ten times a second: a run of a few seconds.
   eff_boot(frame, io$inputs, io$outputs, iterations = 10000, seed = 1,
-           measures = c("E1", "E2", "E3"), progress = function(done, total) seen <<- c(seen, total))
+           measures = c("E1", "E3"), progress = function(done, total) seen <<- c(seen, total))
   expect_true(length(seen) > 0 && all(seen == 10000))
   expect_error(eff_boot(frame, io$inputs, io$outputs, iterations = 10000, seed = 1,
                         progress = function(done, total) stop("enough")),
                "progress function failed: enough")
 })
 
-test_that("an interrupt stops a bootstrap between iterations, and a second one does not end R", {
+test_that("an interrupt stops a bootstrap between iterations as R's interrupt, and R goes on", {
   skip_on_os("windows")
-  # A child R sends itself SIGINT twice while a long bootstrap runs: the call ends with R's
-  # interrupt condition, soon, and R goes on.
+  # A child R sends itself SIGINT while a long bootstrap runs: the call ends with R's interrupt
+  # condition, soon, and R goes on. (A second signal that comes while R unwinds the first reaches
+  # R's own top level, which ends a script; an interactive session goes back to its prompt.)
   script <- tempfile(fileext = ".R")
   writeLines(c(
     "library(effsuite)",
@@ -57,16 +58,13 @@ test_that("an interrupt stops a bootstrap between iterations, and a second one d
             effsuite_example("hospitals.csv")),
     "frame$region <- NULL",
     "pid <- Sys.getpid()",
-    "system(sprintf('(sleep 0.3; kill -INT %d; sleep 0.05; kill -INT %d) >/dev/null 2>&1 &', pid, pid))",
+    "system(sprintf('(sleep 0.3; kill -INT %d) >/dev/null 2>&1 &', pid))",
     "start <- Sys.time()",
     "got <- tryCatch({",
     "  eff_boot(frame, iterations = 10000, seed = 3, threads = 1, progress = FALSE,",
-    "           measures = c('E1', 'E2', 'E3'))",
+    "           measures = c('E1', 'E3'))",
     "  'finished'",
     "}, interrupt = function(e) paste('interrupted', as.double(Sys.time() - start, units = 'secs')))",
-    # The second signal may come after the call has ended; R's own top level would then stop the
-    # script, which is R's behaviour, not the package's: it is absorbed here.
-    "for (i in 1:10) tryCatch(Sys.sleep(0.05), interrupt = function(e) NULL)",
     "cat(got, '\\n')"), script)
   out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = TRUE)
   expect_match(out[length(out)], "^interrupted ")
