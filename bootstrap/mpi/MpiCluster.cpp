@@ -137,15 +137,18 @@ std::vector<TShareStatus> TMpiCluster::ExchangeStatus(const TShareStatus& mine) 
   int expected = 0;
   for (int r = 0; r < ranks_; ++r)
     if (r != rank_ && records[static_cast<size_t>(r)].announced) ++expected;
+  // A stop message that StopAnnounced already received during the phase counts as well: its
+  // request is then complete (MPI_REQUEST_NULL), and waiting for one more would never end.
   if (stop_receive_ != MPI_REQUEST_NULL) {
     if (expected == 0 && !StopAnnounced()) {
       MPI_Cancel(&stop_receive_);
       MPI_Wait(&stop_receive_, MPI_STATUS_IGNORE);
     } else {
       Wait(stop_receive_);
-      --expected;
+      stop_received_ = true;
     }
   }
+  if (stop_received_) --expected;
   stop_receive_ = MPI_REQUEST_NULL;
   for (; expected > 0; --expected) {
     MPI_Request receive;
