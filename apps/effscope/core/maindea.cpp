@@ -544,40 +544,32 @@ std::unique_ptr<TOutputSession> TDeaProgram::OwnOutputs(const std::vector<std::s
                                           TOutputOptions{"effscope " + action, WaitForOutputs});
 }
 
+// Reads a file that goes with the data (observations, prices, directions). The old one is
+// dropped first, so that a file that cannot be read leaves none behind.
+static void OpenSideFile(const std::string& path, std::unique_ptr<TDataset>& set,
+                         std::string& name) {
+  set.reset();
+  name.clear();
+  auto read = std::make_unique<TDataset>();
+  read->ReadData(path);
+  set = std::move(read);
+  name = path;
+}
+
 void TDeaProgram::OpenObservationFile(const std::string& path) {
-  ObsFileSet.reset();
-  obs_file_.clear();
-  auto set = std::make_unique<TDataset>();
-  set->ReadData(path);
-  ObsFileSet = std::move(set);
-  obs_file_ = path;
+  OpenSideFile(path, ObsFileSet, obs_file_);
 }
 
 void TDeaProgram::OpenPriceFile(const std::string& path) {
-  PriceFileSet.reset();
-  price_file_.clear();
-  auto set = std::make_unique<TDataset>();
-  set->ReadData(path);
-  PriceFileSet = std::move(set);
-  price_file_ = path;
+  OpenSideFile(path, PriceFileSet, price_file_);
 }
 
 void TDeaProgram::OpenOutputPriceFile(const std::string& path) {
-  OutputPriceFileSet.reset();
-  output_price_file_.clear();
-  auto set = std::make_unique<TDataset>();
-  set->ReadData(path);
-  OutputPriceFileSet = std::move(set);
-  output_price_file_ = path;
+  OpenSideFile(path, OutputPriceFileSet, output_price_file_);
 }
 
 void TDeaProgram::OpenDirectionFile(const std::string& path) {
-  DirectionFileSet.reset();
-  direction_file_.clear();
-  auto set = std::make_unique<TDataset>();
-  set->ReadData(path);
-  DirectionFileSet = std::move(set);
-  direction_file_ = path;
+  OpenSideFile(path, DirectionFileSet, direction_file_);
 }
 
 void TDeaProgram::InitialiseGlobals() {
