@@ -363,7 +363,8 @@ class RadialLp {
   double& RadialEntry(int row) { return matrix_[static_cast<size_t>(row) * stride_ + radial_]; }
 
   // Solves unit o's programme from the first start that is feasible: the basis its hint suggests,
-  // the basis of the known facet that bounds its optimum best, or the best single reference unit.
+  // the basis of the known facet that bounds its optimum best (primal feasible, or reached from
+  // it by dual pivots), or the best single reference unit.
   // Hinted or facet bases that are seldom feasible in a block (pseudo data far from the hints'
   // data, facets not yet met) are no longer tried for the rest of it: a failed try costs a
   // factorisation. The hinted weights are priced first whatever the start.
@@ -389,7 +390,9 @@ class RadialLp {
       if (f >= 0) {
         ++facet_tries_;
         start_.assign(facets_.Basis(f), facets_.Basis(f) + m_);
-        started = simplex_.SetStart(lp_, start_);
+        // The facet's basis is dual feasible for this unit: when its values are not feasible,
+        // a few dual pivots lead from it to the optimum, far fewer than from a single unit.
+        started = simplex_.SetStart(lp_, start_) || simplex_.SetDualStart(lp_, start_);
         facet_hits_ += started ? 1 : 0;
       }
     }
