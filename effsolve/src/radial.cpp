@@ -362,9 +362,9 @@ class RadialLp {
  private:
   double& RadialEntry(int row) { return matrix_[static_cast<size_t>(row) * stride_ + radial_]; }
 
-  // Solves unit o's programme from the first start that is feasible: the basis its hint suggests,
-  // the basis of the known facet that bounds its optimum best (primal feasible, or reached from
-  // it by dual pivots), or the best single reference unit.
+  // Solves unit o's programme from the first start that is feasible: the basis of the known facet
+  // that bounds its optimum best (primal feasible, or reached from it by dual pivots), the basis
+  // its hint suggests, or the best single reference unit.
   // Hinted or facet bases that are seldom feasible in a block (pseudo data far from the hints'
   // data, facets not yet met) are no longer tried for the rest of it: a failed try costs a
   // factorisation. The hinted weights are priced first whatever the start.
@@ -374,12 +374,8 @@ class RadialLp {
       return tries < kStartProbe || share * hits >= tries;
     };
     bool started = false;
-    if (HintedStart(o) && worth_trying(hint_tries_, hint_hits_, 2)) {
-      ++hint_tries_;
-      started = simplex_.SetStart(lp_, start_);
-      hint_hits_ += started ? 1 : 0;
-    }
-    if (!started && facets_.Size() > 0 && worth_trying(facet_tries_, facet_hits_, 4)) {
+    const bool hinted = HintedStart(o);
+    if (facets_.Size() > 0 && worth_trying(facet_tries_, facet_hits_, 4)) {
       for (int i = 0; i < m_; ++i) {
         const bool radial = i < p.n_var && p.IsRadial(i);
         facet_b_[i] = i == conv_row_ ? 1.0 : radial ? 0.0 : observed_[i];
@@ -389,12 +385,19 @@ class RadialLp {
       const int f = facets_.Best(facet_b_.data(), facet_g_.data(), c_t);
       if (f >= 0) {
         ++facet_tries_;
-        start_.assign(facets_.Basis(f), facets_.Basis(f) + m_);
+        facet_start_.assign(facets_.Basis(f), facets_.Basis(f) + m_);
         // The facet's basis is dual feasible for this unit: when its values are not feasible,
-        // a few dual pivots lead from it to the optimum, far fewer than from a single unit.
-        started = simplex_.SetStart(lp_, start_) || simplex_.SetDualStart(lp_, start_);
+        // a few dual pivots lead from it to the optimum, fewer than from the hint or from a
+        // single unit.
+        started = simplex_.SetStart(lp_, facet_start_) ||
+                  simplex_.SetDualStart(lp_, facet_start_);
         facet_hits_ += started ? 1 : 0;
       }
+    }
+    if (!started && hinted && worth_trying(hint_tries_, hint_hits_, 2)) {
+      ++hint_tries_;
+      started = simplex_.SetStart(lp_, start_);
+      hint_hits_ += started ? 1 : 0;
     }
     simplex_.PreferColumns(preferred_);
     if (started) return simplex_.SolveFromStart();
@@ -600,6 +603,7 @@ class RadialLp {
   int facet_hits_ = 0;                               // and found feasible
   std::vector<double> facet_b_, facet_g_, facet_z_;  // the unit's b and g, an optimum's duals
   std::vector<int> facet_basis_;
+  std::vector<int> facet_start_;  // the basis of the facet a unit starts from
   std::vector<double> matrix_;
   std::vector<double> observed_;  // the unit's scaled values
   std::vector<int> start_;
