@@ -73,18 +73,20 @@ class FacetCache {
       if (gi != 0.0)
         for (int f = 0; f < n; ++f) den[f] += z[f] * gi;
     }
-    bool any = false;
-    double best_bound = 0.0;
+    // The bounds, minus infinity for the facets that cannot be normalised (their denominator
+    // made 0), then their largest; in loops that vectorise.
     for (int f = 0; f < n; ++f) {
-      if (!(c_t * den[f] > 0.0)) continue;
-      num[f] = c_t * num[f] / den[f];
-      if (!any || num[f] > best_bound) best_bound = num[f];
-      any = true;
+      const double d = c_t * den[f] > 0.0 ? den[f] : 0.0;
+      num[f] = c_t * num[f] / d;
+      den[f] = d;
     }
-    if (!any) return -1;
+    for (int f = 0; f < n; ++f) num[f] = den[f] != 0.0 ? num[f] : -kInf;
+    double best_bound = -kInf;
+    for (int f = 0; f < n; ++f) best_bound = std::max(best_bound, num[f]);
+    if (best_bound == -kInf) return -1;
     const double tie = best_bound - kTie * std::max(1.0, std::fabs(best_bound));
     for (int f = 0; f < n; ++f) {
-      if (c_t * den[f] > 0.0 && num[f] >= tie) return f;
+      if (num[f] >= tie) return f;
     }
     return -1;
   }
@@ -200,8 +202,9 @@ class RadialLp {
       for (int c = 0; c < radial_; ++c)
         column_max[c] = std::max(column_max[c], std::fabs(row[c]) * rs);
     }
-    for (int c = 0; c < radial_; ++c)
-      column_max[c] = column_max[c] > 0.0 ? 1.0 / column_max[c] : 1.0;
+    // (Two loops: a select and a division in one loop do not vectorise.)
+    for (int c = 0; c < radial_; ++c) column_max[c] = column_max[c] > 0.0 ? column_max[c] : 1.0;
+    for (int c = 0; c < radial_; ++c) column_max[c] = 1.0 / column_max[c];
     // Every column now has entries of at most 1 (the radial one: -1, 0 or 1), up to round-off.
     lp_.entry_bound = 1.0 + 1e-12;
     if (conv_row_ >= 0) {
