@@ -29,6 +29,8 @@ constexpr double kRoundOff = 1e-12;
 // A full pricing pass over at most this many columns per row costs less than refactorising the
 // basis with its primal and dual values.
 constexpr int kCheapPassRows = 150;
+// Pivots after which the inverse updated by SetDualStart is refactorised before the solve goes on.
+constexpr int kDualStartPivots = 4;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
 constexpr double kReplacePivot = 1e-9;
 
@@ -65,6 +67,7 @@ void CandidateSet::Assign(const CandidateSet& other) {
 
 void Simplex::Bind(const LpModel& lp) {
   priced_ = false;
+  dual_start_ = false;
   if (lp_ != &lp) fresh_factor_ = false;  // another matrix
   lp_ = &lp;
   if (m_ != lp.rows || n_ != lp.cols) {
@@ -933,13 +936,17 @@ LpStatus Simplex::Attempts(bool from_current_basis) {
       {false, true, 1e-7, false},  // refactorised current basis, full Dantzig pricing
       {true, false, 1e-6, false},  // fresh crash basis, Bland's rule, strict pivots
   };
+  // The inverse that a few dual pivots updated from a fresh factorisation (SetDualStart) serves
+  // the first attempt as it is.
+  const bool few_updates = dual_start_ && updates_ <= kDualStartPivots;
+  dual_start_ = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
     settings_ = kLadder[attempt];
     if (attempt > 0) ++recoveries_;
     if (attempt < fail_attempts_) continue;
     bool usable = false;
     if ((attempt == 0 && from_current_basis) || attempt == 1) {
-      if ((attempt == 0 && fresh_factor_) || Refactorise()) {
+      if ((attempt == 0 && (fresh_factor_ || few_updates)) || Refactorise()) {
         ComputePrimal();
         usable = true;
         for (int p = 0; p < m_; ++p) {
@@ -1139,6 +1146,7 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
     }
   }
   start_set_ = true;
+  dual_start_ = true;
   return true;
 }
 

@@ -301,6 +301,7 @@ class Simplex {
   int fail_attempts_ = 0;
   bool certified_by_caller_ = false;
   bool start_set_ = false;  // SetStart found its basis usable
+  bool dual_start_ = false;  // and SetDualStart moved it there by pivots on the updated inverse
   int updates_ = 0;         // pivots since the last refactorisation
   bool bland_active_ = false;
   double objective_ = 0.0;
