@@ -21,6 +21,46 @@ constexpr int32_t kDifColumn = 20;
 
 const double kMissing = std::numeric_limits<double>::quiet_NaN();
 
+// Percentiles of a series by the rule of TNumericArray::Percentile, from one sort of a copy of
+// its values: the array's own sort builds an index by heapsort in extended precision, several
+// times slower, and the statistics take percentiles of thousands of series. Usable when no value
+// is missing or zero: equal values are then equal numbers, in whatever order a sort leaves them
+// (only zeros of either sign could tell two sorts apart).
+class TSortedSeries {
+ public:
+  explicit TSortedSeries(const TDoubleVector& series)
+      : values_(series.MA(), series.MA() + series.Length()) {
+    for (double v : values_) usable_ = usable_ && !std::isnan(v) && v != 0.0;
+    if (usable_) std::sort(values_.begin(), values_.end());
+  }
+  bool Usable() const { return usable_; }
+
+  // As TNumericArray::Percentile, for perc in [0, 1].
+  long double Percentile(long double perc) const {
+    const int64_t L = static_cast<int64_t>(values_.size());
+    if (L == 0) return NAN;
+    const long double a = perc * static_cast<long double>(L);
+    const long double whole = std::trunc(a);
+    const int64_t b = static_cast<int64_t>(whole);
+    if (a != whole) return Sorted(b + 1);
+    if (perc <= 0) return Sorted(1);
+    if (perc >= 1) return Sorted(L);
+    return (Sorted(b) + Sorted(b + 1)) / 2;
+  }
+
+ private:
+  long double Sorted(int64_t k) const { return values_[static_cast<size_t>(k) - 1]; }
+
+  std::vector<double> values_;
+  bool usable_ = true;
+};
+
+long double SeriesPercentile(const TDoubleVector& series, const TSortedSeries& sorted,
+                             long double perc) {
+  return sorted.Usable() && perc >= 0 && perc <= 1 ? sorted.Percentile(perc)
+                                                   : series.Percentile(perc);
+}
+
 // Calls work(begin, end) for consecutive ranges that cover 0..count-1, on up to `threads` threads
 // (0 = one per core), the calling thread taking the first.
 void ForRanges(size_t count, int32_t threads, const std::function<void(size_t, size_t)>& work) {
@@ -131,7 +171,7 @@ std::vector<long double> TBootReport::UnitSummaries(const TDoubleVector& units) 
   std::vector<long double> summaries = {static_cast<long double>(valid.Count()),
                                         valid.SD(),
                                         valid.Mean(),
-                                        valid.Median(),
+                                        SeriesPercentile(valid, TSortedSeries(valid), 0.5L),
                                         valid.GeoMean(),
                                         valid.MinE(),
                                         valid.MaxE()};
@@ -196,6 +236,7 @@ void TBootReport::CalcRowColumns(int32_t i) {
     if (!(estimate > 0) || !(series.MinE() > 0)) return;
     TDoubleVector distance(values);
     for (int32_t k = 1; k <= values; ++k) distance.SetE1(k, 1 / series.E1(k));
+    const TSortedSeries sorted_distance(distance);
     const long double d_estimate = 1 / estimate;
     const long double d_corrected = 2 * d_estimate - distance.Mean();
     // A bound or estimate at or below 0 on the distance scale turns back into no score.
@@ -207,7 +248,8 @@ void TBootReport::CalcRowColumns(int32_t i) {
     // The score's lower bound at level a is the turned-back upper bound of the distance at a.
     const int32_t levels = static_cast<int32_t>(kLevels.size());
     for (int32_t c = 0; c < levels; ++c)
-      put(kFirstIntervalColumn + c, back(2 * d_estimate - distance.Percentile(kLevels[c])));
+      put(kFirstIntervalColumn + c,
+          back(2 * d_estimate - SeriesPercentile(distance, sorted_distance, kLevels[c])));
     put(kMseCorrEstColumn, 4 * variance);
     put(kMseEstColumn, variance + bias * bias);
     put(kDifColumn, 3 * variance - bias * bias);
@@ -220,11 +262,13 @@ void TBootReport::CalcRowColumns(int32_t i) {
   put(3, bias);
   put(4, series.SD());
   const int32_t levels = static_cast<int32_t>(kLevels.size());
+  const TSortedSeries sorted(series);
   for (int32_t c = 0; c < levels; ++c) {
     if (Adjust)
-      put(kFirstIntervalColumn + c, 2 * estimate - series.Percentile(kLevels[levels - 1 - c]));
+      put(kFirstIntervalColumn + c,
+          2 * estimate - SeriesPercentile(series, sorted, kLevels[levels - 1 - c]));
     else
-      put(kFirstIntervalColumn + c, series.Percentile(kLevels[c]));
+      put(kFirstIntervalColumn + c, SeriesPercentile(series, sorted, kLevels[c]));
   }
   put(kMseCorrEstColumn, 4 * variance);
   put(kMseEstColumn, Adjust ? variance + bias * bias : kMissing);

@@ -376,6 +376,64 @@ TEST(BootReport, StatisticsSideBySideAreTheSame) {
     EXPECT_EQ(bits(one.IterationValues(k)), bits(three.IterationValues(k))) << "iteration " << k;
 }
 
+// Catches percentiles or medians of the statistics that part from the arrays' own rule on
+// longer series with many ties, with and without zeros, on both scales: every interval column
+// and every iteration's median must equal TDoubleVector::Percentile of the same values.
+TEST(BootReport, PercentilesFollowTheArraysRule) {
+  // Even counts: most levels fall on whole positions, where two values are averaged.
+  const int32_t units = 8, iterations = 200;
+  const std::array<double, 3> zero_share = {0.0, 0.1, 0.0};
+  for (size_t variant = 0; variant < zero_share.size(); ++variant) {
+    SCOPED_TRACE("variant " + std::to_string(variant));
+    TNameList names;
+    for (int32_t i = 1; i <= units; ++i) names.Add("u" + std::to_string(i));
+    TBootReport report(units, 0, Params(iterations), names, {}, TLongVector(), "", "r");
+    report.Reciprocal = variant == 2;
+    uint32_t state = 777u + static_cast<uint32_t>(variant);
+    auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return (state >> 8) / 16777216.0;
+    };
+    for (int32_t i = 1; i <= units; ++i) {
+      report.PutValue(0, i, 0.9);
+      for (int32_t k = 1; k <= iterations; ++k) {
+        // Eight distinct values in steps of 1/8 (exact in single precision): many ties.
+        const double v = next() < zero_share[variant] ? 0.0 : (1 + std::floor(next() * 8)) / 8;
+        report.PutValue(k, i, v);
+      }
+    }
+    report.CalcBootDescriptives();
+    const int32_t median_row = units + 4;  // Count, SD, Mean, Median
+    for (int32_t k = 1; k <= iterations; ++k) {
+      TDoubleVector values(units);
+      for (int32_t i = 1; i <= units; ++i) values.SetE1(i, report.GetValue(k, i));
+      EXPECT_EQ(report.GetValue(k, median_row),
+                static_cast<float>(static_cast<double>(values.Median())));
+    }
+    for (int32_t i = 1; i <= units; ++i) {
+      TDoubleVector series(iterations);
+      for (int32_t k = 1; k <= iterations; ++k) series.SetE1(k, report.GetValue(k, i));
+      if (report.Reciprocal)
+        for (int32_t k = 1; k <= iterations; ++k) series.SetE1(k, 1 / series.E1(k));
+      for (int32_t c = 0; c < 13; ++c) {
+        const long double level = std::array<long double, 13>{
+            0.005L, 0.01L, 0.025L, 0.05L,  0.1L,  0.25L, 0.5L,
+            0.75L,  0.9L,  0.95L,  0.975L, 0.99L, 0.995L}[report.Reciprocal ? c : 12 - c];
+        const long double p = series.Percentile(level);
+        const long double e = 0.9;  // the estimate, a double
+        // On the distance scale a bound at or below 0 turns back into no score.
+        const long double d = 2 * (1 / e) - p;
+        const double expected = static_cast<double>(!report.Reciprocal ? 2 * e - p
+                                                    : d > 0            ? 1 / d
+                                                                       : NAN);
+        const double value = report.E(i, 5 + c);
+        EXPECT_TRUE(value == expected || (std::isnan(value) && std::isnan(expected)))
+            << "unit " << i << " column " << c << ": " << value << " against " << expected;
+      }
+    }
+  }
+}
+
 TEST(BootReport, NoIterationsGiveMissingColumns) {
   TBootReport report(1, 0, Params(0), {"u"}, {}, TLongVector(), "R", "S");
   report.PutValue(0, 1, 0.5);

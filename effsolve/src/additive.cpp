@@ -32,7 +32,9 @@ std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
   std::vector<std::vector<double>> kept_values(static_cast<size_t>(n_var));
   std::vector<int> kept;
   constexpr int kChunk = 256;
-  uint8_t weakly[kChunk];
+  // 1 while the kept unit weakly dominates d in every variable so far, else 0: flags as wide as
+  // the values, so that the comparisons vectorise.
+  double weakly[kChunk];
   std::vector<double> d_values(static_cast<size_t>(n_var));
   for (int position : order) {
     const int d = units[position];
@@ -41,14 +43,15 @@ std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
     const int n_kept = static_cast<int>(kept.size());
     for (int start = 0; start < n_kept && !dominated; start += kChunk) {
       const int len = std::min(kChunk, n_kept - start);
-      std::fill(weakly, weakly + len, 1);
+      std::fill(weakly, weakly + len, 1.0);
       for (int j = 0; j < n_var; ++j) {
         const double v = d_values[j];
         const double* __restrict values = kept_values[j].data() + start;
-        for (int k = 0; k < len; ++k) weakly[k] &= static_cast<uint8_t>(v >= values[k]);
+        double* __restrict flags = weakly;
+        for (int k = 0; k < len; ++k) flags[k] = v >= values[k] ? flags[k] : 0.0;
       }
       for (int k = 0; k < len && !dominated; ++k) {
-        if (!weakly[k]) continue;
+        if (weakly[k] == 0.0) continue;
         const int u = kept[start + k];
         dominated =
             Dominates(p.obs + static_cast<size_t>(u) * n_var,

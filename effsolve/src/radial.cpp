@@ -73,18 +73,20 @@ class FacetCache {
       if (gi != 0.0)
         for (int f = 0; f < n; ++f) den[f] += z[f] * gi;
     }
-    bool any = false;
-    double best_bound = 0.0;
+    // The bounds, minus infinity for the facets that cannot be normalised (their denominator
+    // made 0), then their largest; in loops that vectorise.
     for (int f = 0; f < n; ++f) {
-      if (!(c_t * den[f] > 0.0)) continue;
-      num[f] = c_t * num[f] / den[f];
-      if (!any || num[f] > best_bound) best_bound = num[f];
-      any = true;
+      const double d = c_t * den[f] > 0.0 ? den[f] : 0.0;
+      num[f] = c_t * num[f] / d;
+      den[f] = d;
     }
-    if (!any) return -1;
+    for (int f = 0; f < n; ++f) num[f] = den[f] != 0.0 ? num[f] : -kInf;
+    double best_bound = -kInf;
+    for (int f = 0; f < n; ++f) best_bound = std::max(best_bound, num[f]);
+    if (best_bound == -kInf) return -1;
     const double tie = best_bound - kTie * std::max(1.0, std::fabs(best_bound));
     for (int f = 0; f < n; ++f) {
-      if (c_t * den[f] > 0.0 && num[f] >= tie) return f;
+      if (num[f] >= tie) return f;
     }
     return -1;
   }
@@ -200,8 +202,9 @@ class RadialLp {
       for (int c = 0; c < radial_; ++c)
         column_max[c] = std::max(column_max[c], std::fabs(row[c]) * rs);
     }
-    for (int c = 0; c < radial_; ++c)
-      column_max[c] = column_max[c] > 0.0 ? 1.0 / column_max[c] : 1.0;
+    // (Two loops: a select and a division in one loop do not vectorise.)
+    for (int c = 0; c < radial_; ++c) column_max[c] = column_max[c] > 0.0 ? column_max[c] : 1.0;
+    for (int c = 0; c < radial_; ++c) column_max[c] = 1.0 / column_max[c];
     // Every column now has entries of at most 1 (the radial one: -1, 0 or 1), up to round-off.
     lp_.entry_bound = 1.0 + 1e-12;
     if (conv_row_ >= 0) {
@@ -362,8 +365,9 @@ class RadialLp {
  private:
   double& RadialEntry(int row) { return matrix_[static_cast<size_t>(row) * stride_ + radial_]; }
 
-  // Solves unit o's programme from the first start that is feasible: the basis its hint suggests,
-  // the basis of the known facet that bounds its optimum best, or the best single reference unit.
+  // Solves unit o's programme from the first start that is feasible: the basis of the known facet
+  // that bounds its optimum best (primal feasible, or reached from it by dual pivots), the basis
+  // its hint suggests, or the best single reference unit.
   // Hinted or facet bases that are seldom feasible in a block (pseudo data far from the hints'
   // data, facets not yet met) are no longer tried for the rest of it: a failed try costs a
   // factorisation. The hinted weights are priced first whatever the start.
@@ -373,12 +377,8 @@ class RadialLp {
       return tries < kStartProbe || share * hits >= tries;
     };
     bool started = false;
-    if (HintedStart(o) && worth_trying(hint_tries_, hint_hits_, 2)) {
-      ++hint_tries_;
-      started = simplex_.SetStart(lp_, start_);
-      hint_hits_ += started ? 1 : 0;
-    }
-    if (!started && facets_.Size() > 0 && worth_trying(facet_tries_, facet_hits_, 4)) {
+    const bool hinted = HintedStart(o);
+    if (facets_.Size() > 0 && worth_trying(facet_tries_, facet_hits_, 4)) {
       for (int i = 0; i < m_; ++i) {
         const bool radial = i < p.n_var && p.IsRadial(i);
         facet_b_[i] = i == conv_row_ ? 1.0 : radial ? 0.0 : observed_[i];
@@ -388,10 +388,19 @@ class RadialLp {
       const int f = facets_.Best(facet_b_.data(), facet_g_.data(), c_t);
       if (f >= 0) {
         ++facet_tries_;
-        start_.assign(facets_.Basis(f), facets_.Basis(f) + m_);
-        started = simplex_.SetStart(lp_, start_);
+        facet_start_.assign(facets_.Basis(f), facets_.Basis(f) + m_);
+        // The facet's basis is dual feasible for this unit: when its values are not feasible,
+        // a few dual pivots lead from it to the optimum, fewer than from the hint or from a
+        // single unit.
+        started = simplex_.SetStart(lp_, facet_start_) ||
+                  simplex_.SetDualStart(lp_, facet_start_);
         facet_hits_ += started ? 1 : 0;
       }
+    }
+    if (!started && hinted && worth_trying(hint_tries_, hint_hits_, 2)) {
+      ++hint_tries_;
+      started = simplex_.SetStart(lp_, start_);
+      hint_hits_ += started ? 1 : 0;
     }
     simplex_.PreferColumns(preferred_);
     if (started) return simplex_.SolveFromStart();
@@ -597,6 +606,7 @@ class RadialLp {
   int facet_hits_ = 0;                               // and found feasible
   std::vector<double> facet_b_, facet_g_, facet_z_;  // the unit's b and g, an optimum's duals
   std::vector<int> facet_basis_;
+  std::vector<int> facet_start_;  // the basis of the facet a unit starts from
   std::vector<double> matrix_;
   std::vector<double> observed_;  // the unit's scaled values
   std::vector<int> start_;

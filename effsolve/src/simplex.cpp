@@ -29,6 +29,8 @@ constexpr double kRoundOff = 1e-12;
 // A full pricing pass over at most this many columns per row costs less than refactorising the
 // basis with its primal and dual values.
 constexpr int kCheapPassRows = 150;
+// Pivots after which the inverse updated by SetDualStart is refactorised before the solve goes on.
+constexpr int kDualStartPivots = 4;
 // Smallest entry accepted when a column replaces a basic variable without a ratio test.
 constexpr double kReplacePivot = 1e-9;
 
@@ -65,6 +67,7 @@ void CandidateSet::Assign(const CandidateSet& other) {
 
 void Simplex::Bind(const LpModel& lp) {
   priced_ = false;
+  dual_start_ = false;
   if (lp_ != &lp) fresh_factor_ = false;  // another matrix
   lp_ = &lp;
   if (m_ != lp.rows || n_ != lp.cols) {
@@ -83,6 +86,8 @@ void Simplex::Bind(const LpModel& lp) {
     factor_.assign(m * 2 * m, 0.0);
     column_.assign(m, 0.0);
     reduced_.assign(static_cast<size_t>(n_), 0.0);
+    pivot_row_.assign(static_cast<size_t>(n_), 0.0);
+    dual_ratio_.assign(static_cast<size_t>(n_), 0.0);
     below_.assign(static_cast<size_t>(n_ + 8), 0);
     group_rows_.assign(m, nullptr);
     group_weights_.assign(m, 0.0);
@@ -931,13 +936,17 @@ LpStatus Simplex::Attempts(bool from_current_basis) {
       {false, true, 1e-7, false},  // refactorised current basis, full Dantzig pricing
       {true, false, 1e-6, false},  // fresh crash basis, Bland's rule, strict pivots
   };
+  // The inverse that a few dual pivots updated from a fresh factorisation (SetDualStart) serves
+  // the first attempt as it is.
+  const bool few_updates = dual_start_ && updates_ <= kDualStartPivots;
+  dual_start_ = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
     settings_ = kLadder[attempt];
     if (attempt > 0) ++recoveries_;
     if (attempt < fail_attempts_) continue;
     bool usable = false;
     if ((attempt == 0 && from_current_basis) || attempt == 1) {
-      if ((attempt == 0 && fresh_factor_) || Refactorise()) {
+      if ((attempt == 0 && (fresh_factor_ || few_updates)) || Refactorise()) {
         ComputePrimal();
         usable = true;
         for (int p = 0; p < m_; ++p) {
@@ -1011,6 +1020,134 @@ LpStatus Simplex::SolveFromStart() {
   start_set_ = false;
   phase_ = Phase::kTwo;
   return Attempts(true);
+}
+
+bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
+  // The basis of a SetStart that just failed on primal feasibility is factorised already.
+  const bool factored =
+      lp_ == &lp && fresh_factor_ && m_ == lp.rows && n_ == lp.cols && basis_ == start;
+  Bind(lp);
+  start_set_ = false;
+  if (m_ == 0 || static_cast<int>(start.size()) != m_) return false;
+  phase_ = Phase::kTwo;
+  if (!factored) {
+    std::fill(where_.begin(), where_.end(), -1);
+    for (int p = 0; p < m_; ++p) {
+      const int j = start[p];
+      const bool valid = j >= 0 && j < n_ + m_ && where_[j] < 0 && !lp.barred[j] &&
+                         (j < n_ || lp.slack_sign[j - n_] != 0);
+      if (!valid) return false;
+      basis_[p] = j;
+      where_[j] = p;
+    }
+    if (!Refactorise()) return false;
+    ComputePrimal();
+  }
+  const double primal_tol = tol_.primal_check * b_norm_;
+  const int limit = 2 * m_ + 8;
+  for (int step = 0;; ++step) {
+    // The most violated bound leaves; none: primal feasible.
+    int leaving = -1;
+    double worst = -primal_tol;
+    for (int p = 0; p < m_; ++p) {
+      if (xb_[p] < worst) {
+        worst = xb_[p];
+        leaving = p;
+      }
+    }
+    if (leaving < 0) break;
+    if (step == limit) return false;
+    // The reduced costs of every column from fresh duals (each step recomputes them rather
+    // than updating them, so that no error builds up). The first step checks that the duals are
+    // feasible; the ratio test keeps them so.
+    ComputeDuals();
+    priced_ = false;
+    const int below = CombineRows(y_.data(), lp.cost.data(), reduced_.data(), -tol_.dual,
+                                  step == 0 ? below_.data() : nullptr);
+    double* __restrict d = reduced_.data();
+    if (step == 0) {
+      if (below > 0) {
+        const double size_bound = DualSizeBound();
+        for (int j = 0; j < n_; ++j) {
+          if (below_[j] && Eligible(j) && Attractive(j, d[j], -tol_.dual, size_bound)) return false;
+        }
+      }
+      for (int i = 0; i < m_; ++i) {
+        const int j = n_ + i;
+        if (Eligible(j) && lp.cost[j] - y_[i] * lp.slack_sign[i] < -tol_.dual) return false;
+      }
+    }
+    // Row `leaving` of B^-1 A (pivot_row_ holds its negative for the structural columns). The
+    // entering column keeps the duals feasible: the smallest ratio d_j / -alpha_j over the
+    // entries alpha_j < 0 (the leaving value rises to zero as it enters), by the two-pass test:
+    // the ratios relaxed by the dual tolerance bound the step, and within it the largest |alpha|
+    // is taken (the first of equals). Basic columns have alpha_j = 0 up to round-off, far below
+    // the pivot threshold; a barred column can only make the bound smaller, so that no column
+    // may qualify, which leaves the programme to the full solve.
+    const double* row = &binv_[static_cast<size_t>(leaving) * m_];
+    CombineRows(row, nullptr, pivot_row_.data());
+    double* __restrict r = pivot_row_.data();
+    const double piv = settings_.pivot;
+    const double tol = tol_.dual;
+    // Branch-free passes that vectorise: the relaxed ratios (infinite where alpha_j does not
+    // qualify) and their least value, then in place of each alpha_j its size where the column
+    // qualifies within the bound, else 0.
+    double* __restrict ratio = dual_ratio_.data();
+    const int n = n_;
+    for (int j = 0; j < n; ++j) {
+      const double dj = d[j] > 0.0 ? d[j] : 0.0;
+      const double rj = r[j] > piv ? r[j] : 0.0;
+      ratio[j] = (dj + tol) / rj;  // +infinity where rj is 0: the numerator is positive
+    }
+    double lanes[4] = {kInf, kInf, kInf, kInf};
+    int j4 = 0;
+    for (; j4 + 4 <= n; j4 += 4) {
+      for (int k = 0; k < 4; ++k) {
+        lanes[k] = std::min(lanes[k], ratio[j4 + k]);
+      }
+    }
+    double bound = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+    for (; j4 < n; ++j4) bound = std::min(bound, ratio[j4]);
+    auto logical_alpha = [&](int i) { return row[i] * lp.slack_sign[i]; };
+    auto logical_d = [&](int i) { return lp.cost[n_ + i] - y_[i] * lp.slack_sign[i]; };
+    for (int i = 0; i < m_; ++i) {
+      const double a = logical_alpha(i);
+      if (a < -piv && Eligible(n_ + i))
+        bound = std::min(bound, (std::max(logical_d(i), 0.0) + tol) / -a);
+    }
+    if (bound == kInf) return false;  // no column can enter: left to the full solve
+    for (int j = 0; j < n; ++j) {
+      const double dj = d[j] > 0.0 ? d[j] : 0.0;
+      const bool within = (r[j] > piv) & (dj <= bound * r[j]);
+      r[j] = within ? r[j] : 0.0;
+    }
+    int entering = -1;
+    double best_abs = 0.0;
+    for (int j = 0; j < n_; ++j) {
+      if (r[j] > best_abs && Eligible(j)) {
+        best_abs = r[j];
+        entering = j;
+      }
+    }
+    for (int i = 0; i < m_; ++i) {
+      const double a = logical_alpha(i);
+      if (!(a < -piv) || -a <= best_abs || std::max(logical_d(i), 0.0) > bound * -a) continue;
+      if (!Eligible(n_ + i)) continue;
+      best_abs = -a;
+      entering = n_ + i;
+    }
+    if (entering < 0) return false;
+    ColumnTimesInverse(entering, alpha_.data());
+    if (!(alpha_[leaving] < 0.0)) return false;
+    Pivot(leaving, entering, xb_[leaving] / alpha_[leaving]);
+    if (updates_ >= kRefactorInterval) {
+      if (!Refactorise()) return false;
+      ComputePrimal();
+    }
+  }
+  start_set_ = true;
+  dual_start_ = true;
+  return true;
 }
 
 LpStatus Simplex::Reoptimise(const LpModel& lp) {

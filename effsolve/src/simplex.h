@@ -126,6 +126,17 @@ class Simplex {
   bool SetStart(const LpModel& lp, const std::vector<int>& start);
   LpStatus SolveFromStart();
 
+  // Makes the `rows` variables in `start` the basis when they form a nonsingular basis whose
+  // duals are feasible (no column attractive beyond the tolerance and its round-off), and moves
+  // it by dual simplex pivots until it is primal feasible as well (true; SolveFromStart then
+  // solves from it, which normally takes one pricing pass that finds it optimal); a basis that
+  // is primal feasible already is taken as SetStart takes it. False when the
+  // basis is singular or not dual feasible, or the pivots do not end at a primal feasible basis
+  // within a few steps (a programme without a feasible point ends so too): the caller falls back
+  // to another start. A dual feasible basis comes, for instance, from the optimum of a programme
+  // that differs only in its right-hand side.
+  bool SetDualStart(const LpModel& lp, const std::vector<int>& start);
+
   // Re-solves after the costs changed, from the current basis, which must be primal feasible for
   // `lp` (as after an optimal Solve followed by FixVariable). Falls back to a full Solve.
   LpStatus Reoptimise(const LpModel& lp);
@@ -264,6 +275,8 @@ class Simplex {
   mutable std::vector<double> column_;  // one structural column gathered from the row-wise matrix
   std::vector<double> factor_;
   mutable std::vector<double> reduced_;  // d_j of the structural columns after a full pass
+  std::vector<double> pivot_row_;        // SetDualStart: minus row p of B^-1 A, structural columns
+  std::vector<double> dual_ratio_;       // SetDualStart: the ratio test's work space
   mutable std::vector<uint8_t> below_;   // flags of the columns below the pricing threshold, n_ + 8
   mutable std::vector<const double*> group_rows_;  // CombineRows: the rows with non-zero weight
   mutable std::vector<double> group_weights_;      // and their weights
@@ -288,6 +301,7 @@ class Simplex {
   int fail_attempts_ = 0;
   bool certified_by_caller_ = false;
   bool start_set_ = false;  // SetStart found its basis usable
+  bool dual_start_ = false;  // and SetDualStart moved it there by pivots on the updated inverse
   int updates_ = 0;         // pivots since the last refactorisation
   bool bland_active_ = false;
   double objective_ = 0.0;

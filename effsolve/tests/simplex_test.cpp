@@ -243,6 +243,70 @@ TEST(EffsolveSimplex, CandidateSetDoesNotChangeTheOptimum) {
   }
 }
 
+// Catches a dual start that leaves the optimum: the optimal basis of one programme is dual
+// feasible for every programme that differs from it only in the right-hand side; where it is not
+// primal feasible there, the dual pivots must reach that programme's optimum (the same value as
+// a solve from scratch, and a basis that Certify accepts).
+TEST(EffsolveSimplex, DualStartReachesTheOptimum) {
+  std::mt19937 rng(23u);
+  std::uniform_real_distribution<double> uniform(0.5, 1.5);
+  int dual_starts = 0;
+  for (int trial = 0; trial < 30; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    SmallLp first = RandomEnvelopment(rng, 40);
+    std::vector<double> storage;
+    const LpModel first_lp = first.Model(&storage);
+    Simplex simplex;
+    ASSERT_EQ(simplex.Solve(first_lp), LpStatus::kOptimal);
+    std::vector<int> basis;
+    for (int p = 0; p < simplex.Rows(); ++p) basis.push_back(simplex.BasicVariable(p));
+    SmallLp second = first;
+    second.b[2] = uniform(rng);
+    second.b[3] = uniform(rng);
+    std::vector<double> second_storage;
+    const LpModel lp = second.Model(&second_storage);
+    Simplex plain;
+    const LpStatus expected = plain.Solve(lp);
+    Simplex warm;
+    if (warm.SetStart(lp, basis)) continue;  // primal feasible: nothing for the dual pivots
+    const bool started = warm.SetDualStart(lp, basis);
+    if (expected != LpStatus::kOptimal) {
+      EXPECT_FALSE(started);
+      continue;
+    }
+    ASSERT_TRUE(started);
+    ++dual_starts;
+    ASSERT_EQ(warm.SolveFromStart(), LpStatus::kOptimal);
+    ASSERT_TRUE(warm.Certify());
+    EXPECT_NEAR(warm.Objective(), plain.Objective(), 1e-12);
+  }
+  EXPECT_GE(dual_starts, 10);
+}
+
+// Catches a dual start taken from a basis it cannot serve: duals that are not feasible, and a
+// programme without a feasible point (the dual pivots find no column to enter).
+TEST(EffsolveSimplex, DualStartRefusesWhatItCannotSolve) {
+  struct Case {
+    const char* name;
+    SmallLp lp;
+    std::vector<int> start;
+  };
+  const Case cases[] = {
+      // min -x1 s.t. x1 - x2 >= 1: the logical (value -1) leaves x1's reduced cost at -1.
+      {"duals not feasible", {{{1, -1}}, {1}, {-1}, {-1, 0}}, {2}},
+      // x1 >= 2 and x1 <= 1: the logicals are dual feasible (all costs 0) but nothing is primal.
+      {"no feasible point", {{{1}, {1}}, {2, 1}, {-1, 1}, {0}}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> storage;
+    const LpModel lp = c.lp.Model(&storage);
+    Simplex simplex;
+    EXPECT_FALSE(simplex.SetDualStart(lp, c.start));
+    EXPECT_EQ(simplex.SolveFromStart(), LpStatus::kFailed);  // no start was set
+  }
+}
+
 // Catches a recovery path that does not solve: when the first attempts fail (as a singular basis
 // or a failed final check makes them), the stricter attempts (a refactorised basis with full
 // Dantzig pricing; a fresh crash basis with Bland's rule) must reach the same optimum and count
