@@ -318,6 +318,47 @@ EFFSOLVE_API int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_o
                                    int32_t* unit_status);
 
 /*
+ * The slacks-based measure of the n_obs units of Obs_Data against the n_ref units of Ref_Data
+ * (n_ref = 0, Ref_Data null: against the observed units themselves). Sform "nonoriented":
+ *   rho = min (1 - (1/m) sum_i s-_i / x_oi) / (1 + (1/s) sum_k s+_k / y_ok)
+ *         s.t. sum lambda x_r + s- = x_o, sum lambda y_r - s+ = y_o, convexity,
+ *              lambda, s-, s+ >= 0,
+ * solved as one linear programme by the change of variables t = 1 / (1 + (1/s) sum s+_k / y_ok),
+ * L = t lambda, S- = t s-, S+ = t s+:
+ *   min t - (1/m) sum_i S-_i / x_oi
+ *   s.t. t + (1/s) sum_k S+_k / y_ok = 1, sum L x_r + S- = t x_o, sum L y_r - S+ = t y_o,
+ *        convexity times t (sum L = t under vrs, <= t nirs, >= t ndrs, none crs),
+ *        L, S-, S+ >= 0, t > 0.
+ * "inputsaving": rho = min 1 - (1/m) sum_i s-_i / x_oi s.t. sum lambda x_r + s- = x_o,
+ *   sum lambda y_r >= y_o (output slacks free, outside the measure), convexity.
+ * "outputincreasing": rho = 1 / (1 + max (1/s) sum_k s+_k / y_ok) s.t. sum lambda x_r <= x_o,
+ *   sum lambda y_r - s+ = y_o, convexity; 0 when the maximum does not exist (crs or ndrs scaling
+ *   up a reference unit that produces without the unit's inputs; then no weights, slacks
+ *   not-a-number).
+ * Fixed variables have no slack term: their rows are sum lambda x_r <= x_o, sum lambda y_r >= y_o.
+ * m counts the non-fixed inputs with x_oi > 0 (a zero input has no relative slack; its row still
+ * holds the weights to zero use of it), s the non-fixed outputs; an empty mean is 0. A unit with a
+ * negative value, or a zero non-fixed output where output slacks count (non-oriented,
+ * "outputincreasing"), has status invalid data and E not-a-number; a reference unit with a
+ * negative value is left out (EFFSOLVE_INVALID_DATA). 0 < rho <= 1 for a unit of the reference
+ * set, 1 exactly when it is Pareto-efficient in the measured variables; a unit outside it may be
+ * infeasible (certified; not-a-number). "fdh" enumerates: the smallest rho over the reference
+ * units that use no more of any input and produce no less of any output (weight 1).
+ * E:        n_obs values of rho (required).
+ * n_lambda, Lambda: the optimal weights lambda = L / t, as for dea (at most n_var + 2 per unit).
+ * Slacks:   n_obs x (n_var + 1): x_o - sum lambda x_r (inputs), sum lambda y_r - y_o (outputs),
+ *           for every variable, including the ones outside the measure; targets x_o - s-,
+ *           y_o + s+. Column n_var: 1 - sum lambda (nirs), sum lambda - 1 (ndrs), else 0.
+ * Certified like the radial programmes; options as for dea_ex (threads only); unit_status as for
+ * dea_ex.
+ */
+EFFSOLVE_API int32_t deasbm_ex(const char* Stype, const char* Sform, int32_t n_inp, int32_t n_outp,
+                               int32_t n_obs, const double* Obs_Data, int32_t n_ref,
+                               const double* Ref_Data, const int32_t* fixed, double* E,
+                               int32_t* n_lambda, EffsolveLambda* Lambda, double* Slacks,
+                               const EffsolveOptions* options, int32_t* unit_status);
+
+/*
  * The dominance test of the Pareto screening, for callers that screen units themselves (the free
  * disposal hull): 1 when unit a dominates unit b, that is a uses no more of any input and produces
  * no less of any output than b, and the total of the differences, each divided by its variable's

@@ -217,6 +217,37 @@ int32_t deadirectional_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int3
   });
 }
 
+int32_t deasbm_ex(const char* Stype, const char* Sform, int32_t n_inp, int32_t n_outp,
+                  int32_t n_obs, const double* Obs_Data, int32_t n_ref, const double* Ref_Data,
+                  const int32_t* fixed, double* E, int32_t* n_lambda, EffsolveLambda* Lambda,
+                  double* Slacks, const EffsolveOptions* options, int32_t* unit_status) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::ParseSbmForm(Sform, &p.sbm) ||
+        !effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
+        (n_obs > 0 && E == nullptr) || !effsolve::ApplyOptions(options, &p)) {
+      if (n_lambda != nullptr) *n_lambda = 0;
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    Outputs out;
+    effsolve::SetUpOutputs(E, n_lambda, Lambda, Slacks, nullptr, nullptr, &out);
+    out.unit_status = unit_status;
+    if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
+    // A reference unit with a negative value is no point of the technology the measure assumes.
+    for (int r = 0; r < p.n_ref; ++r) {
+      for (int j = 0; j < p.n_var && p.ref_usable[r]; ++j) {
+        if (p.Ref(r, j) < 0.0) {
+          p.ref_usable[r] = 0;
+          out.code |= EFFSOLVE_INVALID_DATA;
+        }
+      }
+    }
+    const int32_t status = effsolve::SolveSbm(p, out);
+    out.Finish();
+    return status < 0 ? status : out.code;
+  });
+}
+
 int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
                       const double* Obs_Data, const double* Output_Prices, int32_t n_ref,
                       const double* Ref_Data, const int32_t* fixed, double* E, int32_t* n_lambda,

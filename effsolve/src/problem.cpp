@@ -51,6 +51,17 @@ bool ParseOrientation(const char* text, Orientation* out) {
   return false;
 }
 
+bool ParseSbmForm(const char* text, SbmForm* out) {
+  Orientation orient;
+  if (ParseOrientation(text, &orient)) {
+    *out = orient == Orientation::kInput ? SbmForm::kInput : SbmForm::kOutput;
+    return true;
+  }
+  if (text == nullptr || !EqualNoCase(text, "nonoriented")) return false;
+  *out = SbmForm::kNonOriented;
+  return true;
+}
+
 double SnapToOne(double e) { return std::fabs(e - 1.0) <= kOneSnap ? 1.0 : e; }
 
 bool Problem::ObsFinite(int o) const {

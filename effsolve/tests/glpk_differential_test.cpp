@@ -598,6 +598,87 @@ TEST_P(EffsolveGlpk, RevenueEfficiencyMatchesGlpk) {
   EXPECT_GT(below_one, 300);
 }
 
+// Catches wrong slacks-based measures, weights that are not an optimum (the measure recomputed
+// from the reported slacks differs) and wrong verdicts, in the three forms across scale types,
+// fixed variables, zero values and separate reference sets.
+TEST_P(EffsolveGlpk, SlacksBasedMeasureMatchesGlpk) {
+  int below_one = 0, refused = 0, infeasible = 0;
+  for (int seed = 0; seed < 112; ++seed) {
+    const Instance in = MakeInstance(seed);
+    SCOPED_TRACE(in.label);
+    const int n = in.obs.rows;
+    const int n_inp = in.obs.n_inp;
+    const int n_var = in.obs.Vars();
+    for (const std::string form : {"nonoriented", "inputsaving", "outputincreasing"}) {
+      SCOPED_TRACE(form);
+      std::vector<double> e(n, -7.0), slacks(static_cast<size_t>(n) * (n_var + 1), -7.0);
+      std::vector<int32_t> status(n, -7);
+      std::vector<EffsolveLambda> lambda(static_cast<size_t>(n) * (n_var + 2));
+      int32_t count = static_cast<int32_t>(lambda.size());
+      const int32_t code = deasbm_ex(
+          in.stype.c_str(), form.c_str(), n_inp, in.obs.n_out, n, in.obs.v.data(),
+          in.own_reference ? 0 : in.ref.rows, in.own_reference ? nullptr : in.ref.v.data(),
+          in.fixed.data(), e.data(), &count, lambda.data(), slacks.data(), nullptr, status.data());
+      ASSERT_GE(code, 0);
+      EXPECT_EQ(code & EFFSOLVE_FAILED_UNITS, 0);
+      lambda.resize(static_cast<size_t>(std::max(count, 0)));
+      for (int o = 0; o < n; ++o) {
+        SCOPED_TRACE("unit " + std::to_string(o));
+        bool zero_output = false;
+        for (int j = n_inp; j < n_var; ++j)
+          zero_output = zero_output || (!in.fixed[j] && in.obs.At(o, j) == 0.0);
+        if (zero_output && form != "inputsaving") {
+          EXPECT_EQ(status[o], EFFSOLVE_UNIT_INVALID_DATA);
+          ++refused;
+          continue;
+        }
+        const OracleResult oracle = GlpkSbm(in.obs, o, in.ref, in.stype, form, in.fixed);
+        if (oracle.status == Status::kInfeasible) {
+          EXPECT_EQ(status[o], EFFSOLVE_UNIT_INFEASIBLE);
+          ++infeasible;
+          continue;
+        }
+        if (oracle.status == Status::kUnbounded) {
+          EXPECT_EQ(e[o], 0.0);
+          continue;
+        }
+        ASSERT_EQ(oracle.status, Status::kOptimal);
+        ASSERT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+        EXPECT_NEAR(e[o], oracle.value, 1e-8) << "SBM " << e[o] << " GLPK " << oracle.value;
+        below_one += e[o] < 1.0 - 1e-6;
+        if (!(e[o] > 1e-6)) continue;
+        // The reported slacks are those of the weights and give the measure.
+        double u = 0.0, v = 0.0;
+        int m = 0, s = 0;
+        for (int j = 0; j < n_var; ++j) {
+          const double value = in.obs.At(o, j);
+          const double slack = slacks[static_cast<size_t>(o) * (n_var + 1) + j];
+          double reached = 0.0;
+          for (const EffsolveLambda& l : lambda)
+            if (l.unit == o) reached += l.weight * in.ref.At(l.ref_unit, j);
+          const double target = j < n_inp ? value - slack : value + slack;
+          EXPECT_NEAR(reached, target, 1e-8 * (1.0 + std::fabs(value)));
+          EXPECT_GE(slack, 0.0);
+          if (in.fixed[j]) continue;
+          if (j < n_inp && form != "outputincreasing" && value > 0.0) {
+            u += slack / value;
+            ++m;
+          } else if (j >= n_inp && form != "inputsaving") {
+            v += slack / value;
+            ++s;
+          }
+        }
+        u = m > 0 ? u / m : 0.0;
+        v = s > 0 ? v / s : 0.0;
+        EXPECT_NEAR(e[o], (1.0 - u) / (1.0 + v), 1e-7) << "from the slacks";
+      }
+    }
+  }
+  EXPECT_GT(below_one, 1000);
+  EXPECT_GT(refused, 20);
+  EXPECT_GT(infeasible, 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, EffsolveGlpk, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Threads" + std::to_string(info.param);

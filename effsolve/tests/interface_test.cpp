@@ -267,6 +267,117 @@ TEST(EffsolveHand, DirectionalDistance) {
             EFFSOLVE_INVALID_ARGUMENT);
 }
 
+// Hand-solved slacks-based measures of O(4 | 2) against A(1 | 1), B(2 | 3), C(4 | 4): the
+// non-oriented value is B's (1 - 2/4) / (1 + 1/2) = 1/3 except where crs-like scaling reaches the
+// same ratio; input-saving moves to the cheapest point with y >= 2, output-increasing to the
+// largest output with x <= 4. Catches a slack term on the wrong side, a convexity row not scaled
+// by t, and the enumeration of fdh taking the wrong extreme.
+TEST(EffsolveHand, SlacksBasedMeasure) {
+  struct Case {
+    const char* stype;
+    double non, in, out;
+    std::vector<double> non_slacks;  // s-, s+ of the non-oriented optimum (empty: not unique)
+  };
+  const Case cases[] = {
+      {"vrs", 1.0 / 3, 0.375, 0.5, {2, 1}}, {"crs", 1.0 / 3, 1.0 / 3, 1.0 / 3, {}},
+      {"nirs", 1.0 / 3, 1.0 / 3, 0.5, {}},  {"ndrs", 1.0 / 3, 0.375, 1.0 / 3, {}},
+      {"fdh", 1.0 / 3, 0.5, 0.5, {2, 1}},
+  };
+  const Data ref = MakeData(1, 1, {{1, 1}, {2, 3}, {4, 4}});
+  const double obs[] = {4, 2};
+  for (const Case& c : cases) {
+    for (const char* form : {"nonoriented", "inputsaving", "outputincreasing"}) {
+      SCOPED_TRACE(std::string(c.stype) + " " + form);
+      double e = -7.0;
+      int32_t status = -7;
+      std::vector<double> slacks(3, -7.0);
+      std::vector<EffsolveLambda> lambda(4);
+      int32_t count = 4;
+      ASSERT_EQ(deasbm_ex(c.stype, form, 1, 1, 1, obs, ref.rows, ref.v.data(), nullptr, &e, &count,
+                          lambda.data(), slacks.data(), nullptr, &status),
+                0);
+      EXPECT_EQ(status, EFFSOLVE_UNIT_SOLVED);
+      const double expected = form[0] == 'n' ? c.non : form[0] == 'i' ? c.in : c.out;
+      EXPECT_NEAR(e, expected, 1e-12);
+      // The weights reach the targets the slacks describe.
+      double x = 0.0, y = 0.0;
+      for (int k = 0; k < count; ++k) {
+        x += lambda[k].weight * ref.At(lambda[k].ref_unit, 0);
+        y += lambda[k].weight * ref.At(lambda[k].ref_unit, 1);
+      }
+      EXPECT_NEAR(x, obs[0] - slacks[0], 1e-12);
+      EXPECT_NEAR(y, obs[1] + slacks[1], 1e-12);
+      if (form[0] == 'n' && !c.non_slacks.empty()) {
+        EXPECT_NEAR(slacks[0], c.non_slacks[0], 1e-12);
+        EXPECT_NEAR(slacks[1], c.non_slacks[1], 1e-12);
+      }
+    }
+  }
+}
+
+// Zero and negative values, fixed variables, infeasible and unbounded programmes.
+TEST(EffsolveHand, SlacksBasedMeasureEdges) {
+  auto run = [](const char* stype, const char* form, int n_inp, const Data& obs, const Data& ref,
+                const int32_t* fixed, std::vector<double>* e, std::vector<int32_t>* status) {
+    e->assign(obs.rows, -7.0);
+    status->assign(obs.rows, -7);
+    return deasbm_ex(stype, form, n_inp, obs.Vars() - n_inp, obs.rows, obs.v.data(), ref.rows,
+                     ref.v.data(), fixed, e->data(), nullptr, nullptr, nullptr, nullptr,
+                     status->data());
+  };
+  std::vector<double> e;
+  std::vector<int32_t> status;
+  // A zero input leaves the input mean (m = 1): only A uses none of it, saving 2 of the 4 of
+  // the second input. A zero output cannot count its slack: refused where output slacks count.
+  const Data ref2 = MakeData(2, 1, {{0, 2, 1}, {1, 1, 1}});
+  const Data zero = MakeData(2, 1, {{0, 4, 1}, {1, 2, 0}, {1, -2, 1}});
+  EXPECT_EQ(run("vrs", "inputsaving", 2, zero, ref2, nullptr, &e, &status), EFFSOLVE_INVALID_DATA);
+  EXPECT_NEAR(e[0], 0.5, 1e-12);
+  // Input-saving: the zero output's slack is outside the measure; A saves 1 of 1 and 0 of 2.
+  EXPECT_EQ(status[1], EFFSOLVE_UNIT_SOLVED);
+  EXPECT_NEAR(e[1], 0.5, 1e-12);
+  EXPECT_EQ(status[2], EFFSOLVE_UNIT_INVALID_DATA);
+  for (const char* form : {"nonoriented", "outputincreasing"}) {
+    EXPECT_EQ(run("vrs", form, 2, zero, ref2, nullptr, &e, &status), EFFSOLVE_INVALID_DATA);
+    EXPECT_EQ(status, (std::vector<int32_t>{EFFSOLVE_UNIT_SOLVED, EFFSOLVE_UNIT_INVALID_DATA,
+                                            EFFSOLVE_UNIT_INVALID_DATA}));
+    EXPECT_TRUE(std::isnan(e[1]) && std::isnan(e[2]));
+  }
+  // A fixed input has no slack term: O(4, 4 | 1) against A(1, 4 | 1), B(4, 1 | 1) saves only on
+  // the second input (B: 3 of 4) when the first is fixed; A would save 3 of the first.
+  const Data ref3 = MakeData(2, 1, {{1, 4, 1}, {4, 1, 1}});
+  const Data o3 = MakeData(2, 1, {{4, 4, 1}});
+  const int32_t fixed[] = {1, 0, 0};
+  EXPECT_EQ(run("vrs", "nonoriented", 2, o3, ref3, fixed, &e, &status), 0);
+  EXPECT_NEAR(e[0], 0.25, 1e-12);
+  EXPECT_EQ(run("vrs", "nonoriented", 2, o3, ref3, nullptr, &e, &status), 0);
+  EXPECT_NEAR(e[0], 1.0 - 0.5 * 0.75, 1e-12);
+  // Outside the reference set: no point uses at most 0.5 (vrs, fdh); under crs the output slacks
+  // of a unit producing without inputs have no bound (output-increasing: 0, no weights).
+  const Data ref1 = MakeData(1, 1, {{1, 1}, {2, 3}});
+  const Data outside = MakeData(1, 1, {{0.5, 5}});
+  for (const char* stype : {"vrs", "fdh"}) {
+    for (const char* form : {"nonoriented", "inputsaving", "outputincreasing"}) {
+      SCOPED_TRACE(std::string(stype) + " " + form);
+      EXPECT_EQ(run(stype, form, 1, outside, ref1, nullptr, &e, &status),
+                EFFSOLVE_INFEASIBLE_UNITS);
+      EXPECT_EQ(status[0], EFFSOLVE_UNIT_INFEASIBLE);
+      EXPECT_TRUE(std::isnan(e[0]));
+    }
+  }
+  const Data free_ref = MakeData(1, 1, {{0, 1}, {2, 3}});
+  const Data o1 = MakeData(1, 1, {{2, 2}});
+  EXPECT_EQ(run("crs", "outputincreasing", 1, o1, free_ref, nullptr, &e, &status), 0);
+  EXPECT_EQ(e[0], 0.0);
+  EXPECT_EQ(status[0], EFFSOLVE_UNIT_SOLVED);
+  EXPECT_EQ(run("crs", "nonoriented", 1, o1, free_ref, nullptr, &e, &status), 0);
+  EXPECT_NEAR(e[0], 0.0, 1e-12);
+  EXPECT_EQ(run("crs", "inputsaving", 1, o1, free_ref, nullptr, &e, &status), 0);
+  EXPECT_NEAR(e[0], 0.0, 1e-12);  // 2 units of the free unit make the output without inputs
+  EXPECT_EQ(run("vrs", "sideways", 1, o1, free_ref, nullptr, &e, &status),
+            EFFSOLVE_INVALID_ARGUMENT);
+}
+
 // Units A(1 | 2, 1), B(1 | 1, 2), O(1 | 1, 1), C(2 | 1, 1) at prices (1, 1) for O and C: A or B
 // earn 3 with one unit of input; crs and ndrs double A for C (6). Catches a technology of the
 // wrong returns in the revenue programme, planned outputs that are not the weights' outputs,
