@@ -60,6 +60,8 @@ std::string OrientWords(TSorient so) {
       return "directional distance";
     case revenue:
       return "revenue";
+    case sbm:
+      return "slacks-based";
   }
   return "";
 }

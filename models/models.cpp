@@ -740,3 +740,88 @@ TDataset TRevenueModel::OptimalYSet() const {
   set.mNet = NetUnits();
   return set;
 }
+
+// ---------------------------------------------------------------------------------------------
+// TSbmModel
+
+void TSbmModel::InitResults() {
+  TEfficiencyModel::InitResults();
+  Shadow.ReDim(0, 0);
+  EOriented.ReDim(n_obs(), 1);
+  OrientedStatus.ReDim(n_obs(), 1);
+}
+
+void TSbmModel::ClearResults() {
+  TEfficiencyModel::ClearResults();
+  EOriented.ReDim(0, 0);
+  OrientedStatus.ReDim(0, 0);
+}
+
+int32_t TSbmModel::Solve() {
+  InitResults();
+  const EffsolveOptions options = SolverOptions();
+  const double* ref = n_ref() > 0 ? Ref_Data.MA() : nullptr;
+  const int32_t whole =
+      deasbm_ex(Stype().c_str(), "nonoriented", n_inp, n_outp(), n_obs(), Obs_Data.MA(), n_ref(),
+                ref, FixedOrNull(), E.MA(), Lambda.CountAddress(), Records(Lambda),
+                Slacks.Length() > 0 ? Slacks.MA() : nullptr, &options, UnitStatus.MA());
+  const int32_t oriented =
+      deasbm_ex(Stype().c_str(), SorientString(Oriented).c_str(), n_inp, n_outp(), n_obs(),
+                Obs_Data.MA(), n_ref(), ref, FixedOrNull(), EOriented.MA(), nullptr, nullptr,
+                nullptr, &options, OrientedStatus.MA());
+  ResultCode = whole < 0 ? whole : oriented < 0 ? oriented : (whole | oriented);
+  Normalise();
+  for (int32_t i = 1; i <= n_obs(); ++i)
+    if (!(EOriented.E1(i) >= 0)) EOriented.SetE1(i, kNaN);
+  return ResultCode;
+}
+
+TDataset TSbmModel::SbmSet() const {
+  TDataset set(n_obs(), 2);
+  set.Name = "Slacks-based measure";
+  set.VarNames = {"SBM", OrientedLabel()};
+  set.CaseNames = CaseNames;
+  set.FileName = "np_eff.csv";
+  for (int32_t i = 1; i <= n_obs(); ++i) {
+    set.SetE(i, 1, E.E1(i));
+    set.SetE(i, 2, EOriented.E1(i));
+  }
+  set.mNet = NetUnits();
+  return set;
+}
+
+std::optional<TDataset> TSbmModel::TargetSet() const {
+  if (Slacks.Length() == 0) return std::nullopt;
+  TNameList names = VarNames;
+  names.resize(static_cast<size_t>(n_var()));
+  TDataset set(n_obs(), n_var());
+  set.Name = "Targets";
+  set.VarNames = names;
+  set.CaseNames = CaseNames;
+  set.FileName = "np_target.csv";
+  for (int32_t i = 1; i <= n_obs(); ++i) {
+    for (int32_t v = 1; v <= n_var(); ++v) {
+      const double s = Slacks.E(i, v);
+      set.SetE(i, v, v <= n_inp ? Obs_Data.E(i, v) - s : Obs_Data.E(i, v) + s);
+    }
+  }
+  set.mNet = NetUnits();
+  return set;
+}
+
+void TSbmModel::WriteSpecificResults(TTextWriter& out) const {
+  std::string line = "Fixed: ";
+  for (int32_t v = 1; v <= fixed.m() && v <= n_var(); ++v)
+    if (fixed.E1(v) == 1) {
+      line += ',';
+      line += CsvCell(VarNames[v - 1]);
+    }
+  out.WriteLine(line);
+  SbmSet().AppendCSV(out);
+  if (ReportLambda)
+    if (auto set = LambdaSet()) set->AppendCSV(out);
+  if (ReportSlacks) {
+    if (auto set = SlackSet()) set->AppendCSV(out);
+    if (auto set = TargetSet()) set->AppendCSV(out);
+  }
+}

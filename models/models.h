@@ -343,3 +343,37 @@ class TRevenueModel : public TEfficiencyModel {
   TDoubleMatrix soly;
   bool ReportSoly = false;
 };
+
+// The slacks-based measure: E holds the non-oriented measure (the mean relative input slack and
+// the mean relative output slack at once), EOriented the measure of Oriented's slacks alone (inp:
+// input-saving, outp: output-increasing). Weights and slacks are the non-oriented optimum's;
+// Targets are x - s- and y + s+.
+class TSbmModel : public TEfficiencyModel {
+ public:
+  TSbmModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+      : TEfficiencyModel(st, nn_inp, nn_outp, nn_obs) {
+    fSorient = sbm;
+  }
+  std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                          int32_t nn_obs) const override {
+    auto model = std::make_unique<TSbmModel>(st, nn_inp, nn_outp, nn_obs);
+    model->Oriented = Oriented;
+    return model;
+  }
+  int32_t Solve() override;
+  void InitResults() override;
+  void ClearResults() override;
+  void WriteSpecificResults(TTextWriter& out) const override;
+  std::optional<TDataset> TorgersenSet() const override { return std::nullopt; }
+  // The non-oriented and oriented values, "SBM" and "SBM in" or "SBM out".
+  TDataset SbmSet() const;
+  // The projections x - s-, y + s+ of the non-oriented optimum; nothing without slacks.
+  std::optional<TDataset> TargetSet() const;
+  // "SBM in" or "SBM out" as Oriented is.
+  std::string OrientedLabel() const { return Oriented == outp ? "SBM out" : "SBM in"; }
+
+  TSorient Oriented = inp;
+  TDoubleVector EOriented;
+  // What the solver did for each unit in the oriented measure (EffsolveUnitStatus).
+  TLongVector OrientedStatus;
+};

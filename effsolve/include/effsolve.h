@@ -345,7 +345,7 @@ EFFSOLVE_API int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_o
  * infeasible (certified; not-a-number). "fdh" enumerates: the smallest rho over the reference
  * units that use no more of any input and produce no less of any output (weight 1).
  * E:        n_obs values of rho (required).
- * n_lambda, Lambda: the optimal weights lambda = L / t, as for dea (at most n_var + 2 per unit).
+ * n_lambda, Lambda: the optimal weights lambda = L / t, as for dea (at most n_var + 1 per unit).
  * Slacks:   n_obs x (n_var + 1): x_o - sum lambda x_r (inputs), sum lambda y_r - y_o (outputs),
  *           for every variable, including the ones outside the measure; targets x_o - s-,
  *           y_o + s+. Column n_var: 1 - sum lambda (nirs), sum lambda - 1 (ndrs), else 0.

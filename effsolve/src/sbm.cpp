@@ -49,16 +49,18 @@ double Measure(SbmForm form, double u, double v) {
   return (1.0 - u) / (1.0 + v);
 }
 
-// Fills the unit's slacks (x_o - sum lambda x_r, sum lambda y_r - y_o, rounding below zero
-// cleared) and scale slack from its weights.
+// Fills the unit's slacks (x_o - sum lambda x_r, sum lambda y_r - y_o) and scale slack from its
+// weights. A slack within the round-off of the sums (1e-10 of the unit's value, of the variable's
+// mean where that is 0) is 0.
 void SlacksFromWeights(const Problem& p, int o, UnitResult& out) {
   double total = 0.0;
   for (const auto& [r, w] : out.lambda) total += w;
   for (int j = 0; j < p.n_var; ++j) {
     double reached = 0.0;
     for (const auto& [r, w] : out.lambda) reached += w * p.Ref(r, j);
-    const double s = p.IsInput(j) ? p.Obs(o, j) - reached : reached - p.Obs(o, j);
-    out.slacks[j] = std::max(s, 0.0);
+    const double v = p.Obs(o, j);
+    const double s = p.IsInput(j) ? v - reached : reached - v;
+    out.slacks[j] = s > 1e-10 * (v != 0.0 ? v : p.scale[j]) ? s : 0.0;
   }
   out.slacks[p.n_var] = p.stype == ScaleType::kNirs   ? 1.0 - total
                         : p.stype == ScaleType::kNdrs ? total - 1.0

@@ -18,7 +18,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr std::array<TStype, kStypeCount> kScaleOrder = {fdh, vrs, nirs, ndrs, crs};
-constexpr std::array<TSorient, 6> kSolveOrder = {inp, outp, cost, graph, directional, revenue};
+constexpr std::array<TSorient, 7> kSolveOrder = {inp, outp, cost, graph, directional, revenue, sbm};
 
 int Index(MeasureType MT) { return static_cast<int>(MT); }
 
@@ -172,14 +172,17 @@ std::string MeasureLabel(MeasureType MT) {
       "ER",
       "ERA",
       "OM",
-      "OA"};
+      "OA",
+      "SBM",
+      "SBM in",
+      "SBM out"};
   return kLabels[Index(MT)];
 }
 
 std::string MeasureOptionName(MeasureType MT) {
   static const std::array<const char*, kMeasureCount> kNames = {
-      "E1",    "E2",   "E3",   "E4",   "E5", "EC", "EA", "EO", "LA", "Slack",
-      "Eps1",  "Eps2", "Eps3", "G",    "D",  "ER", "ERA", "OM", "OA"};
+      "E1",   "E2",   "E3", "E4", "E5", "EC",  "EA", "EO", "LA",  "Slack", "Eps1",
+      "Eps2", "Eps3", "G",  "D",  "ER", "ERA", "OM", "OA", "SBM", "SBM",   "SBM"};
   return kNames[Index(MT)];
 }
 
@@ -203,12 +206,16 @@ std::string MeasureCaption(MeasureType MT) {
       "ER Revenue efficiency",
       "ERA Revenue allocative efficiency",
       "OM Order-m efficiency",
-      "OA Order-alpha efficiency"};
+      "OA Order-alpha efficiency",
+      "SBM Slacks-based measure",
+      "SBM in Input-oriented slacks-based measure",
+      "SBM out Output-oriented slacks-based measure"};
   return kCaptions[Index(MT)];
 }
 
 bool Bootstrappable(MeasureType MT) {
-  return MT != MeasureType::D && MT != MeasureType::ER && MT != MeasureType::ERA;
+  return MT != MeasureType::D && MT != MeasureType::ER && MT != MeasureType::ERA &&
+         MT != MeasureType::SBM && !IsSbmCompanion(MT);
 }
 
 std::string DirectionChoiceText(TDirectionChoice choice) {
@@ -278,6 +285,8 @@ TMeasures::TMeasures(const TMeasureSet& Include, TDGP dgp) : dgp_(dgp) {
     PutInclude(M::ER, true);
     PutInclude(M::E2, true);
   }
+  // The slacks-based measure comes with its column oriented as the DGP is.
+  if (any({M::SBM})) PutInclude(dgp.SRadial == outp ? M::SBMO : M::SBMI, true);
   // The additive slacks come from the model of the DGP itself.
   if (any({M::Slack})) PutInclude(dgp.SRadial == outp ? M::E2 : M::E1, true);
 }
@@ -337,6 +346,12 @@ void TMeasures::SetUpModelSet(const TDeaProgram& program, TSolveModels& models) 
     model->OutputPrices.Assign(*program.OutputPriceSet);
     model->SetThreads(threads);
     models.Put(st, revenue, std::move(model));
+  }
+  if (GetInclude(M::SBM)) {
+    auto model = TSolveModel::Setup<TSbmModel>(st, sbm, n_inp, obs, nullptr, false);
+    model->Oriented = radial;
+    model->SetThreads(threads);
+    models.Put(st, sbm, std::move(model));
   }
   // The scale elasticities belong to the variable-returns frontier: its own models give both E
   // and the convexity dual u, whatever the DGP's scale type.
@@ -420,6 +435,11 @@ void TMeasures::Calculate(int32_t iter, const TDeaProgram& program, const TSolve
     if (GetInclude(M::D)) put(M::D, i, model(st, directional)->E.E1(i));
     if (GetInclude(M::ER)) put(M::ER, i, model(st, revenue)->E.E1(i));
     if (GetInclude(M::ERA)) put(M::ERA, i, value(M::ER, i) / value(M::E2, i));
+    if (GetInclude(M::SBM)) {
+      const auto* x = static_cast<const TSbmModel*>(model(st, sbm));
+      put(M::SBM, i, x->E.E1(i));
+      put(radial == outp ? M::SBMO : M::SBMI, i, x->EOriented.E1(i));
+    }
   }
 }
 
@@ -899,6 +919,7 @@ bool TDeaProgram::PrepareDataSets() {
   }
   DirectionSet.reset();
   if (Measures->GetInclude(M::D) && !PrepareDirections(*obs, frame)) return false;
+  if (Measures->GetInclude(M::SBM)) WarnZeroSbmOutputs(*obs, frame);
   // 12. The reference set in the same column order, without average units.
   frame.Ref.reset();
   if (frame.HasDataFile()) {
@@ -1107,6 +1128,28 @@ TRunOutcome TDeaProgram::RunButtonClick() {
   return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 }
 
+// The slacks-based measure divides each output slack by the unit's own output: a unit with a zero
+// output that is not fixed has no SBM (nor SBM out) and is named with the output. Its SBM in is
+// still defined, so the run goes on (the unit is counted as one without a value).
+void TDeaProgram::WarnZeroSbmOutputs(const TDataset& obs, const TModelFrame& frame) const {
+  const bool oriented_too = frame.DGP().SRadial == outp;
+  int32_t found = 0;
+  for (int32_t i = 1; i <= obs.m(); ++i) {
+    for (int32_t v = frame.nn_inp + 1; v <= obs.n(); ++v) {
+      if (frame.FixedVarsOrdered.E1(v) == 1 || obs.E(i, v) != 0) continue;
+      if (++found <= kMaxReported)
+        ShowWarning("Unit " + obs.CaseNames[static_cast<size_t>(i - 1)] + " has a zero " +
+                    obs.VarNames[static_cast<size_t>(v - 1)] +
+                    " (output): the slacks-based measure divides by it, so its SBM" +
+                    (oriented_too ? " and SBM out are" : " is") + " left empty");
+      break;
+    }
+  }
+  if (found > kMaxReported)
+    ShowWarning(std::to_string(found - kMaxReported) +
+                " more units have a zero output: their SBM is left empty");
+}
+
 // Names the units of a solved model that have no efficiency because the solver failed or their
 // data were unusable (an infeasible programme is a normal outcome and is not named), at most 20
 // of them, and counts them for the run's outcome.
@@ -1156,6 +1199,7 @@ void TDeaProgram::SolveAll() {
       if (!SolveModels->fInclude(s, o)) continue;
       auto& x = static_cast<TEfficiencyModel&>(*SolveModels->Model(s, o));
       const bool radial_or_cost = o == inp || o == outp || o == cost;
+      const bool with_slacks = radial_or_cost || o == sbm;
       if (o == cost)
         static_cast<TCostModel&>(x).ReportSolx = Settings.ReportSolx;
       else if (o == revenue)
@@ -1165,8 +1209,8 @@ void TDeaProgram::SolveAll() {
       x.Original_Ref_Data.Assign(R);
       x.RefCaseNames = R.CaseNames;
       // The graph measure has no weights, slacks or duals; the directional distance and revenue
-      // have weights only.
-      x.ReportSlacks = radial_or_cost && Settings.ReportSlacks;
+      // have weights only, the slacks-based measure weights and slacks (with their targets).
+      x.ReportSlacks = with_slacks && Settings.ReportSlacks;
       x.ReportShadow = radial_or_cost && Settings.ReportShadow;
       x.ReportTorgersen = radial_or_cost && Settings.ReportTorgersen;
       x.ReportSuper = radial_or_cost && Settings.ReportSuper;
