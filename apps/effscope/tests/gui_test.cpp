@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,6 +67,7 @@ class MainWindowTest : public QObject {
   void cancelDuringTest();
   void fitsSmallScreen();
   void newMeasuresAgainstCommandLine();
+  void slacksBasedMeasureAgainstCommandLine();
   void partialFrontiersAndSecondStage();
 
  private:
@@ -317,6 +319,56 @@ void MainWindowTest::newMeasuresAgainstCommandLine() {
   QStringList headers;
   for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
   QCOMPARE(headers, (QStringList{"E2", "G", "D", "ER", "ERA"}));
+}
+
+// The slacks-based measure's box under an output DGP, with its slacks and targets, gives the files
+// of the same command line and the two columns SBM and SBM out; its box is the sixth of the third
+// column, so that one more fits below it.
+void MainWindowTest::slacksBasedMeasureAgainstCommandLine() {
+  const QString data = Copy("hospitals.csv");
+  OpenData(data);
+  ClickRole("region", TRole::Excluded);
+  Click(window_->Frame()->DGPButton(crs, outp));
+  Click(window_->MeasureBox(MeasureType::E1));
+  QVERIFY(window_->MeasureBox(MeasureType::SBMI) == nullptr);
+  QVERIFY(window_->MeasureBox(MeasureType::SBMO) == nullptr);
+  QCheckBox* box = window_->MeasureBox(MeasureType::SBM);
+  QCOMPARE(box->text(), QString("SBM Slacks-based measure"));
+  auto* grid = qobject_cast<QGridLayout*>(box->parentWidget()->layout());
+  QVERIFY(grid != nullptr);
+  int row = -1, column = -1, row_span = 0, column_span = 0;
+  grid->getItemPosition(grid->indexOf(box), &row, &column, &row_span, &column_span);
+  QCOMPARE(row, 5);
+  QCOMPARE(column, 2);
+  Click(box);
+  Click(window_->ReportBox("Slacks"));
+  Click(window_->ReportBox("Reference Weights"));
+
+  QVERIFY(RunAndWait());
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
+
+  QTemporaryDir cli_folder;
+  const QString previous = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(cli_folder.path()));
+  std::ostringstream out, err;
+  const int code = RunBatch({"run", data.toStdString(), "--exclude", "region", "--dgp", "crs:outp",
+                             "--measures", "SBM", "--report", "slacks,lambda"},
+                            out, err);
+  QDir::setCurrent(previous);
+  QVERIFY2(code == kExitFinished, err.str().c_str());
+  QStringList cli_files;
+  std::istringstream listed(out.str());
+  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  QVERIFY(cli_files.contains("hospitals crs sbm results.csv"));
+  for (const QString& name : cli_files) {
+    const QString in_window = QDir(scratch_->path()).filePath(name);
+    QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
+    QVERIFY2(SameRunFile(in_window, QDir(cli_folder.path()).filePath(name)), qPrintable(name));
+  }
+  QTableWidget* table = window_->Results()->Preview();
+  QStringList headers;
+  for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
+  QCOMPARE(headers, (QStringList{"SBM", "SBM out"}));
 }
 
 // Each warning is one message box, the next opening only after the previous one's OK; a file

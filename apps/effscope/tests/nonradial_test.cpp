@@ -116,6 +116,59 @@ TEST_F(NonRadial, ZeroDirectionLeavesTheUnitMissing) {
   EXPECT_TRUE(std::isnan((SummaryValues("t.csv")[{"u0", "D"}])));
 }
 
+// u4 (4, 3.5): under vrs every point of the frontier that dominates it lies on u2-u3, where
+// (1 - s-/4) / (1 + s+/3.5) is least at (3, 3.5), the point the input-saving measure reaches too
+// (0.75); the output-increasing one goes to u3's 4 (3.5/4). Under crs all of u2's ray between
+// x = 7/3 and x = 4 gives 3.5/6. Catches the two columns swapped, the wrong orientation taken,
+// and targets that are not the observed values less the slacks.
+TEST_F(NonRadial, SlacksBasedMeasureAndItsOrientedColumn) {
+  struct Case {
+    std::string dgp, oriented;
+    double sbm, sbm_oriented;  // of u4
+  };
+  // The tidy file quotes the oriented column's name, which holds a blank.
+  for (const Case& c : std::vector<Case>{{"vrs:inp", "\"SBM in\"", 0.75, 0.75},
+                                         {"vrs:outp", "\"SBM out\"", 0.75, 0.875},
+                                         {"crs:outp", "\"SBM out\"", 3.5 / 6, 3.5 / 6}}) {
+    auto values = RunFarms({"--measures", "SBM", "--dgp", c.dgp, "--report", "slacks"});
+    EXPECT_NEAR((values[{"u4", "SBM"}]), c.sbm, 1e-12) << c.dgp;
+    EXPECT_NEAR((values[{"u4", c.oriented}]), c.sbm_oriented, 1e-12) << c.dgp;
+    EXPECT_EQ((values[{"u2", "SBM"}]), 1.0) << c.dgp;
+    EXPECT_EQ((values[{"u2", c.oriented}]), 1.0) << c.dgp;
+    EXPECT_EQ(values.count({"u2", c.dgp[4] == 'i' ? "\"SBM out\"" : "\"SBM in\""}), 0u) << c.dgp;
+  }
+  // The slacks report of the last run (crs) holds the targets: u4 projects onto u2's ray.
+  const std::string results = ReadFile("farms crs sbm results.csv");
+  EXPECT_THAT(results, HasSubstr(",SBM,\"SBM out\""));
+  EXPECT_THAT(results, HasSubstr("Targets"));
+  RunFarms({"--measures", "SBM", "--dgp", "vrs:inp", "--report", "slacks"});
+  for (const std::string& line : CrLfLines(ReadFile("t.csv"))) {
+    const double value = std::atof(line.substr(line.rfind(',') + 1).c_str());
+    if (line.rfind("u4,,\"vrs sbm\",Targets,x-,", 0) == 0) {
+      EXPECT_NEAR(value, 3.0, 1e-12);
+    }
+    if (line.rfind("u4,,\"vrs sbm\",Targets,y+,", 0) == 0) {
+      EXPECT_NEAR(value, 3.5, 1e-12);
+    }
+  }
+  EXPECT_THAT(ReadFile("t.csv"), HasSubstr("u4,,\"vrs sbm\",Targets,x-,"));
+}
+
+// A zero output cannot carry a relative slack: the unit is named with the output and left without
+// SBM (exit 4), while its input-saving column, which counts no output slack, has its value
+// (u0 saves all but u1's 1 of its 2: 0.5).
+TEST_F(NonRadial, SlacksBasedMeasureOfAZeroOutputIsMissing) {
+  WriteFile("farms.csv", "Farms\n,x-,y+\nu0,2,0\nu1,1,1\nu2,2,3\nu3,4,4\n");
+  EXPECT_EQ(Run({"run", "farms.csv", "--measures", "SBM", "--tidy", "t.csv"}), 4);
+  EXPECT_THAT(err_.str(), HasSubstr("Unit u0 has a zero y+ (output)"));
+  auto values = SummaryValues("t.csv");
+  EXPECT_TRUE(std::isnan((values[{"u0", "SBM"}])));
+  EXPECT_NEAR((values[{"u0", "\"SBM in\""}]), 0.5, 1e-12);
+  EXPECT_EQ((values[{"u1", "SBM"}]), 1.0);
+  // A fixed output has no slack term: nothing is refused.
+  EXPECT_EQ(Run({"run", "farms.csv", "--measures", "SBM", "--fixed", "y+"}), 0) << err_.str();
+}
+
 class Revenue : public EffscopeCliTest {
  protected:
   // One input of 1 for every unit, two outputs. At prices (1, 1) the best revenue is C's 6. E
@@ -176,7 +229,7 @@ TEST_F(Revenue, NoRevenueAtAllIsNoValue) {
 }
 
 TEST_F(NonRadial, BootstrapTakesOnlyRadialTypeMeasures) {
-  for (const std::string measure : {"D", "ER", "ERA"}) {
+  for (const std::string measure : {"D", "ER", "ERA", "SBM"}) {
     EXPECT_EQ(Run({"run", "farms.csv", "--measures", "E1," + measure, "--bootstrap"}), 2);
     EXPECT_THAT(err_.str(), HasSubstr("--bootstrap does not take " + measure));
   }
