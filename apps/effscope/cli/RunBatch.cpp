@@ -98,8 +98,7 @@ const char* const kRunOptions = R"USAGE(  --measures LIST      comma-separated m
                        per variable named like it; fixed variables take no direction
                          OM     OM Order-m efficiency
                          OA     OA Order-alpha efficiency
-                         SBM    SBM Slacks-based measure, with the column SBM in or
-                                SBM out as the DGP's orientation is
+                         SBM    SBM Slacks-based measure (and SBM in or SBM out as the DGP)
   --order-m M          m of the order-m frontier, 1 to 100000 ["Order m"; 25]; OM also writes
                        "<data file name> Order-m outliers.csv"
   --order-alpha A      alpha of the order-alpha frontier, above 0.5 up to 1 ["Order alpha";
