@@ -1,6 +1,7 @@
 // Times each measure of effscope as a whole run (Pareto screening, the measure's programmes, the
 // results file and the summary) on Cobb-Douglas data with 2 inputs and 2 outputs, under vrs, crs
-// and ndrs, on every core. The revenue measure takes output prices drawn once per unit.
+// and ndrs, on every core. The revenue measure takes output prices drawn once per unit; SBM solves
+// two programmes per unit (the non-oriented measure and its input-oriented column).
 //
 // Usage: measures_bench [units]   (default 2000)
 
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
   const std::vector<TMeasureRun> runs = {{"E1 radial input", {M::E1}},
                                          {"G graph", {M::G}},
                                          {"D directional (both)", {M::D}},
-                                         {"ER revenue", {M::ER}}};
+                                         {"ER revenue", {M::ER}},
+                                         {"SBM (and SBM in)", {M::SBM}}};
   std::printf("%d units, 2 inputs 2 outputs, whole effscope runs, wall seconds\n", units);
   std::printf("%-22s %8s %8s %8s\n", "measure", "vrs", "crs", "ndrs");
   for (const TMeasureRun& run : runs) {
