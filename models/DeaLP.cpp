@@ -37,6 +37,8 @@ std::string SorientString(TSorient so) {
       return "directional";
     case revenue:
       return "revenue";
+    case profit:
+      return "profit";
   }
   return "";
 }

@@ -50,7 +50,7 @@ constexpr std::array<MeasureType, kMeasureCount> kMeasureBoxOrder = {
     MeasureType::Slack, MeasureType::E1,   MeasureType::E2,   MeasureType::E3, MeasureType::E4,
     MeasureType::E5,    MeasureType::EC,   MeasureType::EA,   MeasureType::EO, MeasureType::LA,
     MeasureType::Eps1,  MeasureType::Eps2, MeasureType::Eps3, MeasureType::G,  MeasureType::D,
-    MeasureType::ER,    MeasureType::ERA,  MeasureType::OM,   MeasureType::OA};
+    MeasureType::ER,    MeasureType::ERA,  MeasureType::OM,   MeasureType::OA, MeasureType::EP};
 
 // The direction choices of D in the order of the window's list.
 constexpr std::array<TDirectionChoice, 5> kDirections = {
@@ -192,8 +192,9 @@ QWidget* TMainWindow::BuildSettings() {
   auto* measures = new QWidget;
   auto* measures_layout = new QGridLayout(measures);
   const TRunSettings defaults;
-  // Two columns of boxes, so that every measure shows on a small screen.
-  constexpr size_t kBoxRows = (kMeasureBoxOrder.size() + 1) / 2;
+  // Three columns of seven boxes, so that every measure shows on a small screen.
+  constexpr size_t kBoxRows = 7;
+  constexpr int kBoxColumns = static_cast<int>((kMeasureBoxOrder.size() + kBoxRows - 1) / kBoxRows);
   for (size_t i = 0; i < kMeasureBoxOrder.size(); ++i) {
     const MeasureType MT = kMeasureBoxOrder[i];
     auto* box = new QCheckBox(Q(MeasureCaption(MT)));
@@ -216,7 +217,7 @@ QWidget* TMainWindow::BuildSettings() {
   }
   direction_row->addWidget(direction_);
   direction_row->addStretch();
-  measures_layout->addLayout(direction_row, static_cast<int>(kBoxRows), 0, 1, 2);
+  measures_layout->addLayout(direction_row, static_cast<int>(kBoxRows), 0, 1, kBoxColumns);
 
   // The partial frontiers' orders and the second stage on the environmental variables.
   auto* robust = new QWidget;
