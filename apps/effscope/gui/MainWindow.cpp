@@ -136,7 +136,8 @@ TMainWindow::TMainWindow(QWidget* parent)
   main_model_layout->addWidget(frame_);
 
   settings_panel_ = BuildSettings();
-  QDockWidget* results_dock = LayOut(main_model, 700, settings_panel_, results_);
+  // The measures' three columns of boxes take the wider share of the window.
+  QDockWidget* results_dock = LayOut(main_model, 560, settings_panel_, results_, 780);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
   progress_ = new TBootStatusDlg(Port(), this);
