@@ -101,14 +101,13 @@ int main(int argc, char** argv) {
   WriteInputPrices("input_prices.csv", "bench.csv", "prices.csv", false);
   WriteInputPrices("loss_prices.csv", "bench.csv", "prices.csv", true);
   using M = MeasureType;
-  const std::vector<TMeasureRun> runs = {{"E1 radial input", {M::E1}},
-                                         {"G graph", {M::G}},
-                                         {"D directional (both)", {M::D}},
-                                         {"ER revenue", {M::ER}},
-                                         {"EP profit", {M::EP}, TDirectionChoice::kBoth,
-                                          "input_prices.csv"},
-                                         {"EP profit, all losses", {M::EP}, TDirectionChoice::kBoth,
-                                          "loss_prices.csv"}};
+  const std::vector<TMeasureRun> runs = {
+      {"E1 radial input", {M::E1}},
+      {"G graph", {M::G}},
+      {"D directional (both)", {M::D}},
+      {"ER revenue", {M::ER}},
+      {"EP profit", {M::EP}, TDirectionChoice::kBoth, "input_prices.csv"},
+      {"EP profit, all losses", {M::EP}, TDirectionChoice::kBoth, "loss_prices.csv"}};
   std::printf("%d units, 2 inputs 2 outputs, whole effscope runs, wall seconds\n", units);
   std::printf("%-22s %8s %8s %8s   (r: refused by the data check)\n", "measure", "vrs", "crs",
               "ndrs");

@@ -249,11 +249,11 @@ void TEfficiencyModel::Normalise() {
 
 TDataset TEfficiencyModel::EfficiencySet() const {
   // The directional distance is no efficiency: 0 on the frontier, in units of the direction.
-  TDataset set =
-      fSorient == directional ? NamedSet(E, "Directional distance", {"D"}, CaseNames, "np_eff.csv")
-      : fSorient == profit
-          ? NamedSet(E, "Nerlovian profit inefficiency", {"EP"}, CaseNames, "np_eff.csv")
-          : NamedSet(E, "Efficiency", {"E"}, CaseNames, "np_eff.csv");
+  TDataset set = fSorient == directional
+                     ? NamedSet(E, "Directional distance", {"D"}, CaseNames, "np_eff.csv")
+                 : fSorient == profit
+                     ? NamedSet(E, "Nerlovian profit inefficiency", {"EP"}, CaseNames, "np_eff.csv")
+                     : NamedSet(E, "Efficiency", {"E"}, CaseNames, "np_eff.csv");
   set.mNet = NetUnits();
   return set;
 }

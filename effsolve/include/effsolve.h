@@ -213,11 +213,11 @@ typedef struct EffsolveOptions {
 
 /* What happened to one observed unit; written to the optional unit_status array (n_obs entries). */
 enum EffsolveUnitStatus {
-  EFFSOLVE_UNIT_SOLVED = 0,             /* E certified (and the second stage, if wanted) */
-  EFFSOLVE_UNIT_INFEASIBLE = 1,         /* infeasible, certified by a Farkas ray: E not-a-number */
-  EFFSOLVE_UNIT_FAILED = 2,             /* neither an optimum nor infeasibility certified after
-                                           recovery: E not-a-number */
-  EFFSOLVE_UNIT_INVALID_DATA = 3,       /* the unit's data or prices are unusable */
+  EFFSOLVE_UNIT_SOLVED = 0,              /* E certified (and the second stage, if wanted) */
+  EFFSOLVE_UNIT_INFEASIBLE = 1,          /* infeasible, certified by a Farkas ray: E not-a-number */
+  EFFSOLVE_UNIT_FAILED = 2,              /* neither an optimum nor infeasibility certified after
+                                            recovery: E not-a-number */
+  EFFSOLVE_UNIT_INVALID_DATA = 3,        /* the unit's data or prices are unusable */
   EFFSOLVE_UNIT_SECOND_STAGE_FAILED = 4, /* E certified, its slacks and weights are not */
   EFFSOLVE_UNIT_UNBOUNDED = 5            /* the maximum has no bound, certified by a ray checked
                                             in extended precision (deaprofit_ex) */

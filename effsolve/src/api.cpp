@@ -273,8 +273,8 @@ int32_t deaprofit_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n
     std::vector<double> rows;
     if (want_rows) rows.assign(static_cast<size_t>(n_obs) * (p.n_var + 1), 0.0);
     Outputs out;
-    effsolve::SetUpOutputs(E, n_lambda, Lambda, want_rows ? rows.data() : nullptr, nullptr,
-                           nullptr, &out);
+    effsolve::SetUpOutputs(E, n_lambda, Lambda, want_rows ? rows.data() : nullptr, nullptr, nullptr,
+                           &out);
     out.unit_status = unit_status;
     if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
     const int32_t status = effsolve::SolveProfit(p, out);

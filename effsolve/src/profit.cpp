@@ -27,11 +27,10 @@ long double ProfitAt(const Problem& p, int o, const double* v, long double* size
   for (int j = 0; j < p.n_var; ++j) {
     if (p.fixed[j]) continue;
     const long double term =
-        p.IsInput(j)
-            ? -static_cast<long double>(p.Price(o, j)) * v[j]
-            : static_cast<long double>(p.output_prices[static_cast<size_t>(o) * p.n_out + j -
-                                                       p.n_inp]) *
-                  v[j];
+        p.IsInput(j) ? -static_cast<long double>(p.Price(o, j)) * v[j]
+                     : static_cast<long double>(
+                           p.output_prices[static_cast<size_t>(o) * p.n_out + j - p.n_inp]) *
+                           v[j];
     profit += term;
     total += std::fabs(term);
   }
@@ -82,8 +81,8 @@ void WriteOptimum(const Problem& p, int o, UnitResult& out) {
   std::copy(row.begin(), row.end(), out.slacks.begin());
   long double maximum = 0.0L;
   for (const auto& [r, w] : out.lambda)
-    maximum += static_cast<long double>(w) * ProfitAt(p, o, &p.ref[static_cast<size_t>(r) * p.n_var],
-                                                      nullptr);
+    maximum += static_cast<long double>(w) *
+               ProfitAt(p, o, &p.ref[static_cast<size_t>(r) * p.n_var], nullptr);
   out.slacks[p.n_var] = static_cast<double>(maximum);
   const long double observed = ProfitAt(p, o, &p.obs[static_cast<size_t>(o) * p.n_var], nullptr);
   const double value = ValueAt(p, o);
@@ -192,7 +191,8 @@ class ProfitLp {
     for (int c = 0; c < n_; ++c) {
       double largest = 1.0;  // the row of ones
       for (int i = 0; i < fixed_rows; ++i)
-        largest = std::max(largest, std::fabs(matrix_[static_cast<size_t>(i) * n_ + c]) * row_scale[i]);
+        largest =
+            std::max(largest, std::fabs(matrix_[static_cast<size_t>(i) * n_ + c]) * row_scale[i]);
       col_scale_[c] = 1.0 / largest;
     }
     profit_.assign(static_cast<size_t>(n_), 0.0);
@@ -208,7 +208,8 @@ class ProfitLp {
     if (m_ == 0) return SolveWithoutRows(o, out);
 
     Load(lp_, row_scale, profit_scale);
-    for (int i = 0; i < fixed_rows; ++i) lp_.rhs[i] = p.Obs(o, rows_[i]) / p.scale[rows_[i]] * row_scale[i];
+    for (int i = 0; i < fixed_rows; ++i)
+      lp_.rhs[i] = p.Obs(o, rows_[i]) / p.scale[rows_[i]] * row_scale[i];
     if (convex_) lp_.rhs[fixed_rows] = 1.0;
     LpStatus status = SolveCertified(simplex_, lp_, may_be_unbounded_);
     if (status == LpStatus::kInfeasible) return out.MarkFailed(EFFSOLVE_INFEASIBLE_UNITS);
@@ -327,8 +328,7 @@ class ProfitFdh {
         serves = p.IsInput(j) ? p.Ref(r, j) <= p.Obs(o, j) : p.Ref(r, j) >= p.Obs(o, j);
       }
       if (!serves) continue;
-      const long double profit =
-          ProfitAt(p, o, &p.ref[static_cast<size_t>(r) * p.n_var], nullptr);
+      const long double profit = ProfitAt(p, o, &p.ref[static_cast<size_t>(r) * p.n_var], nullptr);
       if (chosen < 0 || profit > best) {
         chosen = r;
         best = profit;
@@ -346,8 +346,7 @@ class ProfitFdh {
 }  // namespace
 
 int32_t SolveProfit(const Problem& p, Outputs& out) {
-  return p.stype == ScaleType::kFdh ? SolveUnits<ProfitFdh>(p, out)
-                                    : SolveUnits<ProfitLp>(p, out);
+  return p.stype == ScaleType::kFdh ? SolveUnits<ProfitFdh>(p, out) : SolveUnits<ProfitLp>(p, out);
 }
 
 }  // namespace effsolve

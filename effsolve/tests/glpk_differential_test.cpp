@@ -637,11 +637,11 @@ TEST_P(EffsolveGlpk, ProfitEfficiencyMatchesGlpk) {
     std::vector<int32_t> status(n, -7);
     std::vector<EffsolveLambda> lambda(static_cast<size_t>(n) * (in.obs.Vars() + 1));
     int32_t count = static_cast<int32_t>(lambda.size());
-    const int32_t code = deaprofit_ex(
-        in.stype.c_str(), n_inp, n_out, n, in.obs.v.data(), w.data(), p.data(),
-        in.own_reference ? 0 : in.ref.rows, in.own_reference ? nullptr : in.ref.v.data(),
-        in.fixed.data(), e.data(), best.data(), &count, lambda.data(), solx.data(), soly.data(),
-        nullptr, status.data());
+    const int32_t code = deaprofit_ex(in.stype.c_str(), n_inp, n_out, n, in.obs.v.data(), w.data(),
+                                      p.data(), in.own_reference ? 0 : in.ref.rows,
+                                      in.own_reference ? nullptr : in.ref.v.data(), in.fixed.data(),
+                                      e.data(), best.data(), &count, lambda.data(), solx.data(),
+                                      soly.data(), nullptr, status.data());
     ASSERT_GE(code, 0);
     EXPECT_EQ(code & EFFSOLVE_FAILED_UNITS, 0);
     lambda.resize(static_cast<size_t>(std::max(count, 0)));

@@ -319,9 +319,9 @@ TEST(EffsolveHand, ProfitEfficiency) {
     const char* stype;
     double w;
     double maximum;  // +infinity: unbounded
-  } cases[] = {{"vrs", 1, 2},   {"nirs", 1, 2},  {"fdh", 1, 2},  {"crs", 1, INFINITY},
+  } cases[] = {{"vrs", 1, 2},         {"nirs", 1, 2}, {"fdh", 1, 2},  {"crs", 1, INFINITY},
                {"ndrs", 1, INFINITY}, {"vrs", 3, -1}, {"nirs", 3, 0}, {"fdh", 3, -1},
-               {"crs", 3, 0}, {"ndrs", 3, -1}};
+               {"crs", 3, 0},         {"ndrs", 3, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.stype) + " w " + std::to_string(c.w));
     const std::vector<double> w(4, c.w), p(4, 1.0);
@@ -329,10 +329,9 @@ TEST(EffsolveHand, ProfitEfficiency) {
     std::vector<int32_t> status(4, -7);
     std::vector<EffsolveLambda> lambda(16);
     int32_t count = 16;
-    const int32_t code = deaprofit_ex(c.stype, 1, 1, 4, obs.v.data(), w.data(), p.data(), 0,
-                                      nullptr, nullptr, e.data(), best.data(), &count,
-                                      lambda.data(), solx.data(), soly.data(), nullptr,
-                                      status.data());
+    const int32_t code = deaprofit_ex(
+        c.stype, 1, 1, 4, obs.v.data(), w.data(), p.data(), 0, nullptr, nullptr, e.data(),
+        best.data(), &count, lambda.data(), solx.data(), soly.data(), nullptr, status.data());
     for (int o = 0; o < 4; ++o) {
       SCOPED_TRACE("unit " + std::to_string(o));
       const double observed = obs.At(o, 1) - c.w * obs.At(o, 0);
@@ -385,7 +384,7 @@ TEST(EffsolveHand, ProfitWithFixedInputAndBadPrices) {
               0);
     EXPECT_NEAR(best[0], 2.0, 1e-14);
     EXPECT_EQ(e[0], 0.0);
-    EXPECT_EQ(solx[1], 1.0);  // z_A
+    EXPECT_EQ(solx[1], 1.0);           // z_A
     EXPECT_NEAR(best[1], 0.0, 1e-14);  // B with z = 0 cannot use A: the origin
     EXPECT_NEAR(e[1], (0.0 - (-0.5)) / 1.5, 1e-14);
     EXPECT_EQ(solx[3], 0.0);
@@ -397,8 +396,8 @@ TEST(EffsolveHand, ProfitWithFixedInputAndBadPrices) {
     std::vector<EffsolveLambda> lambda(12);
     int32_t count = 12;
     ASSERT_EQ(deaprofit_ex("crs", 2, 1, 3, obs.v.data(), w.data(), p.data(), 0, nullptr,
-                           fixed.data(), e.data(), nullptr, &count, lambda.data(), nullptr,
-                           nullptr, nullptr, status.data()),
+                           fixed.data(), e.data(), nullptr, &count, lambda.data(), nullptr, nullptr,
+                           nullptr, status.data()),
               EFFSOLVE_UNBOUNDED_UNITS);
     ASSERT_EQ(count, 3);
     for (int i = 0; i < 3; ++i) {
@@ -410,10 +409,10 @@ TEST(EffsolveHand, ProfitWithFixedInputAndBadPrices) {
   std::vector<double> bad = {1, 1, 1, -1};
   std::vector<double> e(2, -7.0);
   std::vector<int32_t> status(2, -7);
-  EXPECT_EQ(deaprofit_ex("vrs", 2, 1, 2, obs.v.data(), bad.data(), p.data(), 0, nullptr,
-                         fixed.data(), e.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, status.data()),
-            EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(
+      deaprofit_ex("vrs", 2, 1, 2, obs.v.data(), bad.data(), p.data(), 0, nullptr, fixed.data(),
+                   e.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, status.data()),
+      EFFSOLVE_INVALID_DATA);
   EXPECT_EQ(status[0], EFFSOLVE_UNIT_SOLVED);
   EXPECT_EQ(status[1], EFFSOLVE_UNIT_INVALID_DATA);
   EXPECT_TRUE(std::isnan(e[1]));

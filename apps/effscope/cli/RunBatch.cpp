@@ -485,12 +485,13 @@ int Execute(const TCommand& command, TJobCli& cli, const TRunHooks* hooks) {
       break;
   }
   cli.ChecksFailed(program.ChecksFailedHere);
-  if (command.price_file.empty() &&
-      std::any_of(command.settings.Include.begin(), command.settings.Include.end(),
-                  [](MeasureType MT) {
-                    return MT == MeasureType::EC || MT == MeasureType::EA ||
-                           MT == MeasureType::EO || MT == MeasureType::EP;
-                  }))
+  if (command.price_file.empty() && std::any_of(command.settings.Include.begin(),
+                                                command.settings.Include.end(), [](MeasureType MT) {
+                                                  return MT == MeasureType::EC ||
+                                                         MT == MeasureType::EA ||
+                                                         MT == MeasureType::EO ||
+                                                         MT == MeasureType::EP;
+                                                }))
     cli.Err() << "effscope: give the input prices with --prices FILE\n";
   if (command.output_price_file.empty() &&
       std::any_of(command.settings.Include.begin(), command.settings.Include.end(),

@@ -18,7 +18,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr std::array<TStype, kStypeCount> kScaleOrder = {fdh, vrs, nirs, ndrs, crs};
-constexpr std::array<TSorient, 7> kSolveOrder = {inp,   outp,        cost,  graph,
+constexpr std::array<TSorient, 7> kSolveOrder = {inp,         outp,    cost,  graph,
                                                  directional, revenue, profit};
 
 int Index(MeasureType MT) { return static_cast<int>(MT); }
@@ -180,8 +180,8 @@ std::string MeasureLabel(MeasureType MT) {
 
 std::string MeasureOptionName(MeasureType MT) {
   static const std::array<const char*, kMeasureCount> kNames = {
-      "E1",    "E2",   "E3",   "E4",   "E5", "EC", "EA", "EO", "LA", "Slack",
-      "Eps1",  "Eps2", "Eps3", "G",    "D",  "ER", "ERA", "OM", "OA", "EP"};
+      "E1",   "E2",   "E3",   "E4", "E5", "EC", "EA",  "EO", "LA", "Slack",
+      "Eps1", "Eps2", "Eps3", "G",  "D",  "ER", "ERA", "OM", "OA", "EP"};
   return kNames[Index(MT)];
 }
 
@@ -961,12 +961,12 @@ bool TDeaProgram::CheckProfitBounded(const TDataset& obs, const TDataset& ref,
                       : static_cast<long double>(OutputPriceSet->E(o, v - n_inp)) * ref.E(r, v);
       }
       if (!free_of_fixed || !(profit > 0)) continue;
-      ShowWarning("Profit efficiency (EP) under " + StypeString(st) +
-                  " has no maximum: unit " + ref.CaseNames[r - 1] + " makes a positive profit (" +
+      ShowWarning("Profit efficiency (EP) under " + StypeString(st) + " has no maximum: unit " +
+                  ref.CaseNames[r - 1] + " makes a positive profit (" +
                   FloatText(static_cast<double>(profit), '.') + ") at the prices of unit " +
                   obs.CaseNames[o - 1] + " in the input price file " + price_file_ +
-                  " and the output price file " + output_price_file_ +
-                  ", and under " + StypeString(st) +
+                  " and the output price file " + output_price_file_ + ", and under " +
+                  StypeString(st) +
                   " it can be scaled up without bound. Use vrs, nirs or fdh, or check the prices");
       return false;
     }

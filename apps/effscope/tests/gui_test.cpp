@@ -355,8 +355,8 @@ void MainWindowTest::profitAgainstCommandLine() {
   QVERIFY(QDir::setCurrent(cli_folder.path()));
   std::ostringstream out, err;
   const int code = RunBatch({"run", data.toStdString(), "--prices", prices.toStdString(),
-                             "--output-prices", output_prices.toStdString(), "--exclude",
-                             "region", "--measures", "EP", "--report", "optimal"},
+                             "--output-prices", output_prices.toStdString(), "--exclude", "region",
+                             "--measures", "EP", "--report", "optimal"},
                             out, err);
   QDir::setCurrent(previous);
   QVERIFY2(code == kExitFinished, err.str().c_str());

@@ -189,9 +189,9 @@ class Profit : public EffscopeCliTest {
     WriteFile("p.csv", "Output prices\n,y+\nA,1\nB,1\nC,1\nD,1\n");
   }
   int RunProfit(const std::string& dgp, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"run",      "firms.csv", "--measures", "EP", "--prices",
-                                     "w.csv",    "--output-prices", "p.csv", "--dgp", dgp,
-                                     "--tidy", "t.csv"};
+    std::vector<std::string> args = {"run",      "firms.csv", "--measures",      "EP",
+                                     "--prices", "w.csv",     "--output-prices", "p.csv",
+                                     "--dgp",    dgp,         "--tidy",          "t.csv"};
     args.insert(args.end(), more.begin(), more.end());
     return Run(args);
   }
@@ -211,17 +211,19 @@ TEST_F(Profit, NerlovianInefficiencyAndPlan) {
   EXPECT_THAT(results, HasSubstr("Optimal Output Quantities"));
   EXPECT_THAT(results, HasSubstr("Maximum Profit"));
   EXPECT_THAT(ReadFile("t.csv"), HasSubstr("D,,\"fdh profit\",\"Maximum Profit\",Profit,2\r"));
-  EXPECT_THAT(ReadFile("t.csv"), HasSubstr("D,,\"fdh profit\",\"Optimal Output Quantities\",y+,4\r"));
+  EXPECT_THAT(ReadFile("t.csv"),
+              HasSubstr("D,,\"fdh profit\",\"Optimal Output Quantities\",y+,4\r"));
   EXPECT_THAT(ReadFile("firms Summary fdh inputsaving results.csv"), HasSubstr(",EP"));
 }
 
 TEST_F(Profit, UnboundedUnderCrsAndNdrsStopsBeforeAnyFile) {
   for (const std::string dgp : {"crs:inp", "ndrs:outp"}) {
     EXPECT_EQ(RunProfit(dgp), 1) << dgp;
-    EXPECT_THAT(err_.str(), HasSubstr("Profit efficiency (EP) under " + dgp.substr(0, dgp.find(':')) +
-                                      " has no maximum: unit A makes a positive profit (1) at the "
-                                      "prices of unit A in the input price file w.csv and the "
-                                      "output price file p.csv"));
+    EXPECT_THAT(err_.str(),
+                HasSubstr("Profit efficiency (EP) under " + dgp.substr(0, dgp.find(':')) +
+                          " has no maximum: unit A makes a positive profit (1) at the "
+                          "prices of unit A in the input price file w.csv and the "
+                          "output price file p.csv"));
     for (const auto& entry : std::filesystem::directory_iterator("."))
       EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("results"))) << dgp;
     EXPECT_FALSE(std::filesystem::exists("t.csv"));
