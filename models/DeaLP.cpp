@@ -39,6 +39,8 @@ std::string SorientString(TSorient so) {
       return "revenue";
     case sbm:
       return "sbm";
+    case profit:
+      return "profit";
   }
   return "";
 }

@@ -75,6 +75,12 @@ void TTidyResults::AddModel(const TEfficiencyModel& x) {
   if (const auto* revenue_model = dynamic_cast<const TRevenueModel*>(&x);
       revenue_model != nullptr && revenue_model->ReportSoly)
     add(revenue_model->OptimalYSet());
+  if (const auto* profit_model = dynamic_cast<const TProfitModel*>(&x);
+      profit_model != nullptr && profit_model->ReportPlan) {
+    add(profit_model->OptimalXSet());
+    add(profit_model->OptimalYSet());
+    add(profit_model->MaxProfitSet());
+  }
   if (const auto* directional_model = dynamic_cast<const TDirectionalModel*>(&x))
     add(directional_model->DirectionSet());
 }

@@ -251,6 +251,8 @@ TDataset TEfficiencyModel::EfficiencySet() const {
   // The directional distance is no efficiency: 0 on the frontier, in units of the direction.
   TDataset set = fSorient == directional
                      ? NamedSet(E, "Directional distance", {"D"}, CaseNames, "np_eff.csv")
+                 : fSorient == profit
+                     ? NamedSet(E, "Nerlovian profit inefficiency", {"EP"}, CaseNames, "np_eff.csv")
                      : NamedSet(E, "Efficiency", {"E"}, CaseNames, "np_eff.csv");
   set.mNet = NetUnits();
   return set;
@@ -824,4 +826,75 @@ void TSbmModel::WriteSpecificResults(TTextWriter& out) const {
     if (auto set = SlackSet()) set->AppendCSV(out);
     if (auto set = TargetSet()) set->AppendCSV(out);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TProfitModel
+
+void TProfitModel::InitResults() {
+  TEfficiencyModel::InitResults();
+  Slacks.ReDim(0, 0);
+  Shadow.ReDim(0, 0);
+  solx.ReDim(n_obs(), n_inp);
+  soly.ReDim(n_obs(), n_outp());
+  MaxProfit.ReDim(n_obs(), 1);
+}
+
+void TProfitModel::ClearResults() {
+  TEfficiencyModel::ClearResults();
+  solx.ReDim(0, 0);
+  soly.ReDim(0, 0);
+  MaxProfit.ReDim(0, 0);
+}
+
+void TProfitModel::ReportAllResults() {
+  ReportLambda = true;
+  ReportPlan = true;
+}
+
+int32_t TProfitModel::Solve() {
+  InitResults();
+  const EffsolveOptions options = SolverOptions();
+  ResultCode = deaprofit_ex(Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(), Prices.MA(),
+                            OutputPrices.MA(), n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr,
+                            FixedOrNull(), E.MA(), MaxProfit.MA(), Lambda.CountAddress(),
+                            Records(Lambda), solx.MA(), soly.MA(), &options, UnitStatus.MA());
+  // The inefficiency may be negative outside the reference set; only a finite value is one. A
+  // unit is efficient when it makes the largest profit.
+  const bool from_weights = ReportLambda && n_ref() == 0;
+  for (int32_t i = 1; i <= n_obs(); ++i) {
+    if (!std::isfinite(E.E1(i))) E.SetE1(i, kNaN);
+    if (!std::isfinite(MaxProfit.E1(i))) MaxProfit.SetE1(i, kNaN);
+    if (!from_weights) Efficient.SetE1(i, E.E1(i) == 0);
+  }
+  if (from_weights) Lambda.SetEfficient(Efficient);
+  return ResultCode;
+}
+
+void TProfitModel::WriteSpecificResults(TTextWriter& out) const {
+  TEfficiencyModel::WriteSpecificResults(out);
+  if (!ReportPlan) return;
+  OptimalXSet().AppendCSV(out);
+  OptimalYSet().AppendCSV(out);
+  MaxProfitSet().AppendCSV(out);
+}
+
+TDataset TProfitModel::OptimalXSet() const {
+  TNameList inputs(VarNames.begin(), VarNames.begin() + std::min(n_inp, VarNames.Count()));
+  TDataset set = NamedSet(solx, "Optimal Input Quantities", inputs, CaseNames, "np_solx.csv");
+  set.mNet = NetUnits();
+  return set;
+}
+
+TDataset TProfitModel::OptimalYSet() const {
+  TNameList outputs(VarNames.begin() + std::min(n_inp, VarNames.Count()), VarNames.end());
+  TDataset set = NamedSet(soly, "Optimal Output Quantities", outputs, CaseNames, "np_soly.csv");
+  set.mNet = NetUnits();
+  return set;
+}
+
+TDataset TProfitModel::MaxProfitSet() const {
+  TDataset set = NamedSet(MaxProfit, "Maximum Profit", {"Profit"}, CaseNames, "np_profit.csv");
+  set.mNet = NetUnits();
+  return set;
 }

@@ -377,3 +377,39 @@ class TSbmModel : public TEfficiencyModel {
   // What the solver did for each unit in the oriented measure (EffsolveUnitStatus).
   TLongVector OrientedStatus;
 };
+
+// Profit efficiency against each unit's own input and output prices: the largest profit
+// p.y - w.x over the technology, and E holds the unit's Nerlovian profit inefficiency
+// (largest - observed profit) / (p.y + w.x): 0 for a profit-maximising unit, larger the more
+// profit the unit forgoes, negative possible only outside the reference set. +infinity (the
+// solver's unbounded verdict under crs or ndrs) is kept out of E: such a unit is missing.
+class TProfitModel : public TEfficiencyModel {
+ public:
+  TProfitModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+      : TEfficiencyModel(st, nn_inp, nn_outp, nn_obs) {
+    fSorient = profit;
+    Prices.Dim(nn_obs, nn_inp);
+    OutputPrices.Dim(nn_obs, nn_outp);
+  }
+  std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                          int32_t nn_obs) const override {
+    return std::make_unique<TProfitModel>(st, nn_inp, nn_outp, nn_obs);
+  }
+  int32_t Solve() override;
+  void InitResults() override;
+  void ClearResults() override;
+  void ReportAllResults() override;
+  void WriteSpecificResults(TTextWriter& out) const override;
+  std::optional<TDataset> TorgersenSet() const override { return std::nullopt; }
+  // The profit-maximising plan: input and output quantities, and the largest profit.
+  TDataset OptimalXSet() const;
+  TDataset OptimalYSet() const;
+  TDataset MaxProfitSet() const;
+
+  TDoubleMatrix Prices;
+  TDoubleMatrix OutputPrices;
+  TDoubleMatrix solx;
+  TDoubleMatrix soly;
+  TDoubleVector MaxProfit;
+  bool ReportPlan = false;
+};

@@ -69,7 +69,7 @@ struct Problem {
   const double* ref = nullptr;  // the observed units when the caller gave no reference set
   const double* prices = nullptr;
   const double* direction = nullptr;      // directional distance: n_obs x n_var, or null
-  const double* output_prices = nullptr;  // revenue: n_obs x n_out, or null
+  const double* output_prices = nullptr;  // revenue and profit: n_obs x n_out, or null
   SbmForm sbm = SbmForm::kNonOriented;    // slacks-based measure: which form
   bool second_stage = true;              // dea: slacks or weights wanted (a second-stage programme)
   int threads = 0;                       // threads this call may use; 0 = the process setting
@@ -165,6 +165,10 @@ int32_t SolveDirectional(const Problem& p, const double* direction, Outputs& out
 int32_t SolveRevenue(const Problem& p, Outputs& out);
 // The slacks-based measure of every unit in the form p.sbm (see deasbm_ex).
 int32_t SolveSbm(const Problem& p, Outputs& out);
+// Profit efficiency of every unit at p.prices and p.output_prices: the Nerlovian inefficiency as
+// E, the profit-maximising plan in the variable columns of each unit's slack row and the maximum
+// profit in its last column.
+int32_t SolveProfit(const Problem& p, Outputs& out);
 // The graph measure of every unit (see deagraph_ex); stype_text is the caller's scale type.
 int32_t SolveGraph(const char* stype_text, const Problem& p, const int32_t* fixed, double* g_out,
                    int32_t* unit_status);

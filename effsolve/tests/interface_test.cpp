@@ -418,6 +418,120 @@ TEST(EffsolveHand, RevenueEfficiency) {
   EXPECT_EQ(status[3], EFFSOLVE_UNIT_SOLVED);
 }
 
+// One input and one output, A(1, 2), B(2, 4), C(4, 5), D(3, 2). At prices w = p = 1 the
+// profits are 1, 2, 1, -1: B is the best unit, and crs or ndrs scale any of A, B, C up without
+// bound. At w = 3 no unit makes a profit: crs and nirs keep the origin (profit 0), vrs, ndrs and
+// fdh the best unit A (-1). Catches a technology of the wrong returns, a ray taken where none
+// exists (or none reported where one does), plans that are not the weights' and a wrong
+// Nerlovian denominator.
+TEST(EffsolveHand, ProfitEfficiency) {
+  const Data obs = MakeData(1, 1, {{1, 2}, {2, 4}, {4, 5}, {3, 2}});
+  const struct {
+    const char* stype;
+    double w;
+    double maximum;  // +infinity: unbounded
+  } cases[] = {{"vrs", 1, 2},         {"nirs", 1, 2}, {"fdh", 1, 2},  {"crs", 1, INFINITY},
+               {"ndrs", 1, INFINITY}, {"vrs", 3, -1}, {"nirs", 3, 0}, {"fdh", 3, -1},
+               {"crs", 3, 0},         {"ndrs", 3, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stype) + " w " + std::to_string(c.w));
+    const std::vector<double> w(4, c.w), p(4, 1.0);
+    std::vector<double> e(4, -7.0), best(4, -7.0), solx(4, -7.0), soly(4, -7.0);
+    std::vector<int32_t> status(4, -7);
+    std::vector<EffsolveLambda> lambda(16);
+    int32_t count = 16;
+    const int32_t code = deaprofit_ex(
+        c.stype, 1, 1, 4, obs.v.data(), w.data(), p.data(), 0, nullptr, nullptr, e.data(),
+        best.data(), &count, lambda.data(), solx.data(), soly.data(), nullptr, status.data());
+    for (int o = 0; o < 4; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      const double observed = obs.At(o, 1) - c.w * obs.At(o, 0);
+      const double value = obs.At(o, 1) + c.w * obs.At(o, 0);
+      if (std::isinf(c.maximum)) {
+        EXPECT_EQ(code, EFFSOLVE_UNBOUNDED_UNITS);
+        EXPECT_EQ(status[o], EFFSOLVE_UNIT_UNBOUNDED);
+        EXPECT_EQ(best[o], INFINITY);
+        EXPECT_EQ(e[o], INFINITY);
+        EXPECT_TRUE(std::isnan(solx[o]) && std::isnan(soly[o]));
+        // The ray: one unit of positive profit, weight 1.
+        int rays = 0;
+        for (int i = 0; i < count; ++i) {
+          if (lambda[i].unit != o) continue;
+          ++rays;
+          EXPECT_GT(obs.At(lambda[i].ref_unit, 1) - obs.At(lambda[i].ref_unit, 0), 0.0);
+          EXPECT_NEAR(lambda[i].weight, 1.0, 1e-15);
+        }
+        EXPECT_EQ(rays, 1);
+        continue;
+      }
+      ASSERT_EQ(code, 0);
+      ASSERT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+      EXPECT_NEAR(best[o], c.maximum, 1e-14);
+      EXPECT_NEAR(soly[o] - c.w * solx[o], c.maximum, 1e-13);
+      const double expected = (c.maximum - observed) / value;
+      EXPECT_NEAR(e[o], expected, 1e-14);
+    }
+    if (!std::isinf(c.maximum) && c.maximum != 0.0) {
+      EXPECT_EQ(e[c.w == 1 ? 1 : 0], 0.0);  // the profit-maximising unit, exactly 0
+    }
+  }
+}
+
+// A fixed input z stays at the unit's own value. Units (x, z | y): A(1, 1 | 3), B(1, 0 | 0.5) at
+// w = p = 1: only A profits, and it needs z, so crs is bounded (A once within z = 1); adding
+// C(1, 0 | 2), which profits without z, makes crs unbounded with C as the ray. Catches rays that
+// use a fixed input, a fixed input taken into the plan's cost, and an unusable price taken as a
+// number.
+TEST(EffsolveHand, ProfitWithFixedInputAndBadPrices) {
+  const std::vector<int32_t> fixed = {0, 1, 0};
+  const std::vector<double> w = {1, 1, 1, 1, 1, 1}, p = {1, 1, 1};
+  {
+    const Data obs = MakeData(2, 1, {{1, 1, 3}, {1, 0, 0.5}});
+    std::vector<double> e(2, -7.0), best(2, -7.0), solx(4, -7.0), soly(2, -7.0);
+    std::vector<int32_t> status(2, -7);
+    ASSERT_EQ(deaprofit_ex("crs", 2, 1, 2, obs.v.data(), w.data(), p.data(), 0, nullptr,
+                           fixed.data(), e.data(), best.data(), nullptr, nullptr, solx.data(),
+                           soly.data(), nullptr, status.data()),
+              0);
+    EXPECT_NEAR(best[0], 2.0, 1e-14);
+    EXPECT_EQ(e[0], 0.0);
+    EXPECT_EQ(solx[1], 1.0);           // z_A
+    EXPECT_NEAR(best[1], 0.0, 1e-14);  // B with z = 0 cannot use A: the origin
+    EXPECT_NEAR(e[1], (0.0 - (-0.5)) / 1.5, 1e-14);
+    EXPECT_EQ(solx[3], 0.0);
+  }
+  {
+    const Data obs = MakeData(2, 1, {{1, 1, 3}, {1, 0, 0.5}, {1, 0, 2}});
+    std::vector<double> e(3, -7.0);
+    std::vector<int32_t> status(3, -7);
+    std::vector<EffsolveLambda> lambda(12);
+    int32_t count = 12;
+    ASSERT_EQ(deaprofit_ex("crs", 2, 1, 3, obs.v.data(), w.data(), p.data(), 0, nullptr,
+                           fixed.data(), e.data(), nullptr, &count, lambda.data(), nullptr, nullptr,
+                           nullptr, status.data()),
+              EFFSOLVE_UNBOUNDED_UNITS);
+    ASSERT_EQ(count, 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(status[i], EFFSOLVE_UNIT_UNBOUNDED);
+      EXPECT_EQ(lambda[i].ref_unit, 2);
+    }
+  }
+  const Data obs = MakeData(2, 1, {{1, 1, 3}, {1, 0, 0.5}});
+  std::vector<double> bad = {1, 1, 1, -1};
+  std::vector<double> e(2, -7.0);
+  std::vector<int32_t> status(2, -7);
+  EXPECT_EQ(
+      deaprofit_ex("vrs", 2, 1, 2, obs.v.data(), bad.data(), p.data(), 0, nullptr, fixed.data(),
+                   e.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, status.data()),
+      EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(status[0], EFFSOLVE_UNIT_SOLVED);
+  EXPECT_EQ(status[1], EFFSOLVE_UNIT_INVALID_DATA);
+  EXPECT_TRUE(std::isnan(e[1]));
+  EXPECT_EQ(deaprofit_ex("vrs", 2, 1, 2, obs.v.data(), w.data(), nullptr, 0, nullptr, nullptr,
+                         e.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
+}
+
 // Catches FDH results that are not the single dominating unit: weight 1 on it, slacks measured
 // against it, no scale slack and no shadow prices.
 TEST(EffsolveHand, FdhWeightsAndSlacks) {

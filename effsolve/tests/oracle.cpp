@@ -422,4 +422,44 @@ OracleResult GlpkSbm(const Data& obs, int o, const Data& ref, const std::string&
   return result;
 }
 
+// Columns: lambda_r, then one per variable (x_j, y_k). Rows: each variable, convexity.
+OracleResult GlpkProfit(const Data& obs, int o, const std::vector<double>& w,
+                        const std::vector<double>& p, const Data& ref, const std::string& stype,
+                        const std::vector<int32_t>& fixed) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  GlpkLp lp(n_var + (convex ? 1 : 0), ref.rows + n_var);
+  for (int j = 0; j < n_var; ++j) {
+    const bool input = j < obs.n_inp;
+    const int col = ref.rows + j;
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, r, ref.At(r, j));
+    lp.Set(j, col, -1.0);
+    if (input) {
+      lp.RowAtMost(j, 0.0);
+    } else {
+      lp.RowAtLeast(j, 0.0);
+    }
+    if (fixed[j]) {
+      lp.FixColumn(col, obs.At(o, j));
+    } else {
+      lp.Objective(col, input ? -w[j] : p[j - obs.n_inp]);
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, r, 1.0);
+    if (stype == "nirs") {
+      lp.RowAtMost(n_var, 1.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 1.0);
+    } else {
+      lp.RowEqual(n_var, 1.0);
+    }
+  }
+  lp.Maximise(true);
+  lp.LimitIterations(50 * (2 * n_var + 1 + ref.rows));
+  OracleResult result;
+  result.status = lp.SolveExact(&result.value);
+  return result;
+}
+
 }  // namespace effsolve_test
