@@ -35,6 +35,10 @@ set_target_properties(effsuite PROPERTIES LINKER_LANGUAGE CXX INSTALL_RPATH "$OR
 target_include_directories(effsuite PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
                                            $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/apps>)
 target_link_libraries(effsuite PUBLIC effsolve PRIVATE eff_options)
+# The objects come without the libraries their archives link privately: the second stage's
+# NLopt (a build with windows also reaches it through the chart library, one without does not).
+find_package(NLopt REQUIRED)
+target_link_libraries(effsuite PRIVATE NLopt::nlopt)
 if(TARGET plots_charts)
   # The command lines' --plots draws with the chart library (and Qt) in a build with windows.
   target_link_libraries(effsuite PRIVATE plots_charts)
