@@ -345,7 +345,7 @@ EFFSOLVE_API int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_o
  * holds the weights to zero use of it), s the non-fixed outputs; an empty mean is 0. A unit with a
  * negative value, or a zero non-fixed output where output slacks count (non-oriented,
  * "outputincreasing"), has status invalid data and E not-a-number; a reference unit with a
- * negative value is left out (EFFSOLVE_INVALID_DATA). 0 < rho <= 1 for a unit of the reference
+ * negative value is left out (EFFSOLVE_INVALID_DATA). 0 <= rho <= 1 for a unit of the reference
  * set, 1 exactly when it is Pareto-efficient in the measured variables; a unit outside it may be
  * infeasible (certified; not-a-number). "fdh" enumerates: the smallest rho over the reference
  * units that use no more of any input and produce no less of any output (weight 1).
