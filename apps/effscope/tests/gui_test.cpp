@@ -38,7 +38,6 @@
 #include "shared/gui/BootStatusDlg.h"
 #include "shared/gui/BootstrapForm.h"
 #include "shared/gui/QtUserPort.h"
-#include "shared/gui/ResultsPane.h"
 #include "shared/gui/WindowRun.h"
 #include "shared/testkit/GuiTestKit.h"
 
