@@ -35,6 +35,10 @@ set_target_properties(effsuite PROPERTIES LINKER_LANGUAGE CXX INSTALL_RPATH "$OR
 target_include_directories(effsuite PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
                                            $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/apps>)
 target_link_libraries(effsuite PUBLIC effsolve PRIVATE eff_options)
+# The objects of the bootstrap's second stage call the optimiser; its imported target is found
+# again here, where the bootstrap's folder scope does not reach.
+find_package(NLopt REQUIRED)
+target_link_libraries(effsuite PRIVATE NLopt::nlopt)
 if(TARGET plots_charts)
   # The command lines' --plots draws with the chart library (and Qt) in a build with windows.
   target_link_libraries(effsuite PRIVATE plots_charts)

@@ -37,6 +37,10 @@ std::string SorientString(TSorient so) {
       return "directional";
     case revenue:
       return "revenue";
+    case sbm:
+      return "sbm";
+    case profit:
+      return "profit";
   }
   return "";
 }

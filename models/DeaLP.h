@@ -11,14 +11,15 @@
 enum TStype : uint8_t { fdh, vrs, nirs, crs, ndrs };
 inline constexpr int kStypeCount = 5;
 // Additive (Pareto), input, output and cost orientation, and the programmes that are no radial
-// orientation: the hyperbolic graph measure, the directional distance and revenue.
-enum TSorient : uint8_t { add, inp, outp, cost, graph, directional, revenue };
-inline constexpr int kSorientCount = 7;
+// orientation: the hyperbolic graph measure, the directional distance, revenue, the slacks-based
+// measure and profit.
+enum TSorient : uint8_t { add, inp, outp, cost, graph, directional, revenue, sbm, profit };
+inline constexpr int kSorientCount = 9;
 
 // "fdh", "vrs", "nirs", "crs", "ndrs"; the empty string for any other value.
 std::string StypeString(TStype st);
 // "additive_pareto", "inputsaving", "outputincreasing", "cost", "graph", "directional",
-// "revenue"; the empty string otherwise.
+// "revenue", "sbm", "profit"; the empty string otherwise.
 std::string SorientString(TSorient so);
 // The technology of scale type `inner` lies within that of `outer` for any data (fdh within
 // every other, vrs within nirs, ndrs and crs, nirs and ndrs within crs). The Pareto-efficient

@@ -19,7 +19,7 @@ std::string SolverCodeText(int32_t code) {
       break;
   }
   if (code < 0) return "unknown solver failure";
-  static const std::array<std::pair<int32_t, const char*>, 5> kBits = {{
+  static const std::array<std::pair<int32_t, const char*>, 6> kBits = {{
       {EFFSOLVE_INFEASIBLE_UNITS, "some unit's programme is infeasible (its value is missing)"},
       {EFFSOLVE_FAILED_UNITS,
        "the solver could not certify an optimum for some unit (its value "
@@ -31,6 +31,9 @@ std::string SolverCodeText(int32_t code) {
       {EFFSOLVE_SECOND_STAGE_FAILED,
        "the slacks of some unit could not be maximised (its slacks "
        "and weights are missing)"},
+      {EFFSOLVE_UNBOUNDED_UNITS,
+       "some unit's maximum has no bound (a direction of the technology makes a profit; its value "
+       "is missing)"},
   }};
   std::string text;
   int32_t known = 0;
@@ -60,6 +63,10 @@ std::string OrientWords(TSorient so) {
       return "directional distance";
     case revenue:
       return "revenue";
+    case sbm:
+      return "slacks-based";
+    case profit:
+      return "profit";
   }
   return "";
 }
@@ -76,7 +83,8 @@ std::string SolveStatusText(const std::string& what, const TEfficiencyModel& mod
   const int32_t code = model.ResultCode;
   if (code < 0) return what + ": " + SolverCodeText(code);
   const int32_t units = model.E.m();
-  int64_t solved = 0, infeasible = 0, failed = 0, invalid = 0, other = 0, no_slacks = 0;
+  int64_t solved = 0, infeasible = 0, failed = 0, invalid = 0, unbounded = 0, other = 0,
+          no_slacks = 0;
   for (int32_t i = 1; i <= units; ++i) {
     const int32_t status =
         i <= model.UnitStatus.m() ? model.UnitStatus.E1(i) : EFFSOLVE_UNIT_SOLVED;
@@ -89,6 +97,8 @@ std::string SolveStatusText(const std::string& what, const TEfficiencyModel& mod
       ++failed;
     else if (status == EFFSOLVE_UNIT_INVALID_DATA)
       ++invalid;
+    else if (status == EFFSOLVE_UNIT_UNBOUNDED)
+      ++unbounded;
     else
       ++other;
   }
@@ -98,6 +108,7 @@ std::string SolveStatusText(const std::string& what, const TEfficiencyModel& mod
   if (infeasible > 0) text += "; " + std::to_string(infeasible) + " infeasible";
   if (failed > 0) text += "; " + std::to_string(failed) + " not certified by the solver";
   if (invalid > 0) text += "; " + std::to_string(invalid) + " with unusable data";
+  if (unbounded > 0) text += "; " + std::to_string(unbounded) + " without a bounded maximum";
   if (other > 0) text += "; " + std::to_string(other) + " without a value";
   if (no_slacks > 0) text += "; the slacks of " + Units(no_slacks) + " could not be maximised";
   if ((code & EFFSOLVE_LAMBDA_TRUNCATED) != 0) text += "; the reference weights were cut short";

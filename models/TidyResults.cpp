@@ -58,10 +58,12 @@ void TTidyResults::AddModel(const TEfficiencyModel& x) {
   auto add = [&](const std::optional<TDataset>& set) {
     if (set) Add(model, set->Name, *set);
   };
-  add(x.EfficiencySet());
+  const auto* sbm_model = dynamic_cast<const TSbmModel*>(&x);
+  add(sbm_model != nullptr ? sbm_model->SbmSet() : x.EfficiencySet());
   if (x.ReportLambda) add(x.LambdaSet());
   if (x.ReportShadow) add(x.ShadowSet());
   if (x.ReportSlacks) add(x.SlackSet());
+  if (sbm_model != nullptr && x.ReportSlacks) add(sbm_model->TargetSet());
   if (x.ReportTorgersen) add(x.TorgersenSet());
   if (x.ReportSuper) add(x.SuperSet());
   if (const auto* quantity = dynamic_cast<const TQuantityModel*>(&x);
@@ -73,6 +75,12 @@ void TTidyResults::AddModel(const TEfficiencyModel& x) {
   if (const auto* revenue_model = dynamic_cast<const TRevenueModel*>(&x);
       revenue_model != nullptr && revenue_model->ReportSoly)
     add(revenue_model->OptimalYSet());
+  if (const auto* profit_model = dynamic_cast<const TProfitModel*>(&x);
+      profit_model != nullptr && profit_model->ReportPlan) {
+    add(profit_model->OptimalXSet());
+    add(profit_model->OptimalYSet());
+    add(profit_model->MaxProfitSet());
+  }
   if (const auto* directional_model = dynamic_cast<const TDirectionalModel*>(&x))
     add(directional_model->DirectionSet());
 }

@@ -251,6 +251,8 @@ TDataset TEfficiencyModel::EfficiencySet() const {
   // The directional distance is no efficiency: 0 on the frontier, in units of the direction.
   TDataset set = fSorient == directional
                      ? NamedSet(E, "Directional distance", {"D"}, CaseNames, "np_eff.csv")
+                 : fSorient == profit
+                     ? NamedSet(E, "Nerlovian profit inefficiency", {"EP"}, CaseNames, "np_eff.csv")
                      : NamedSet(E, "Efficiency", {"E"}, CaseNames, "np_eff.csv");
   set.mNet = NetUnits();
   return set;
@@ -737,6 +739,162 @@ void TRevenueModel::WriteSpecificResults(TTextWriter& out) const {
 TDataset TRevenueModel::OptimalYSet() const {
   TNameList outputs(VarNames.begin() + std::min(n_inp, VarNames.Count()), VarNames.end());
   TDataset set = NamedSet(soly, "Optimal Output Quantities", outputs, CaseNames, "np_soly.csv");
+  set.mNet = NetUnits();
+  return set;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSbmModel
+
+void TSbmModel::InitResults() {
+  TEfficiencyModel::InitResults();
+  Shadow.ReDim(0, 0);
+  EOriented.ReDim(n_obs(), 1);
+  OrientedStatus.ReDim(n_obs(), 1);
+}
+
+void TSbmModel::ClearResults() {
+  TEfficiencyModel::ClearResults();
+  EOriented.ReDim(0, 0);
+  OrientedStatus.ReDim(0, 0);
+}
+
+int32_t TSbmModel::Solve() {
+  InitResults();
+  const EffsolveOptions options = SolverOptions();
+  const double* ref = n_ref() > 0 ? Ref_Data.MA() : nullptr;
+  const int32_t whole =
+      deasbm_ex(Stype().c_str(), "nonoriented", n_inp, n_outp(), n_obs(), Obs_Data.MA(), n_ref(),
+                ref, FixedOrNull(), E.MA(), Lambda.CountAddress(), Records(Lambda),
+                Slacks.Length() > 0 ? Slacks.MA() : nullptr, &options, UnitStatus.MA());
+  const int32_t oriented =
+      deasbm_ex(Stype().c_str(), SorientString(Oriented).c_str(), n_inp, n_outp(), n_obs(),
+                Obs_Data.MA(), n_ref(), ref, FixedOrNull(), EOriented.MA(), nullptr, nullptr,
+                nullptr, &options, OrientedStatus.MA());
+  ResultCode = whole < 0 ? whole : oriented < 0 ? oriented : (whole | oriented);
+  Normalise();
+  for (int32_t i = 1; i <= n_obs(); ++i)
+    if (!(EOriented.E1(i) >= 0)) EOriented.SetE1(i, kNaN);
+  return ResultCode;
+}
+
+TDataset TSbmModel::SbmSet() const {
+  TDataset set(n_obs(), 2);
+  set.Name = "Slacks-based measure";
+  set.VarNames = {"SBM", OrientedLabel()};
+  set.CaseNames = CaseNames;
+  set.FileName = "np_eff.csv";
+  for (int32_t i = 1; i <= n_obs(); ++i) {
+    set.SetE(i, 1, E.E1(i));
+    set.SetE(i, 2, EOriented.E1(i));
+  }
+  set.mNet = NetUnits();
+  return set;
+}
+
+std::optional<TDataset> TSbmModel::TargetSet() const {
+  if (Slacks.Length() == 0) return std::nullopt;
+  TNameList names = VarNames;
+  names.resize(static_cast<size_t>(n_var()));
+  TDataset set(n_obs(), n_var());
+  set.Name = "Targets";
+  set.VarNames = names;
+  set.CaseNames = CaseNames;
+  set.FileName = "np_target.csv";
+  for (int32_t i = 1; i <= n_obs(); ++i) {
+    for (int32_t v = 1; v <= n_var(); ++v) {
+      const double s = Slacks.E(i, v);
+      set.SetE(i, v, v <= n_inp ? Obs_Data.E(i, v) - s : Obs_Data.E(i, v) + s);
+    }
+  }
+  set.mNet = NetUnits();
+  return set;
+}
+
+void TSbmModel::WriteSpecificResults(TTextWriter& out) const {
+  std::string line = "Fixed: ";
+  for (int32_t v = 1; v <= fixed.m() && v <= n_var(); ++v)
+    if (fixed.E1(v) == 1) {
+      line += ',';
+      line += CsvCell(VarNames[v - 1]);
+    }
+  out.WriteLine(line);
+  SbmSet().AppendCSV(out);
+  if (ReportLambda)
+    if (auto set = LambdaSet()) set->AppendCSV(out);
+  if (ReportSlacks) {
+    if (auto set = SlackSet()) set->AppendCSV(out);
+    if (auto set = TargetSet()) set->AppendCSV(out);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TProfitModel
+
+void TProfitModel::InitResults() {
+  TEfficiencyModel::InitResults();
+  Slacks.ReDim(0, 0);
+  Shadow.ReDim(0, 0);
+  solx.ReDim(n_obs(), n_inp);
+  soly.ReDim(n_obs(), n_outp());
+  MaxProfit.ReDim(n_obs(), 1);
+}
+
+void TProfitModel::ClearResults() {
+  TEfficiencyModel::ClearResults();
+  solx.ReDim(0, 0);
+  soly.ReDim(0, 0);
+  MaxProfit.ReDim(0, 0);
+}
+
+void TProfitModel::ReportAllResults() {
+  ReportLambda = true;
+  ReportPlan = true;
+}
+
+int32_t TProfitModel::Solve() {
+  InitResults();
+  const EffsolveOptions options = SolverOptions();
+  ResultCode = deaprofit_ex(Stype().c_str(), n_inp, n_outp(), n_obs(), Obs_Data.MA(), Prices.MA(),
+                            OutputPrices.MA(), n_ref(), n_ref() > 0 ? Ref_Data.MA() : nullptr,
+                            FixedOrNull(), E.MA(), MaxProfit.MA(), Lambda.CountAddress(),
+                            Records(Lambda), solx.MA(), soly.MA(), &options, UnitStatus.MA());
+  // The inefficiency may be negative outside the reference set; only a finite value is one. A
+  // unit is efficient when it makes the largest profit.
+  const bool from_weights = ReportLambda && n_ref() == 0;
+  for (int32_t i = 1; i <= n_obs(); ++i) {
+    if (!std::isfinite(E.E1(i))) E.SetE1(i, kNaN);
+    if (!std::isfinite(MaxProfit.E1(i))) MaxProfit.SetE1(i, kNaN);
+    if (!from_weights) Efficient.SetE1(i, E.E1(i) == 0);
+  }
+  if (from_weights) Lambda.SetEfficient(Efficient);
+  return ResultCode;
+}
+
+void TProfitModel::WriteSpecificResults(TTextWriter& out) const {
+  TEfficiencyModel::WriteSpecificResults(out);
+  if (!ReportPlan) return;
+  OptimalXSet().AppendCSV(out);
+  OptimalYSet().AppendCSV(out);
+  MaxProfitSet().AppendCSV(out);
+}
+
+TDataset TProfitModel::OptimalXSet() const {
+  TNameList inputs(VarNames.begin(), VarNames.begin() + std::min(n_inp, VarNames.Count()));
+  TDataset set = NamedSet(solx, "Optimal Input Quantities", inputs, CaseNames, "np_solx.csv");
+  set.mNet = NetUnits();
+  return set;
+}
+
+TDataset TProfitModel::OptimalYSet() const {
+  TNameList outputs(VarNames.begin() + std::min(n_inp, VarNames.Count()), VarNames.end());
+  TDataset set = NamedSet(soly, "Optimal Output Quantities", outputs, CaseNames, "np_soly.csv");
+  set.mNet = NetUnits();
+  return set;
+}
+
+TDataset TProfitModel::MaxProfitSet() const {
+  TDataset set = NamedSet(MaxProfit, "Maximum Profit", {"Profit"}, CaseNames, "np_profit.csv");
   set.mNet = NetUnits();
   return set;
 }

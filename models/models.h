@@ -343,3 +343,73 @@ class TRevenueModel : public TEfficiencyModel {
   TDoubleMatrix soly;
   bool ReportSoly = false;
 };
+
+// The slacks-based measure: E holds the non-oriented measure (the mean relative input slack and
+// the mean relative output slack at once), EOriented the measure of Oriented's slacks alone (inp:
+// input-saving, outp: output-increasing). Weights and slacks are the non-oriented optimum's;
+// Targets are x - s- and y + s+.
+class TSbmModel : public TEfficiencyModel {
+ public:
+  TSbmModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+      : TEfficiencyModel(st, nn_inp, nn_outp, nn_obs) {
+    fSorient = sbm;
+  }
+  std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                          int32_t nn_obs) const override {
+    auto model = std::make_unique<TSbmModel>(st, nn_inp, nn_outp, nn_obs);
+    model->Oriented = Oriented;
+    return model;
+  }
+  int32_t Solve() override;
+  void InitResults() override;
+  void ClearResults() override;
+  void WriteSpecificResults(TTextWriter& out) const override;
+  std::optional<TDataset> TorgersenSet() const override { return std::nullopt; }
+  // The non-oriented and oriented values, "SBM" and "SBM in" or "SBM out".
+  TDataset SbmSet() const;
+  // The projections x - s-, y + s+ of the non-oriented optimum; nothing without slacks.
+  std::optional<TDataset> TargetSet() const;
+  // "SBM in" or "SBM out" as Oriented is.
+  std::string OrientedLabel() const { return Oriented == outp ? "SBM out" : "SBM in"; }
+
+  TSorient Oriented = inp;
+  TDoubleVector EOriented;
+  // What the solver did for each unit in the oriented measure (EffsolveUnitStatus).
+  TLongVector OrientedStatus;
+};
+
+// Profit efficiency against each unit's own input and output prices: the largest profit
+// p.y - w.x over the technology, and E holds the unit's Nerlovian profit inefficiency
+// (largest - observed profit) / (p.y + w.x): 0 for a profit-maximising unit, larger the more
+// profit the unit forgoes, negative possible only outside the reference set. +infinity (the
+// solver's unbounded verdict under crs or ndrs) is kept out of E: such a unit is missing.
+class TProfitModel : public TEfficiencyModel {
+ public:
+  TProfitModel(TStype st, int32_t nn_inp, int32_t nn_outp, int32_t nn_obs)
+      : TEfficiencyModel(st, nn_inp, nn_outp, nn_obs) {
+    fSorient = profit;
+    Prices.Dim(nn_obs, nn_inp);
+    OutputPrices.Dim(nn_obs, nn_outp);
+  }
+  std::unique_ptr<TSolveModel> CreateLike(TStype st, int32_t nn_inp, int32_t nn_outp,
+                                          int32_t nn_obs) const override {
+    return std::make_unique<TProfitModel>(st, nn_inp, nn_outp, nn_obs);
+  }
+  int32_t Solve() override;
+  void InitResults() override;
+  void ClearResults() override;
+  void ReportAllResults() override;
+  void WriteSpecificResults(TTextWriter& out) const override;
+  std::optional<TDataset> TorgersenSet() const override { return std::nullopt; }
+  // The profit-maximising plan: input and output quantities, and the largest profit.
+  TDataset OptimalXSet() const;
+  TDataset OptimalYSet() const;
+  TDataset MaxProfitSet() const;
+
+  TDoubleMatrix Prices;
+  TDoubleMatrix OutputPrices;
+  TDoubleMatrix solx;
+  TDoubleMatrix soly;
+  TDoubleVector MaxProfit;
+  bool ReportPlan = false;
+};

@@ -18,7 +18,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // One CSV line as cells: commas separate, a quoted cell may hold commas and writes a quote as two.
@@ -79,8 +80,8 @@ bool IsBootHeader(const std::vector<std::string>& row) {
 
 // The measures whose scores are bounded by 1.
 bool BoundedByOne(const std::string& measure) {
-  static const std::set<std::string> kBounded = {"E1", "E2", "E3", "E4", "E5", "EC",
-                                                 "EA", "EO", "G",  "ER", "ERA"};
+  static const std::set<std::string> kBounded = {
+      "E1", "E2", "E3", "E4", "E5", "EC", "EA", "EO", "G", "ER", "ERA", "SBM", "SBM in", "SBM out"};
   return kBounded.count(measure) > 0;
 }
 
@@ -564,8 +565,7 @@ std::vector<TFigure> EffcompareFigures(const std::string& score_file) {
 std::string PreviewFile(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     const std::string name = FileName(file);
-    if (name.find(" Summary ") != std::string::npos && EndsWith(name, " results.csv"))
-      return file;
+    if (name.find(" Summary ") != std::string::npos && EndsWith(name, " results.csv")) return file;
   }
   for (const std::string marker : {" M Panel ", " M Sample ", " Test Summary"})
     for (const std::string& file : files)

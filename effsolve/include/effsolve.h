@@ -87,6 +87,9 @@ enum EffsolveResult {
      maximum (under crs, a reference unit that produces without inputs): its slack row is
      not-a-number and it has no weights. */
   EFFSOLVE_SECOND_STAGE_FAILED = 16,
+  /* Some unit's maximum has no bound (profit under crs or ndrs), certified by a ray checked in
+     extended precision: see deaprofit_ex. */
+  EFFSOLVE_UNBOUNDED_UNITS = 32,
   /* A required pointer is null, a count is negative, or Stype/Sorient is not recognised. */
   EFFSOLVE_INVALID_ARGUMENT = -1,
   EFFSOLVE_OUT_OF_MEMORY = -2,
@@ -210,12 +213,14 @@ typedef struct EffsolveOptions {
 
 /* What happened to one observed unit; written to the optional unit_status array (n_obs entries). */
 enum EffsolveUnitStatus {
-  EFFSOLVE_UNIT_SOLVED = 0,             /* E certified (and the second stage, if wanted) */
-  EFFSOLVE_UNIT_INFEASIBLE = 1,         /* infeasible, certified by a Farkas ray: E not-a-number */
-  EFFSOLVE_UNIT_FAILED = 2,             /* neither an optimum nor infeasibility certified after
-                                           recovery: E not-a-number */
-  EFFSOLVE_UNIT_INVALID_DATA = 3,       /* the unit's data or prices are unusable */
-  EFFSOLVE_UNIT_SECOND_STAGE_FAILED = 4 /* E certified, its slacks and weights are not */
+  EFFSOLVE_UNIT_SOLVED = 0,              /* E certified (and the second stage, if wanted) */
+  EFFSOLVE_UNIT_INFEASIBLE = 1,          /* infeasible, certified by a Farkas ray: E not-a-number */
+  EFFSOLVE_UNIT_FAILED = 2,              /* neither an optimum nor infeasibility certified after
+                                            recovery: E not-a-number */
+  EFFSOLVE_UNIT_INVALID_DATA = 3,        /* the unit's data or prices are unusable */
+  EFFSOLVE_UNIT_SECOND_STAGE_FAILED = 4, /* E certified, its slacks and weights are not */
+  EFFSOLVE_UNIT_UNBOUNDED = 5            /* the maximum has no bound, certified by a ray checked
+                                            in extended precision (deaprofit_ex) */
 };
 
 /*
@@ -316,6 +321,86 @@ EFFSOLVE_API int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_o
                                    double* E, int32_t* n_lambda, EffsolveLambda* Lambda,
                                    double* soly, const EffsolveOptions* options,
                                    int32_t* unit_status);
+
+/*
+ * The slacks-based measure of the n_obs units of Obs_Data against the n_ref units of Ref_Data
+ * (n_ref = 0, Ref_Data null: against the observed units themselves). Sform "nonoriented":
+ *   rho = min (1 - (1/m) sum_i s-_i / x_oi) / (1 + (1/s) sum_k s+_k / y_ok)
+ *         s.t. sum lambda x_r + s- = x_o, sum lambda y_r - s+ = y_o, convexity,
+ *              lambda, s-, s+ >= 0,
+ * solved as one linear programme by the change of variables t = 1 / (1 + (1/s) sum s+_k / y_ok),
+ * L = t lambda, S- = t s-, S+ = t s+:
+ *   min t - (1/m) sum_i S-_i / x_oi
+ *   s.t. t + (1/s) sum_k S+_k / y_ok = 1, sum L x_r + S- = t x_o, sum L y_r - S+ = t y_o,
+ *        convexity times t (sum L = t under vrs, <= t nirs, >= t ndrs, none crs),
+ *        L, S-, S+ >= 0, t > 0.
+ * "inputsaving": rho = min 1 - (1/m) sum_i s-_i / x_oi s.t. sum lambda x_r + s- = x_o,
+ *   sum lambda y_r >= y_o (output slacks free, outside the measure), convexity.
+ * "outputincreasing": rho = 1 / (1 + max (1/s) sum_k s+_k / y_ok) s.t. sum lambda x_r <= x_o,
+ *   sum lambda y_r - s+ = y_o, convexity; 0 when the maximum does not exist (crs or ndrs scaling
+ *   up a reference unit that produces without the unit's inputs; then no weights, slacks
+ *   not-a-number).
+ * Fixed variables have no slack term: their rows are sum lambda x_r <= x_o, sum lambda y_r >= y_o.
+ * m counts the non-fixed inputs with x_oi > 0 (a zero input has no relative slack; its row still
+ * holds the weights to zero use of it), s the non-fixed outputs; an empty mean is 0. A unit with a
+ * negative value, or a zero non-fixed output where output slacks count (non-oriented,
+ * "outputincreasing"), has status invalid data and E not-a-number; a reference unit with a
+ * negative value is left out (EFFSOLVE_INVALID_DATA). 0 <= rho <= 1 for a unit of the reference
+ * set, 1 exactly when it is Pareto-efficient in the measured variables; a unit outside it may be
+ * infeasible (certified; not-a-number). "fdh" enumerates: the smallest rho over the reference
+ * units that use no more of any input and produce no less of any output (weight 1).
+ * E:        n_obs values of rho (required).
+ * n_lambda, Lambda: the optimal weights lambda = L / t, as for dea (at most n_var + 1 per unit).
+ * Slacks:   n_obs x (n_var + 1): x_o - sum lambda x_r (inputs), sum lambda y_r - y_o (outputs),
+ *           for every variable, including the ones outside the measure; targets x_o - s-,
+ *           y_o + s+. Column n_var: 1 - sum lambda (nirs), sum lambda - 1 (ndrs), else 0.
+ * Certified like the radial programmes; options as for dea_ex (threads only); unit_status as for
+ * dea_ex.
+ */
+EFFSOLVE_API int32_t deasbm_ex(const char* Stype, const char* Sform, int32_t n_inp, int32_t n_outp,
+                               int32_t n_obs, const double* Obs_Data, int32_t n_ref,
+                               const double* Ref_Data, const int32_t* fixed, double* E,
+                               int32_t* n_lambda, EffsolveLambda* Lambda, double* Slacks,
+                               const EffsolveOptions* options, int32_t* unit_status);
+
+/*
+ * Profit efficiency at each unit's own input prices (Prices: n_obs x n_inp) and output prices
+ * (Output_Prices: n_obs x n_outp), all non-negative, against the n_ref units of Ref_Data
+ * (n_ref = 0: the observed units), over the whole technology:
+ *   P = max sum_k p_ok y_k - sum_j w_oj x_j over the non-fixed variables,
+ *       s.t. sum lambda x_r <= x (non-fixed inputs), sum lambda y_r >= y (non-fixed outputs),
+ *            sum lambda x_rj <= x_oj (fixed inputs), sum lambda y_rk >= y_ok (fixed outputs),
+ *            convexity, lambda >= 0, x, y free;
+ *   E = (P - observed profit) / (p_o . y_o + w_o . x_o), the unit's Nerlovian profit
+ *   inefficiency (both profits and the value p_o . y_o + w_o . x_o over the non-fixed
+ *   variables, so fixed variables stay at the unit's own values): 0 for a profit-maximising
+ *   unit (a gap within 1e-10 of the value is 0), >= 0 for a unit of the reference set, in units
+ *   of the unit's value at its prices. Not-a-number when that value is 0 (status solved: the
+ *   maximum and the plan are still given).
+ *   "fdh": the reference unit with the largest profit among those that use no more of the fixed
+ *   inputs and produce no less of the fixed outputs. Under vrs, nirs (which holds the origin)
+ *   and fdh P is bounded. Under crs and ndrs P has no maximum as soon as some direction of the
+ *   technology makes a profit (without fixed variables: some reference unit has a positive
+ *   profit at the unit's prices): the unit then has status EFFSOLVE_UNIT_UNBOUNDED, E and
+ *   Max_Profit +infinity, solx and soly not-a-number, and its weights in Lambda are that ray,
+ *   normalised to sum 1: weights d >= 0 whose fixed inputs total at most 0 and fixed outputs at
+ *   least 0, with d . pi > 0 (pi_r the reference units' profits at the unit's prices), each
+ *   checked in extended precision to round-off; the technology's point the ray starts from is
+ *   certified as an optimum of the programme with zero costs. An unbounded verdict is never
+ *   given without both. A unit whose prices are negative or not finite has status invalid data.
+ * Max_Profit: n_obs maximum profits P (null: not wanted).
+ * solx, soly: n_obs x n_inp and n_obs x n_outp, the profit-maximising plan: sum lambda x_r and
+ *         sum lambda y_r for the non-fixed variables, the unit's own values for the fixed ones.
+ * Lambda: the optimal weights (FDH: the chosen unit, weight 1; none when the origin is optimal).
+ * Certified like deacost; options as for dea_ex (threads only).
+ */
+EFFSOLVE_API int32_t deaprofit_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                                  const double* Obs_Data, const double* Prices,
+                                  const double* Output_Prices, int32_t n_ref,
+                                  const double* Ref_Data, const int32_t* fixed, double* E,
+                                  double* Max_Profit, int32_t* n_lambda, EffsolveLambda* Lambda,
+                                  double* solx, double* soly, const EffsolveOptions* options,
+                                  int32_t* unit_status);
 
 /*
  * The dominance test of the Pareto screening, for callers that screen units themselves (the free

@@ -217,6 +217,37 @@ int32_t deadirectional_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int3
   });
 }
 
+int32_t deasbm_ex(const char* Stype, const char* Sform, int32_t n_inp, int32_t n_outp,
+                  int32_t n_obs, const double* Obs_Data, int32_t n_ref, const double* Ref_Data,
+                  const int32_t* fixed, double* E, int32_t* n_lambda, EffsolveLambda* Lambda,
+                  double* Slacks, const EffsolveOptions* options, int32_t* unit_status) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::ParseSbmForm(Sform, &p.sbm) ||
+        !effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
+        (n_obs > 0 && E == nullptr) || !effsolve::ApplyOptions(options, &p)) {
+      if (n_lambda != nullptr) *n_lambda = 0;
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    Outputs out;
+    effsolve::SetUpOutputs(E, n_lambda, Lambda, Slacks, nullptr, nullptr, &out);
+    out.unit_status = unit_status;
+    if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
+    // A reference unit with a negative value is no point of the technology the measure assumes.
+    for (int r = 0; r < p.n_ref; ++r) {
+      for (int j = 0; j < p.n_var && p.ref_usable[r]; ++j) {
+        if (p.Ref(r, j) < 0.0) {
+          p.ref_usable[r] = 0;
+          out.code |= EFFSOLVE_INVALID_DATA;
+        }
+      }
+    }
+    const int32_t status = effsolve::SolveSbm(p, out);
+    out.Finish();
+    return status < 0 ? status : out.code;
+  });
+}
+
 int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
                       const double* Obs_Data, const double* Output_Prices, int32_t n_ref,
                       const double* Ref_Data, const int32_t* fixed, double* E, int32_t* n_lambda,
@@ -247,6 +278,44 @@ int32_t dearevenue_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t 
               rows[static_cast<size_t>(o) * (p.n_var + 1) + n_inp + k];
         }
       }
+    }
+    return status < 0 ? status : out.code;
+  });
+}
+
+int32_t deaprofit_ex(const char* Stype, int32_t n_inp, int32_t n_outp, int32_t n_obs,
+                     const double* Obs_Data, const double* Prices, const double* Output_Prices,
+                     int32_t n_ref, const double* Ref_Data, const int32_t* fixed, double* E,
+                     double* Max_Profit, int32_t* n_lambda, EffsolveLambda* Lambda, double* solx,
+                     double* soly, const EffsolveOptions* options, int32_t* unit_status) {
+  return Guarded([&]() -> int32_t {
+    Problem p;
+    if (!effsolve::SetUpProblem(Stype, n_inp, n_outp, n_obs, Obs_Data, n_ref, Ref_Data, &p) ||
+        (n_obs > 0 && (E == nullptr || (n_inp > 0 && Prices == nullptr) ||
+                       (n_outp > 0 && Output_Prices == nullptr))) ||
+        !effsolve::ApplyOptions(options, &p)) {
+      if (n_lambda != nullptr) *n_lambda = 0;
+      return EFFSOLVE_INVALID_ARGUMENT;
+    }
+    p.prices = Prices;
+    p.output_prices = Output_Prices;
+    // The solver leaves the plan and the maximum in each unit's slack row.
+    const bool want_rows = solx != nullptr || soly != nullptr || Max_Profit != nullptr;
+    std::vector<double> rows;
+    if (want_rows) rows.assign(static_cast<size_t>(n_obs) * (p.n_var + 1), 0.0);
+    Outputs out;
+    effsolve::SetUpOutputs(E, n_lambda, Lambda, want_rows ? rows.data() : nullptr, nullptr, nullptr,
+                           &out);
+    out.unit_status = unit_status;
+    if (p.Prepare(fixed)) out.code |= EFFSOLVE_INVALID_DATA;
+    const int32_t status = effsolve::SolveProfit(p, out);
+    out.Finish();
+    for (int o = 0; o < n_obs && want_rows; ++o) {
+      const double* row = &rows[static_cast<size_t>(o) * (p.n_var + 1)];
+      if (solx != nullptr) std::copy(row, row + n_inp, solx + static_cast<size_t>(o) * n_inp);
+      if (soly != nullptr)
+        std::copy(row + n_inp, row + p.n_var, soly + static_cast<size_t>(o) * n_outp);
+      if (Max_Profit != nullptr) Max_Profit[o] = row[p.n_var];
     }
     return status < 0 ? status : out.code;
   });

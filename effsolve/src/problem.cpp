@@ -51,6 +51,17 @@ bool ParseOrientation(const char* text, Orientation* out) {
   return false;
 }
 
+bool ParseSbmForm(const char* text, SbmForm* out) {
+  Orientation orient;
+  if (ParseOrientation(text, &orient)) {
+    *out = orient == Orientation::kInput ? SbmForm::kInput : SbmForm::kOutput;
+    return true;
+  }
+  if (text == nullptr || !EqualNoCase(text, "nonoriented")) return false;
+  *out = SbmForm::kNonOriented;
+  return true;
+}
+
 double SnapToOne(double e) { return std::fabs(e - 1.0) <= kOneSnap ? 1.0 : e; }
 
 bool Problem::ObsFinite(int o) const {
@@ -133,6 +144,7 @@ int32_t UnitStatus(int32_t flags) {
   if (flags & EFFSOLVE_INVALID_DATA) return EFFSOLVE_UNIT_INVALID_DATA;
   if (flags & EFFSOLVE_FAILED_UNITS) return EFFSOLVE_UNIT_FAILED;
   if (flags & EFFSOLVE_INFEASIBLE_UNITS) return EFFSOLVE_UNIT_INFEASIBLE;
+  if (flags & EFFSOLVE_UNBOUNDED_UNITS) return EFFSOLVE_UNIT_UNBOUNDED;
   if (flags & EFFSOLVE_SECOND_STAGE_FAILED) return EFFSOLVE_UNIT_SECOND_STAGE_FAILED;
   return EFFSOLVE_UNIT_SOLVED;
 }

@@ -22,11 +22,15 @@ inline int8_t ConvexitySlackSign(ScaleType s) {
   return s == ScaleType::kNirs ? 1 : s == ScaleType::kNdrs ? -1 : 0;
 }
 enum class Orientation { kInput, kOutput };
+// The slacks-based measure's forms: both slack means, the input ones alone, the output ones alone.
+enum class SbmForm { kNonOriented, kInput, kOutput };
 
 // Parses "fdh", "vrs", "nirs", "crs", "ndrs" / "inputsaving", "outputincreasing" ignoring letter
 // case.
 bool ParseScaleType(const char* text, ScaleType* out);
 bool ParseOrientation(const char* text, Orientation* out);
+// "nonoriented", "inputsaving" or "outputincreasing", ignoring letter case.
+bool ParseSbmForm(const char* text, SbmForm* out);
 
 // A radial value within this relative distance of 1 is reported as exactly 1.
 inline constexpr double kOneSnap = 1e-10;
@@ -65,7 +69,8 @@ struct Problem {
   const double* ref = nullptr;  // the observed units when the caller gave no reference set
   const double* prices = nullptr;
   const double* direction = nullptr;      // directional distance: n_obs x n_var, or null
-  const double* output_prices = nullptr;  // revenue: n_obs x n_out, or null
+  const double* output_prices = nullptr;  // revenue and profit: n_obs x n_out, or null
+  SbmForm sbm = SbmForm::kNonOriented;    // slacks-based measure: which form
   bool second_stage = true;              // dea: slacks or weights wanted (a second-stage programme)
   int threads = 0;                       // threads this call may use; 0 = the process setting
   int basis_width = 0;                   // entries per unit of start_units and optimum_units
@@ -158,6 +163,12 @@ int32_t SolveDirectional(const Problem& p, const double* direction, Outputs& out
 // Revenue efficiency of every unit at p.output_prices; the revenue-maximising outputs in the
 // output columns of each unit's slack row.
 int32_t SolveRevenue(const Problem& p, Outputs& out);
+// The slacks-based measure of every unit in the form p.sbm (see deasbm_ex).
+int32_t SolveSbm(const Problem& p, Outputs& out);
+// Profit efficiency of every unit at p.prices and p.output_prices: the Nerlovian inefficiency as
+// E, the profit-maximising plan in the variable columns of each unit's slack row and the maximum
+// profit in its last column.
+int32_t SolveProfit(const Problem& p, Outputs& out);
 // The graph measure of every unit (see deagraph_ex); stype_text is the caller's scale type.
 int32_t SolveGraph(const char* stype_text, const Problem& p, const int32_t* fixed, double* g_out,
                    int32_t* unit_status);

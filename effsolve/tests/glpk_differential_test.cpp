@@ -598,6 +598,245 @@ TEST_P(EffsolveGlpk, RevenueEfficiencyMatchesGlpk) {
   EXPECT_GT(below_one, 300);
 }
 
+// Catches wrong slacks-based measures, weights that are not an optimum (the measure recomputed
+// from the reported slacks differs) and wrong verdicts, in the three forms across scale types,
+// fixed variables, zero values and separate reference sets.
+TEST_P(EffsolveGlpk, SlacksBasedMeasureMatchesGlpk) {
+  int below_one = 0, refused = 0, infeasible = 0;
+  for (int seed = 0; seed < 112; ++seed) {
+    const Instance in = MakeInstance(seed);
+    SCOPED_TRACE(in.label);
+    const int n = in.obs.rows;
+    const int n_inp = in.obs.n_inp;
+    const int n_var = in.obs.Vars();
+    for (const std::string form : {"nonoriented", "inputsaving", "outputincreasing"}) {
+      SCOPED_TRACE(form);
+      std::vector<double> e(n, -7.0), slacks(static_cast<size_t>(n) * (n_var + 1), -7.0);
+      std::vector<int32_t> status(n, -7);
+      std::vector<EffsolveLambda> lambda(static_cast<size_t>(n) * (n_var + 2));
+      int32_t count = static_cast<int32_t>(lambda.size());
+      const int32_t code = deasbm_ex(
+          in.stype.c_str(), form.c_str(), n_inp, in.obs.n_out, n, in.obs.v.data(),
+          in.own_reference ? 0 : in.ref.rows, in.own_reference ? nullptr : in.ref.v.data(),
+          in.fixed.data(), e.data(), &count, lambda.data(), slacks.data(), nullptr, status.data());
+      ASSERT_GE(code, 0);
+      EXPECT_EQ(code & EFFSOLVE_FAILED_UNITS, 0);
+      lambda.resize(static_cast<size_t>(std::max(count, 0)));
+      for (int o = 0; o < n; ++o) {
+        SCOPED_TRACE("unit " + std::to_string(o));
+        bool zero_output = false;
+        for (int j = n_inp; j < n_var; ++j)
+          zero_output = zero_output || (!in.fixed[j] && in.obs.At(o, j) == 0.0);
+        if (zero_output && form != "inputsaving") {
+          EXPECT_EQ(status[o], EFFSOLVE_UNIT_INVALID_DATA);
+          ++refused;
+          continue;
+        }
+        const OracleResult oracle = GlpkSbm(in.obs, o, in.ref, in.stype, form, in.fixed);
+        if (oracle.status == Status::kInfeasible) {
+          EXPECT_EQ(status[o], EFFSOLVE_UNIT_INFEASIBLE);
+          ++infeasible;
+          continue;
+        }
+        if (oracle.status == Status::kUnbounded) {
+          EXPECT_EQ(e[o], 0.0);
+          continue;
+        }
+        ASSERT_EQ(oracle.status, Status::kOptimal);
+        ASSERT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+        EXPECT_NEAR(e[o], oracle.value, 1e-8) << "SBM " << e[o] << " GLPK " << oracle.value;
+        below_one += e[o] < 1.0 - 1e-6;
+        if (!(e[o] > 1e-6)) continue;
+        // The reported slacks are those of the weights and give the measure.
+        double u = 0.0, v = 0.0;
+        int m = 0, s = 0;
+        for (int j = 0; j < n_var; ++j) {
+          const double value = in.obs.At(o, j);
+          const double slack = slacks[static_cast<size_t>(o) * (n_var + 1) + j];
+          double reached = 0.0;
+          for (const EffsolveLambda& l : lambda)
+            if (l.unit == o) reached += l.weight * in.ref.At(l.ref_unit, j);
+          const double target = j < n_inp ? value - slack : value + slack;
+          EXPECT_NEAR(reached, target, 1e-8 * (1.0 + std::fabs(value)));
+          EXPECT_GE(slack, 0.0);
+          if (in.fixed[j]) continue;
+          if (j < n_inp && form != "outputincreasing" && value > 0.0) {
+            u += slack / value;
+            ++m;
+          } else if (j >= n_inp && form != "inputsaving") {
+            v += slack / value;
+            ++s;
+          }
+        }
+        u = m > 0 ? u / m : 0.0;
+        v = s > 0 ? v / s : 0.0;
+        EXPECT_NEAR(e[o], (1.0 - u) / (1.0 + v), 1e-7) << "from the slacks";
+      }
+    }
+  }
+  EXPECT_GT(below_one, 1000);
+  EXPECT_GT(refused, 20);
+  EXPECT_GT(infeasible, 5);
+}
+
+// Catches wrong maximum profits, plans that the weights do not produce or that miss the maximum,
+// wrong Nerlovian inefficiencies, and unbounded verdicts without a ray of positive profit (or
+// missed ones), across every scale type, fixed variables and awkward data. Half the units get
+// input prices at which no reference unit makes a profit, so that crs and ndrs also have bounded
+// maxima.
+TEST_P(EffsolveGlpk, ProfitEfficiencyMatchesGlpk) {
+  int bounded = 0, unbounded = 0, inefficient = 0;
+  for (int seed = 0; seed < 140; ++seed) {
+    Instance in = MakeInstance(seed);
+    if (seed % 5 == 4) in.stype = "fdh";
+    SCOPED_TRACE(in.label + (in.stype == "fdh" ? " (as fdh)" : ""));
+    const int n = in.obs.rows;
+    const int n_inp = in.obs.n_inp;
+    const int n_out = in.obs.n_out;
+    std::mt19937 rng(static_cast<unsigned>(seed) + 91u);
+    std::uniform_real_distribution<double> uniform(0.0, 2.0);
+    std::vector<double> w(static_cast<size_t>(n) * n_inp), p(static_cast<size_t>(n) * n_out);
+    for (double& v : p) v = uniform(rng) < 0.2 ? 0.0 : uniform(rng);
+    for (int o = 0; o < n; ++o) {
+      double* wo = &w[static_cast<size_t>(o) * n_inp];
+      for (int j = 0; j < n_inp; ++j) wo[j] = uniform(rng) < 0.1 ? 0.0 : uniform(rng);
+      if (o % 2 == 1) {
+        double factor = 1.0;
+        for (int r = 0; r < in.ref.rows; ++r) {
+          double revenue = 0.0, cost = 0.0;
+          for (int j = 0; j < n_inp; ++j) cost += wo[j] * in.ref.At(r, j);
+          for (int k = 0; k < n_out; ++k)
+            revenue += p[static_cast<size_t>(o) * n_out + k] * in.ref.At(r, n_inp + k);
+          if (cost > 0.0) factor = std::max(factor, 1.25 * revenue / cost);
+        }
+        for (int j = 0; j < n_inp; ++j) wo[j] *= factor;
+      }
+    }
+    std::vector<double> e(n, -7.0), best(n, -7.0);
+    std::vector<double> solx(static_cast<size_t>(n) * n_inp, -7.0);
+    std::vector<double> soly(static_cast<size_t>(n) * n_out, -7.0);
+    std::vector<int32_t> status(n, -7);
+    std::vector<EffsolveLambda> lambda(static_cast<size_t>(n) * (in.obs.Vars() + 1));
+    int32_t count = static_cast<int32_t>(lambda.size());
+    const int32_t code = deaprofit_ex(in.stype.c_str(), n_inp, n_out, n, in.obs.v.data(), w.data(),
+                                      p.data(), in.own_reference ? 0 : in.ref.rows,
+                                      in.own_reference ? nullptr : in.ref.v.data(), in.fixed.data(),
+                                      e.data(), best.data(), &count, lambda.data(), solx.data(),
+                                      soly.data(), nullptr, status.data());
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(code & EFFSOLVE_FAILED_UNITS, 0);
+    lambda.resize(static_cast<size_t>(std::max(count, 0)));
+    for (int o = 0; o < n; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      const std::vector<double> wo(w.begin() + static_cast<size_t>(o) * n_inp,
+                                   w.begin() + static_cast<size_t>(o + 1) * n_inp);
+      const std::vector<double> po(p.begin() + static_cast<size_t>(o) * n_out,
+                                   p.begin() + static_cast<size_t>(o + 1) * n_out);
+      // Profit and its size of a row at the unit's prices, over the non-fixed variables.
+      auto profit_of = [&](const Data& d, int r, double* size) {
+        double profit = 0.0, total = 0.0;
+        for (int j = 0; j < in.obs.Vars(); ++j) {
+          if (in.fixed[j]) continue;
+          const double t = j < n_inp ? -wo[j] * d.At(r, j) : po[j - n_inp] * d.At(r, j);
+          profit += t;
+          total += std::fabs(t);
+        }
+        if (size != nullptr) *size = total;
+        return profit;
+      };
+      const OracleResult oracle = in.stype == "fdh"
+                                      ? OracleResult{}
+                                      : GlpkProfit(in.obs, o, wo, po, in.ref, in.stype, in.fixed);
+      double maximum = 0.0;
+      if (in.stype == "fdh") {
+        // The best reference unit within the unit's fixed variables.
+        bool any = false;
+        for (int r = 0; r < in.ref.rows; ++r) {
+          bool serves = true;
+          for (int j = 0; j < in.obs.Vars(); ++j) {
+            if (in.fixed[j])
+              serves = serves && (j < n_inp ? in.ref.At(r, j) <= in.obs.At(o, j)
+                                            : in.ref.At(r, j) >= in.obs.At(o, j));
+          }
+          if (!serves) continue;
+          const double v = profit_of(in.ref, r, nullptr);
+          maximum = any ? std::max(maximum, v) : v;
+          any = true;
+        }
+        if (!any) {
+          EXPECT_EQ(status[o], EFFSOLVE_UNIT_INFEASIBLE);
+          continue;
+        }
+      } else if (oracle.status == Status::kInfeasible) {
+        EXPECT_EQ(status[o], EFFSOLVE_UNIT_INFEASIBLE);
+        continue;
+      } else if (oracle.status == Status::kUnbounded) {
+        ASSERT_EQ(status[o], EFFSOLVE_UNIT_UNBOUNDED);
+        EXPECT_TRUE(std::isinf(e[o]) && e[o] > 0.0);
+        EXPECT_TRUE(std::isinf(best[o]));
+        // The reported ray makes a profit and uses no fixed input.
+        double ray_profit = 0.0;
+        int terms = 0;
+        for (const EffsolveLambda& l : lambda) {
+          if (l.unit != o) continue;
+          ++terms;
+          EXPECT_GE(l.weight, 0.0);
+          ray_profit += l.weight * profit_of(in.ref, l.ref_unit, nullptr);
+          for (int j = 0; j < n_inp; ++j) {
+            if (in.fixed[j]) {
+              EXPECT_LE(in.ref.At(l.ref_unit, j), 0.0);
+            }
+          }
+        }
+        EXPECT_GT(terms, 0);
+        EXPECT_GT(ray_profit, 0.0);
+        ++unbounded;
+        continue;
+      } else {
+        ASSERT_EQ(oracle.status, Status::kOptimal);
+        maximum = oracle.value;  // fixed variables carry no price in either
+      }
+      ASSERT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+      ++bounded;
+      double size = 0.0;
+      const double observed = profit_of(in.obs, o, &size);
+      EXPECT_NEAR(best[o], maximum, 1e-9 * (size + std::fabs(maximum) + 1e-300) + 1e-12);
+      // The plan earns the maximum, the weights produce it, fixed variables stay the unit's own.
+      double planned = 0.0;
+      for (int j = 0; j < in.obs.Vars(); ++j) {
+        const double v = j < n_inp ? solx[static_cast<size_t>(o) * n_inp + j]
+                                   : soly[static_cast<size_t>(o) * n_out + j - n_inp];
+        if (in.fixed[j]) {
+          EXPECT_EQ(v, in.obs.At(o, j));
+          continue;
+        }
+        planned += j < n_inp ? -wo[j] * v : po[j - n_inp] * v;
+        double made = 0.0;
+        for (const EffsolveLambda& l : lambda) {
+          if (l.unit == o) made += l.weight * in.ref.At(l.ref_unit, j);
+        }
+        EXPECT_NEAR(made, v, 1e-9 * (1.0 + std::fabs(made)));
+      }
+      EXPECT_NEAR(planned, maximum, 1e-8 * (size + std::fabs(maximum)) + 1e-12);
+      double value = 0.0;
+      for (int j = 0; j < in.obs.Vars(); ++j) {
+        if (!in.fixed[j]) value += (j < n_inp ? wo[j] : po[j - n_inp]) * in.obs.At(o, j);
+      }
+      if (value > 1e-9 * size && value > 0.0) {
+        const double expected = (maximum - observed) / value;
+        EXPECT_NEAR(e[o], expected, 1e-8 * (1.0 + std::fabs(expected)) + 1e-9 * size / value);
+        if (in.own_reference) {
+          EXPECT_GE(e[o], 0.0);
+        }
+        inefficient += e[o] > 1e-6;
+      }
+    }
+  }
+  EXPECT_GT(bounded, 1000);
+  EXPECT_GT(unbounded, 100);
+  EXPECT_GT(inefficient, 500);
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, EffsolveGlpk, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Threads" + std::to_string(info.param);

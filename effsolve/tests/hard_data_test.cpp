@@ -261,7 +261,8 @@ bool WithinRoundOff(const Data& data, int o, const std::vector<double>& w, const
 std::vector<HardCase> SmallCases() {
   std::vector<HardCase> cases;
   for (const char* st : {"vrs", "nirs", "crs"}) {
-    for (double decades : {6.0, 7.0, 8.0, 9.0}) cases.push_back({false, decades, st, true, kSmallUnits});
+    for (double decades : {6.0, 7.0, 8.0, 9.0})
+      cases.push_back({false, decades, st, true, kSmallUnits});
     for (double noise : {1e-9, 1e-7, 1e-5}) cases.push_back({true, noise, st, true, kSmallUnits});
   }
   return cases;
@@ -324,9 +325,10 @@ TEST(EffsolveHardData, EveryCostEfficiencyMatchesTheExactOptimum) {
       }
     }
   }
-  std::printf("%d units, %d decided by the exact simplex, %d wrong, %d missing, %d below the "
-              "exact minimum within the round-off of the data\n",
-              units, judged, wrong, missing, round_off);
+  std::printf(
+      "%d units, %d decided by the exact simplex, %d wrong, %d missing, %d below the "
+      "exact minimum within the round-off of the data\n",
+      units, judged, wrong, missing, round_off);
 }
 
 // The Pareto screening against the exact additive optimum of every unit (total scaled slack,
@@ -373,13 +375,14 @@ TEST(EffsolveHardData, ParetoScreeningMatchesTheExactAdditiveOptimum) {
       } else if (decides(g) && (g.value <= tolerance) != static_cast<bool>(kept[o])) {
         ++wrong;
         ADD_FAILURE() << "unit " << o << (kept[o] ? " kept" : " dropped")
-                      << ", exact additive total " << g.value << " (threshold " << tolerance
-                      << ")";
+                      << ", exact additive total " << g.value << " (threshold " << tolerance << ")";
       }
     }
   }
-  std::printf("%d units, %d decided by the exact simplex, %d wrong, %d kept with a total up to "
-              "twice the threshold\n", units, judged, wrong, kept_near);
+  std::printf(
+      "%d units, %d decided by the exact simplex, %d wrong, %d kept with a total up to "
+      "twice the threshold\n",
+      units, judged, wrong, kept_near);
 }
 
 }  // namespace

@@ -267,6 +267,117 @@ TEST(EffsolveHand, DirectionalDistance) {
             EFFSOLVE_INVALID_ARGUMENT);
 }
 
+// Hand-solved slacks-based measures of O(4 | 2) against A(1 | 1), B(2 | 3), C(4 | 4): the
+// non-oriented value is B's (1 - 2/4) / (1 + 1/2) = 1/3 except where crs-like scaling reaches the
+// same ratio; input-saving moves to the cheapest point with y >= 2, output-increasing to the
+// largest output with x <= 4. Catches a slack term on the wrong side, a convexity row not scaled
+// by t, and the enumeration of fdh taking the wrong extreme.
+TEST(EffsolveHand, SlacksBasedMeasure) {
+  struct Case {
+    const char* stype;
+    double non, in, out;
+    std::vector<double> non_slacks;  // s-, s+ of the non-oriented optimum (empty: not unique)
+  };
+  const Case cases[] = {
+      {"vrs", 1.0 / 3, 0.375, 0.5, {2, 1}}, {"crs", 1.0 / 3, 1.0 / 3, 1.0 / 3, {}},
+      {"nirs", 1.0 / 3, 1.0 / 3, 0.5, {}},  {"ndrs", 1.0 / 3, 0.375, 1.0 / 3, {}},
+      {"fdh", 1.0 / 3, 0.5, 0.5, {2, 1}},
+  };
+  const Data ref = MakeData(1, 1, {{1, 1}, {2, 3}, {4, 4}});
+  const double obs[] = {4, 2};
+  for (const Case& c : cases) {
+    for (const char* form : {"nonoriented", "inputsaving", "outputincreasing"}) {
+      SCOPED_TRACE(std::string(c.stype) + " " + form);
+      double e = -7.0;
+      int32_t status = -7;
+      std::vector<double> slacks(3, -7.0);
+      std::vector<EffsolveLambda> lambda(4);
+      int32_t count = 4;
+      ASSERT_EQ(deasbm_ex(c.stype, form, 1, 1, 1, obs, ref.rows, ref.v.data(), nullptr, &e, &count,
+                          lambda.data(), slacks.data(), nullptr, &status),
+                0);
+      EXPECT_EQ(status, EFFSOLVE_UNIT_SOLVED);
+      const double expected = form[0] == 'n' ? c.non : form[0] == 'i' ? c.in : c.out;
+      EXPECT_NEAR(e, expected, 1e-12);
+      // The weights reach the targets the slacks describe.
+      double x = 0.0, y = 0.0;
+      for (int k = 0; k < count; ++k) {
+        x += lambda[k].weight * ref.At(lambda[k].ref_unit, 0);
+        y += lambda[k].weight * ref.At(lambda[k].ref_unit, 1);
+      }
+      EXPECT_NEAR(x, obs[0] - slacks[0], 1e-12);
+      EXPECT_NEAR(y, obs[1] + slacks[1], 1e-12);
+      if (form[0] == 'n' && !c.non_slacks.empty()) {
+        EXPECT_NEAR(slacks[0], c.non_slacks[0], 1e-12);
+        EXPECT_NEAR(slacks[1], c.non_slacks[1], 1e-12);
+      }
+    }
+  }
+}
+
+// Zero and negative values, fixed variables, infeasible and unbounded programmes.
+TEST(EffsolveHand, SlacksBasedMeasureEdges) {
+  auto run = [](const char* stype, const char* form, int n_inp, const Data& obs, const Data& ref,
+                const int32_t* fixed, std::vector<double>* e, std::vector<int32_t>* status) {
+    e->assign(obs.rows, -7.0);
+    status->assign(obs.rows, -7);
+    return deasbm_ex(stype, form, n_inp, obs.Vars() - n_inp, obs.rows, obs.v.data(), ref.rows,
+                     ref.v.data(), fixed, e->data(), nullptr, nullptr, nullptr, nullptr,
+                     status->data());
+  };
+  std::vector<double> e;
+  std::vector<int32_t> status;
+  // A zero input leaves the input mean (m = 1): only A uses none of it, saving 2 of the 4 of
+  // the second input. A zero output cannot count its slack: refused where output slacks count.
+  const Data ref2 = MakeData(2, 1, {{0, 2, 1}, {1, 1, 1}});
+  const Data zero = MakeData(2, 1, {{0, 4, 1}, {1, 2, 0}, {1, -2, 1}});
+  EXPECT_EQ(run("vrs", "inputsaving", 2, zero, ref2, nullptr, &e, &status), EFFSOLVE_INVALID_DATA);
+  EXPECT_NEAR(e[0], 0.5, 1e-12);
+  // Input-saving: the zero output's slack is outside the measure; A saves 1 of 1 and 0 of 2.
+  EXPECT_EQ(status[1], EFFSOLVE_UNIT_SOLVED);
+  EXPECT_NEAR(e[1], 0.5, 1e-12);
+  EXPECT_EQ(status[2], EFFSOLVE_UNIT_INVALID_DATA);
+  for (const char* form : {"nonoriented", "outputincreasing"}) {
+    EXPECT_EQ(run("vrs", form, 2, zero, ref2, nullptr, &e, &status), EFFSOLVE_INVALID_DATA);
+    EXPECT_EQ(status, (std::vector<int32_t>{EFFSOLVE_UNIT_SOLVED, EFFSOLVE_UNIT_INVALID_DATA,
+                                            EFFSOLVE_UNIT_INVALID_DATA}));
+    EXPECT_TRUE(std::isnan(e[1]) && std::isnan(e[2]));
+  }
+  // A fixed input has no slack term: O(4, 4 | 1) against A(1, 4 | 1), B(4, 1 | 1) saves only on
+  // the second input (B: 3 of 4) when the first is fixed; A would save 3 of the first.
+  const Data ref3 = MakeData(2, 1, {{1, 4, 1}, {4, 1, 1}});
+  const Data o3 = MakeData(2, 1, {{4, 4, 1}});
+  const int32_t fixed[] = {1, 0, 0};
+  EXPECT_EQ(run("vrs", "nonoriented", 2, o3, ref3, fixed, &e, &status), 0);
+  EXPECT_NEAR(e[0], 0.25, 1e-12);
+  EXPECT_EQ(run("vrs", "nonoriented", 2, o3, ref3, nullptr, &e, &status), 0);
+  EXPECT_NEAR(e[0], 1.0 - 0.5 * 0.75, 1e-12);
+  // Outside the reference set: no point uses at most 0.5 (vrs, fdh); under crs the output slacks
+  // of a unit producing without inputs have no bound (output-increasing: 0, no weights).
+  const Data ref1 = MakeData(1, 1, {{1, 1}, {2, 3}});
+  const Data outside = MakeData(1, 1, {{0.5, 5}});
+  for (const char* stype : {"vrs", "fdh"}) {
+    for (const char* form : {"nonoriented", "inputsaving", "outputincreasing"}) {
+      SCOPED_TRACE(std::string(stype) + " " + form);
+      EXPECT_EQ(run(stype, form, 1, outside, ref1, nullptr, &e, &status),
+                EFFSOLVE_INFEASIBLE_UNITS);
+      EXPECT_EQ(status[0], EFFSOLVE_UNIT_INFEASIBLE);
+      EXPECT_TRUE(std::isnan(e[0]));
+    }
+  }
+  const Data free_ref = MakeData(1, 1, {{0, 1}, {2, 3}});
+  const Data o1 = MakeData(1, 1, {{2, 2}});
+  EXPECT_EQ(run("crs", "outputincreasing", 1, o1, free_ref, nullptr, &e, &status), 0);
+  EXPECT_EQ(e[0], 0.0);
+  EXPECT_EQ(status[0], EFFSOLVE_UNIT_SOLVED);
+  EXPECT_EQ(run("crs", "nonoriented", 1, o1, free_ref, nullptr, &e, &status), 0);
+  EXPECT_NEAR(e[0], 0.0, 1e-12);
+  EXPECT_EQ(run("crs", "inputsaving", 1, o1, free_ref, nullptr, &e, &status), 0);
+  EXPECT_NEAR(e[0], 0.0, 1e-12);  // 2 units of the free unit make the output without inputs
+  EXPECT_EQ(run("vrs", "sideways", 1, o1, free_ref, nullptr, &e, &status),
+            EFFSOLVE_INVALID_ARGUMENT);
+}
+
 // Units A(1 | 2, 1), B(1 | 1, 2), O(1 | 1, 1), C(2 | 1, 1) at prices (1, 1) for O and C: A or B
 // earn 3 with one unit of input; crs and ndrs double A for C (6). Catches a technology of the
 // wrong returns in the revenue programme, planned outputs that are not the weights' outputs,
@@ -305,6 +416,120 @@ TEST(EffsolveHand, RevenueEfficiency) {
   EXPECT_EQ(status[2], EFFSOLVE_UNIT_INVALID_DATA);
   EXPECT_TRUE(std::isnan(e[2]));
   EXPECT_EQ(status[3], EFFSOLVE_UNIT_SOLVED);
+}
+
+// One input and one output, A(1, 2), B(2, 4), C(4, 5), D(3, 2). At prices w = p = 1 the
+// profits are 1, 2, 1, -1: B is the best unit, and crs or ndrs scale any of A, B, C up without
+// bound. At w = 3 no unit makes a profit: crs and nirs keep the origin (profit 0), vrs, ndrs and
+// fdh the best unit A (-1). Catches a technology of the wrong returns, a ray taken where none
+// exists (or none reported where one does), plans that are not the weights' and a wrong
+// Nerlovian denominator.
+TEST(EffsolveHand, ProfitEfficiency) {
+  const Data obs = MakeData(1, 1, {{1, 2}, {2, 4}, {4, 5}, {3, 2}});
+  const struct {
+    const char* stype;
+    double w;
+    double maximum;  // +infinity: unbounded
+  } cases[] = {{"vrs", 1, 2},         {"nirs", 1, 2}, {"fdh", 1, 2},  {"crs", 1, INFINITY},
+               {"ndrs", 1, INFINITY}, {"vrs", 3, -1}, {"nirs", 3, 0}, {"fdh", 3, -1},
+               {"crs", 3, 0},         {"ndrs", 3, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stype) + " w " + std::to_string(c.w));
+    const std::vector<double> w(4, c.w), p(4, 1.0);
+    std::vector<double> e(4, -7.0), best(4, -7.0), solx(4, -7.0), soly(4, -7.0);
+    std::vector<int32_t> status(4, -7);
+    std::vector<EffsolveLambda> lambda(16);
+    int32_t count = 16;
+    const int32_t code = deaprofit_ex(
+        c.stype, 1, 1, 4, obs.v.data(), w.data(), p.data(), 0, nullptr, nullptr, e.data(),
+        best.data(), &count, lambda.data(), solx.data(), soly.data(), nullptr, status.data());
+    for (int o = 0; o < 4; ++o) {
+      SCOPED_TRACE("unit " + std::to_string(o));
+      const double observed = obs.At(o, 1) - c.w * obs.At(o, 0);
+      const double value = obs.At(o, 1) + c.w * obs.At(o, 0);
+      if (std::isinf(c.maximum)) {
+        EXPECT_EQ(code, EFFSOLVE_UNBOUNDED_UNITS);
+        EXPECT_EQ(status[o], EFFSOLVE_UNIT_UNBOUNDED);
+        EXPECT_EQ(best[o], INFINITY);
+        EXPECT_EQ(e[o], INFINITY);
+        EXPECT_TRUE(std::isnan(solx[o]) && std::isnan(soly[o]));
+        // The ray: one unit of positive profit, weight 1.
+        int rays = 0;
+        for (int i = 0; i < count; ++i) {
+          if (lambda[i].unit != o) continue;
+          ++rays;
+          EXPECT_GT(obs.At(lambda[i].ref_unit, 1) - obs.At(lambda[i].ref_unit, 0), 0.0);
+          EXPECT_NEAR(lambda[i].weight, 1.0, 1e-15);
+        }
+        EXPECT_EQ(rays, 1);
+        continue;
+      }
+      ASSERT_EQ(code, 0);
+      ASSERT_EQ(status[o], EFFSOLVE_UNIT_SOLVED);
+      EXPECT_NEAR(best[o], c.maximum, 1e-14);
+      EXPECT_NEAR(soly[o] - c.w * solx[o], c.maximum, 1e-13);
+      const double expected = (c.maximum - observed) / value;
+      EXPECT_NEAR(e[o], expected, 1e-14);
+    }
+    if (!std::isinf(c.maximum) && c.maximum != 0.0) {
+      EXPECT_EQ(e[c.w == 1 ? 1 : 0], 0.0);  // the profit-maximising unit, exactly 0
+    }
+  }
+}
+
+// A fixed input z stays at the unit's own value. Units (x, z | y): A(1, 1 | 3), B(1, 0 | 0.5) at
+// w = p = 1: only A profits, and it needs z, so crs is bounded (A once within z = 1); adding
+// C(1, 0 | 2), which profits without z, makes crs unbounded with C as the ray. Catches rays that
+// use a fixed input, a fixed input taken into the plan's cost, and an unusable price taken as a
+// number.
+TEST(EffsolveHand, ProfitWithFixedInputAndBadPrices) {
+  const std::vector<int32_t> fixed = {0, 1, 0};
+  const std::vector<double> w = {1, 1, 1, 1, 1, 1}, p = {1, 1, 1};
+  {
+    const Data obs = MakeData(2, 1, {{1, 1, 3}, {1, 0, 0.5}});
+    std::vector<double> e(2, -7.0), best(2, -7.0), solx(4, -7.0), soly(2, -7.0);
+    std::vector<int32_t> status(2, -7);
+    ASSERT_EQ(deaprofit_ex("crs", 2, 1, 2, obs.v.data(), w.data(), p.data(), 0, nullptr,
+                           fixed.data(), e.data(), best.data(), nullptr, nullptr, solx.data(),
+                           soly.data(), nullptr, status.data()),
+              0);
+    EXPECT_NEAR(best[0], 2.0, 1e-14);
+    EXPECT_EQ(e[0], 0.0);
+    EXPECT_EQ(solx[1], 1.0);           // z_A
+    EXPECT_NEAR(best[1], 0.0, 1e-14);  // B with z = 0 cannot use A: the origin
+    EXPECT_NEAR(e[1], (0.0 - (-0.5)) / 1.5, 1e-14);
+    EXPECT_EQ(solx[3], 0.0);
+  }
+  {
+    const Data obs = MakeData(2, 1, {{1, 1, 3}, {1, 0, 0.5}, {1, 0, 2}});
+    std::vector<double> e(3, -7.0);
+    std::vector<int32_t> status(3, -7);
+    std::vector<EffsolveLambda> lambda(12);
+    int32_t count = 12;
+    ASSERT_EQ(deaprofit_ex("crs", 2, 1, 3, obs.v.data(), w.data(), p.data(), 0, nullptr,
+                           fixed.data(), e.data(), nullptr, &count, lambda.data(), nullptr, nullptr,
+                           nullptr, status.data()),
+              EFFSOLVE_UNBOUNDED_UNITS);
+    ASSERT_EQ(count, 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(status[i], EFFSOLVE_UNIT_UNBOUNDED);
+      EXPECT_EQ(lambda[i].ref_unit, 2);
+    }
+  }
+  const Data obs = MakeData(2, 1, {{1, 1, 3}, {1, 0, 0.5}});
+  std::vector<double> bad = {1, 1, 1, -1};
+  std::vector<double> e(2, -7.0);
+  std::vector<int32_t> status(2, -7);
+  EXPECT_EQ(
+      deaprofit_ex("vrs", 2, 1, 2, obs.v.data(), bad.data(), p.data(), 0, nullptr, fixed.data(),
+                   e.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, status.data()),
+      EFFSOLVE_INVALID_DATA);
+  EXPECT_EQ(status[0], EFFSOLVE_UNIT_SOLVED);
+  EXPECT_EQ(status[1], EFFSOLVE_UNIT_INVALID_DATA);
+  EXPECT_TRUE(std::isnan(e[1]));
+  EXPECT_EQ(deaprofit_ex("vrs", 2, 1, 2, obs.v.data(), w.data(), nullptr, 0, nullptr, nullptr,
+                         e.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            EFFSOLVE_INVALID_ARGUMENT);
 }
 
 // Catches FDH results that are not the single dominating unit: weight 1 on it, slacks measured

@@ -359,4 +359,107 @@ OracleResult GlpkRevenue(const Data& obs, int o, const std::vector<double>& pric
   return result;
 }
 
+// Columns: t, lambda_r, one slack per variable in the measure. Rows: variables, convexity (times
+// t), and the normalisation t + (1/s) sum s+_k / y_ok = 1 (the oriented forms: t = 1).
+OracleResult GlpkSbm(const Data& obs, int o, const Data& ref, const std::string& stype,
+                     const std::string& form, const std::vector<int32_t>& fixed) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  const bool inputs_count = form != "outputincreasing";
+  const bool outputs_count = form != "inputsaving";
+  std::vector<int> slack_col(n_var, -1);
+  int cols = 1 + ref.rows, m = 0, s = 0;
+  for (int j = 0; j < n_var; ++j) {
+    if (fixed[j]) continue;
+    if (j < obs.n_inp ? inputs_count && obs.At(o, j) > 0.0 : outputs_count) {
+      slack_col[j] = cols++;
+      ++(j < obs.n_inp ? m : s);
+    }
+  }
+  const int norm_row = n_var + (convex ? 1 : 0);
+  GlpkLp lp(norm_row + 1, cols);
+  for (int j = 0; j < n_var; ++j) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, 1 + r, ref.At(r, j));
+    lp.Set(j, 0, -obs.At(o, j));
+    const bool input = j < obs.n_inp;
+    if (slack_col[j] >= 0) {
+      lp.Set(j, slack_col[j], input ? 1.0 : -1.0);
+      lp.RowEqual(j, 0.0);
+      if (input) lp.Objective(slack_col[j], -1.0 / (m * obs.At(o, j)));
+      if (!input && form == "nonoriented") lp.Set(norm_row, slack_col[j], 1.0 / (s * obs.At(o, j)));
+      if (!input && form == "outputincreasing")
+        lp.Objective(slack_col[j], 1.0 / (s * obs.At(o, j)));
+    } else if (input) {
+      lp.RowAtMost(j, 0.0);
+    } else {
+      lp.RowAtLeast(j, 0.0);
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, 1 + r, 1.0);
+    lp.Set(n_var, 0, -1.0);
+    if (stype == "nirs") {
+      lp.RowAtMost(n_var, 0.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 0.0);
+    } else {
+      lp.RowEqual(n_var, 0.0);
+    }
+  }
+  // The oriented forms' normalisation row is t = 1.
+  lp.Set(norm_row, 0, 1.0);
+  lp.RowEqual(norm_row, 1.0);
+  if (form == "nonoriented") lp.Objective(0, 1.0);
+  lp.Maximise(form == "outputincreasing");
+  lp.LimitIterations(50 * (cols + norm_row + 1));
+  OracleResult result;
+  // GLPK's floating-point simplex: its exact one (5.0) stops at a degenerate vertex above the
+  // optimum on some of these programmes (rows with zero right-hand sides).
+  result.status = lp.Solve(&result.value);
+  if (result.status != Status::kOptimal) return result;
+  if (form == "inputsaving") result.value += 1.0;
+  if (form == "outputincreasing") result.value = 1.0 / (1.0 + result.value);
+  return result;
+}
+
+// Columns: lambda_r, then one per variable (x_j, y_k). Rows: each variable, convexity.
+OracleResult GlpkProfit(const Data& obs, int o, const std::vector<double>& w,
+                        const std::vector<double>& p, const Data& ref, const std::string& stype,
+                        const std::vector<int32_t>& fixed) {
+  const int n_var = obs.Vars();
+  const bool convex = Convex(stype);
+  GlpkLp lp(n_var + (convex ? 1 : 0), ref.rows + n_var);
+  for (int j = 0; j < n_var; ++j) {
+    const bool input = j < obs.n_inp;
+    const int col = ref.rows + j;
+    for (int r = 0; r < ref.rows; ++r) lp.Set(j, r, ref.At(r, j));
+    lp.Set(j, col, -1.0);
+    if (input) {
+      lp.RowAtMost(j, 0.0);
+    } else {
+      lp.RowAtLeast(j, 0.0);
+    }
+    if (fixed[j]) {
+      lp.FixColumn(col, obs.At(o, j));
+    } else {
+      lp.Objective(col, input ? -w[j] : p[j - obs.n_inp]);
+    }
+  }
+  if (convex) {
+    for (int r = 0; r < ref.rows; ++r) lp.Set(n_var, r, 1.0);
+    if (stype == "nirs") {
+      lp.RowAtMost(n_var, 1.0);
+    } else if (stype == "ndrs") {
+      lp.RowAtLeast(n_var, 1.0);
+    } else {
+      lp.RowEqual(n_var, 1.0);
+    }
+  }
+  lp.Maximise(true);
+  lp.LimitIterations(50 * (2 * n_var + 1 + ref.rows));
+  OracleResult result;
+  result.status = lp.SolveExact(&result.value);
+  return result;
+}
+
 }  // namespace effsolve_test

@@ -52,6 +52,18 @@ OracleResult GlpkDirectional(const Data& obs, int o, const std::vector<double>& 
 OracleResult GlpkRevenue(const Data& obs, int o, const std::vector<double>& prices, const Data& ref,
                          const std::string& stype, const std::vector<int32_t>& fixed);
 
+// The slacks-based measure rho by the floating-point simplex: form "nonoriented" (by the Charnes-Cooper
+// programme), "inputsaving" or "outputincreasing"; zero inputs leave the input mean. kUnbounded
+// when the output slacks have no maximum.
+OracleResult GlpkSbm(const Data& obs, int o, const Data& ref, const std::string& stype,
+                     const std::string& form, const std::vector<int32_t>& fixed);
+
+// The maximum profit at input prices `w` and output prices `p` over the technology, the fixed
+// variables at the unit's own values, by the exact simplex.
+OracleResult GlpkProfit(const Data& obs, int o, const std::vector<double>& w,
+                        const std::vector<double>& p, const Data& ref, const std::string& stype,
+                        const std::vector<int32_t>& fixed);
+
 }  // namespace effsolve_test
 
 #endif  // EFFSOLVE_TESTS_ORACLE_H_

@@ -546,9 +546,11 @@ def efficiency(data: Data, inputs: Union[str, Sequence[str], None] = None,
         Its orientation (``inp`` and ``outp`` are taken too).
     measures : str or list of str
         Measure codes (``--measures``): E1, E2, E3, E4, E5, EC, EA, EO, LA, Slack, Eps1, Eps2,
-        Eps3, G, D, ER, ERA. EC, EA and EO need ``prices``; ER and ERA need ``output_prices``
-        (a table or path, ``--output-prices``); D takes ``direction`` (``--direction``: "in",
-        "out", "both", "mean", or a table or path of directions).
+        Eps3, G, D, ER, ERA, OM, OA, SBM, EP. EC, EA and EO need ``prices``; ER and ERA need
+        ``output_prices`` (a table or path, ``--output-prices``); EP, the Nerlovian profit
+        inefficiency, needs both ``prices`` and ``output_prices``; D takes ``direction``
+        (``--direction``: "in", "out", "both", "mean", or a table or path of directions); SBM
+        gives two columns, SBM and "SBM in" or "SBM out" as the orientation is.
     prices : DataFrame or path, optional
         Input prices, one column per input named like it (``--prices``).
     fixed : str or list of str

@@ -98,6 +98,9 @@ const char* const kRunOptions = R"USAGE(  --measures LIST      comma-separated m
                        per variable named like it; fixed variables take no direction
                          OM     OM Order-m efficiency
                          OA     OA Order-alpha efficiency
+                         SBM    SBM Slacks-based measure (and SBM in or SBM out as the DGP)
+                         EP     EP Profit inefficiency (Nerlovian) (needs --prices and
+                                --output-prices; bounded under vrs, nirs and fdh)
   --order-m M          m of the order-m frontier, 1 to 100000 ["Order m"; 25]; OM also writes
                        "<data file name> Order-m outliers.csv"
   --order-alpha A      alpha of the order-alpha frontier, above 0.5 up to 1 ["Order alpha";
@@ -138,8 +141,8 @@ const char* const kTestPlots =
 
 const char* const kBootHeading = R"USAGE(
 Bootstrap of the measures, window Statistics / Bootstrap:
-  --bootstrap          bootstrap every chosen measure ["Bootstrap Measures"; off]; D, ER and
-                       ERA cannot be bootstrapped
+  --bootstrap          bootstrap every chosen measure ["Bootstrap Measures"; off]; D, ER,
+                       ERA, SBM and EP cannot be bootstrapped
 )USAGE";
 
 const char* const kTestBootHeading = R"USAGE(
@@ -272,7 +275,8 @@ MeasureType ParseMeasure(const std::string& name) {
       {"Slack", MeasureType::Slack}, {"Eps1", MeasureType::Eps1}, {"Eps2", MeasureType::Eps2},
       {"Eps3", MeasureType::Eps3},   {"G", MeasureType::G},       {"D", MeasureType::D},
       {"ER", MeasureType::ER},       {"ERA", MeasureType::ERA},   {"OM", MeasureType::OM},
-      {"OA", MeasureType::OA}};
+      {"OA", MeasureType::OA},       {"SBM", MeasureType::SBM},
+      {"EP", MeasureType::EP}};
   for (const auto& [text, MT] : kNames)
     if (SameText(text, name)) return MT;
   throw TUsageError{"unknown measure '" + name + "'"};
@@ -483,15 +487,19 @@ int Execute(const TCommand& command, TJobCli& cli, const TRunHooks* hooks) {
       break;
   }
   cli.ChecksFailed(program.ChecksFailedHere);
-  if (command.price_file.empty() &&
-      std::any_of(command.settings.Include.begin(), command.settings.Include.end(),
-                  [](MeasureType MT) {
-                    return MT == MeasureType::EC || MT == MeasureType::EA || MT == MeasureType::EO;
-                  }))
+  if (command.price_file.empty() && std::any_of(command.settings.Include.begin(),
+                                                command.settings.Include.end(), [](MeasureType MT) {
+                                                  return MT == MeasureType::EC ||
+                                                         MT == MeasureType::EA ||
+                                                         MT == MeasureType::EO ||
+                                                         MT == MeasureType::EP;
+                                                }))
     cli.Err() << "effscope: give the input prices with --prices FILE\n";
   if (command.output_price_file.empty() &&
       std::any_of(command.settings.Include.begin(), command.settings.Include.end(),
-                  [](MeasureType MT) { return MT == MeasureType::ER || MT == MeasureType::ERA; }))
+                  [](MeasureType MT) {
+                    return MT == MeasureType::ER || MT == MeasureType::ERA || MT == MeasureType::EP;
+                  }))
     cli.Err() << "effscope: give the output prices with --output-prices FILE\n";
   return kExitChecksFailed;
 }

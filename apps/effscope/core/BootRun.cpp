@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::array<TStype, kStypeCount> kScaleOrder = {fdh, vrs, nirs, ndrs, crs};
-constexpr std::array<TSorient, 6> kSolveOrder = {inp, outp, cost, graph, directional, revenue};
+constexpr std::array<TSorient, 7> kSolveOrder = {inp, outp, cost, graph, directional, revenue, sbm};
 
 // One bootstrap iteration's solves: for every scale type in use the pseudo set screened (starting
 // from the previous scale type's set) and that scale type's models solved against it, each unit's
@@ -109,7 +109,7 @@ bool TDeaProgram::CheckBootstrap() {
   // Only the radial-type measures have a bootstrap procedure.
   if (Measures && !last_was_test_) {
     for (MeasureType MT : kAllMeasures)
-      if (Measures->GetInclude(MT) && !Bootstrappable(MT))
+      if (Measures->GetInclude(MT) && !Bootstrappable(MT) && !IsSbmCompanion(MT))
         ok = ShowWarning(MeasureCaption(MT) +
                          " cannot be bootstrapped: the bootstrap procedures are defined for the "
                          "radial-type measures only; run it without the bootstrap");

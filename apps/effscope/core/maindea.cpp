@@ -18,7 +18,8 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr std::array<TStype, kStypeCount> kScaleOrder = {fdh, vrs, nirs, ndrs, crs};
-constexpr std::array<TSorient, 6> kSolveOrder = {inp, outp, cost, graph, directional, revenue};
+constexpr std::array<TSorient, 8> kSolveOrder = {inp,         outp,    cost, graph,
+                                                 directional, revenue, sbm,  profit};
 
 int Index(MeasureType MT) { return static_cast<int>(MT); }
 
@@ -172,14 +173,18 @@ std::string MeasureLabel(MeasureType MT) {
       "ER",
       "ERA",
       "OM",
-      "OA"};
+      "OA",
+      "SBM",
+      "SBM in",
+      "SBM out",
+      "EP"};
   return kLabels[Index(MT)];
 }
 
 std::string MeasureOptionName(MeasureType MT) {
   static const std::array<const char*, kMeasureCount> kNames = {
-      "E1",    "E2",   "E3",   "E4",   "E5", "EC", "EA", "EO", "LA", "Slack",
-      "Eps1",  "Eps2", "Eps3", "G",    "D",  "ER", "ERA", "OM", "OA"};
+      "E1",   "E2",   "E3", "E4", "E5", "EC",  "EA", "EO", "LA",  "Slack", "Eps1",
+      "Eps2", "Eps3", "G",  "D",  "ER", "ERA", "OM", "OA", "SBM", "SBM",   "SBM", "EP"};
   return kNames[Index(MT)];
 }
 
@@ -203,12 +208,17 @@ std::string MeasureCaption(MeasureType MT) {
       "ER Revenue efficiency",
       "ERA Revenue allocative efficiency",
       "OM Order-m efficiency",
-      "OA Order-alpha efficiency"};
+      "OA Order-alpha efficiency",
+      "SBM Slacks-based measure",
+      "SBM in Input-oriented slacks-based measure",
+      "SBM out Output-oriented slacks-based measure",
+      "EP Profit inefficiency (Nerlovian)"};
   return kCaptions[Index(MT)];
 }
 
 bool Bootstrappable(MeasureType MT) {
-  return MT != MeasureType::D && MT != MeasureType::ER && MT != MeasureType::ERA;
+  return MT != MeasureType::D && MT != MeasureType::ER && MT != MeasureType::ERA &&
+         MT != MeasureType::SBM && !IsSbmCompanion(MT) && MT != MeasureType::EP;
 }
 
 std::string DirectionChoiceText(TDirectionChoice choice) {
@@ -256,7 +266,8 @@ TMeasure::TMeasure(MeasureType MT, const TDeaProgram& program, bool bootstrapped
            MeasureLabel(MT) + " Boot");
   Descriptives = false;
   Adjust = !(MT == MeasureType::E4 || MT == MeasureType::E5 || MT == MeasureType::EA ||
-             MT == MeasureType::Slack || MT == MeasureType::D || MT == MeasureType::ERA);
+             MT == MeasureType::Slack || MT == MeasureType::D || MT == MeasureType::ERA ||
+             MT == MeasureType::EP);
   // The radial efficiencies may take their intervals on the distance scale 1/E.
   Reciprocal = params.IntervalScale == TIntervalScale::Reciprocal &&
                (MT == MeasureType::E1 || MT == MeasureType::E2 || MT == MeasureType::E3 ||
@@ -278,6 +289,8 @@ TMeasures::TMeasures(const TMeasureSet& Include, TDGP dgp) : dgp_(dgp) {
     PutInclude(M::ER, true);
     PutInclude(M::E2, true);
   }
+  // The slacks-based measure comes with its column oriented as the DGP is.
+  if (any({M::SBM})) PutInclude(dgp.SRadial == outp ? M::SBMO : M::SBMI, true);
   // The additive slacks come from the model of the DGP itself.
   if (any({M::Slack})) PutInclude(dgp.SRadial == outp ? M::E2 : M::E1, true);
 }
@@ -337,6 +350,19 @@ void TMeasures::SetUpModelSet(const TDeaProgram& program, TSolveModels& models) 
     model->OutputPrices.Assign(*program.OutputPriceSet);
     model->SetThreads(threads);
     models.Put(st, revenue, std::move(model));
+  }
+  if (GetInclude(M::SBM)) {
+    auto model = TSolveModel::Setup<TSbmModel>(st, sbm, n_inp, obs, nullptr, false);
+    model->Oriented = radial;
+    model->SetThreads(threads);
+    models.Put(st, sbm, std::move(model));
+  }
+  if (GetInclude(M::EP)) {
+    auto model = TSolveModel::Setup<TProfitModel>(st, profit, n_inp, obs, nullptr, false);
+    model->Prices.Assign(*program.PriceSet);
+    model->OutputPrices.Assign(*program.OutputPriceSet);
+    model->SetThreads(threads);
+    models.Put(st, profit, std::move(model));
   }
   // The scale elasticities belong to the variable-returns frontier: its own models give both E
   // and the convexity dual u, whatever the DGP's scale type.
@@ -420,6 +446,12 @@ void TMeasures::Calculate(int32_t iter, const TDeaProgram& program, const TSolve
     if (GetInclude(M::D)) put(M::D, i, model(st, directional)->E.E1(i));
     if (GetInclude(M::ER)) put(M::ER, i, model(st, revenue)->E.E1(i));
     if (GetInclude(M::ERA)) put(M::ERA, i, value(M::ER, i) / value(M::E2, i));
+    if (GetInclude(M::SBM)) {
+      const auto* x = static_cast<const TSbmModel*>(model(st, sbm));
+      put(M::SBM, i, x->E.E1(i));
+      put(radial == outp ? M::SBMO : M::SBMI, i, x->EOriented.E1(i));
+    }
+    if (GetInclude(M::EP)) put(M::EP, i, model(st, profit)->E.E1(i));
   }
 }
 
@@ -737,11 +769,14 @@ bool TDeaProgram::PrepareDataSets() {
   if (GroupBy) ListGroups();
   // 8. Prices.
   const bool cost_measures = Measures->GetInclude(M::EC) || Measures->GetInclude(M::EO);
+  const bool profit_measure = Measures->GetInclude(M::EP);
   if (ok && cost_measures && !PriceFileSet) {
     ok = ShowWarning(
         "Cost, allocative and overall efficiency (EC, EA, EO) need an input price file");
   }
-  if (ok && cost_measures && PriceFileSet) {
+  if (ok && profit_measure && !PriceFileSet)
+    ok = ShowWarning("Profit efficiency (EP) needs an input price file");
+  if (ok && (cost_measures || profit_measure) && PriceFileSet) {
     if (PriceFileSet->m() != observations.m()) {
       ok = ShowWarning("Input price file does not have same number of cases as observation file");
     } else {
@@ -757,7 +792,9 @@ bool TDeaProgram::PrepareDataSets() {
   const bool revenue_measures = Measures->GetInclude(M::ER);
   if (ok && revenue_measures && !OutputPriceFileSet)
     ok = ShowWarning("Revenue efficiency (ER, ERA) needs an output price file");
-  if (ok && revenue_measures && OutputPriceFileSet) {
+  if (ok && profit_measure && !OutputPriceFileSet)
+    ok = ShowWarning("Profit efficiency (EP) needs an output price file");
+  if (ok && (revenue_measures || profit_measure) && OutputPriceFileSet) {
     if (OutputPriceFileSet->m() != observations.m()) {
       ok = ShowWarning("Output price file does not have same number of cases as observation file");
     } else {
@@ -829,7 +866,7 @@ bool TDeaProgram::PrepareDataSets() {
   auto obs = MakeObservationSet(observations, prepared, frame);
   // 11. Prices in the order of the inputs.
   PriceSet.reset();
-  if (cost_measures && PriceFileSet) {
+  if ((cost_measures || profit_measure) && PriceFileSet) {
     const TDataset& prices = *PriceFileSet;
     auto price_set = std::make_unique<TDataset>(prices.m() + n_AU, frame.nn_inp);
     price_set->mNet = prices.m();
@@ -852,7 +889,7 @@ bool TDeaProgram::PrepareDataSets() {
   // A unit whose inputs cost nothing at its prices has no cost efficiency (0 / 0): its EC, EA
   // and EO are left missing and the user is told which units.
   zero_cost_units_.clear();
-  if (PriceSet) {
+  if (PriceSet && cost_measures) {
     for (int32_t i = 1; i <= obs->m() && i <= PriceSet->m(); ++i) {
       double observed_cost = 0;
       for (int32_t t = 1; t <= frame.nn_inp; ++t) observed_cost += PriceSet->E(i, t) * obs->E(i, t);
@@ -870,7 +907,7 @@ bool TDeaProgram::PrepareDataSets() {
   // Output prices in the order of the outputs, and the units that earn nothing at them.
   OutputPriceSet.reset();
   zero_revenue_units_.clear();
-  if (revenue_measures && OutputPriceFileSet) {
+  if ((revenue_measures || profit_measure) && OutputPriceFileSet) {
     const TDataset& prices = *OutputPriceFileSet;
     const int32_t n_out_prepared = columns - frame.nn_inp;
     auto price_set = std::make_unique<TDataset>(prices.m() + n_AU, n_out_prepared);
@@ -893,12 +930,13 @@ bool TDeaProgram::PrepareDataSets() {
       double observed_revenue = 0;
       for (int32_t t = 1; t <= n_out_prepared; ++t)
         observed_revenue += price_set->E(i, t) * obs->E(i, frame.nn_inp + t);
-      if (observed_revenue == 0) zero_revenue_units_.push_back(i);
+      if (observed_revenue == 0 && revenue_measures) zero_revenue_units_.push_back(i);
     }
     OutputPriceSet = std::move(price_set);
   }
   DirectionSet.reset();
   if (Measures->GetInclude(M::D) && !PrepareDirections(*obs, frame)) return false;
+  if (Measures->GetInclude(M::SBM)) WarnZeroSbmOutputs(*obs, frame);
   // 12. The reference set in the same column order, without average units.
   frame.Ref.reset();
   if (frame.HasDataFile()) {
@@ -914,7 +952,45 @@ bool TDeaProgram::PrepareDataSets() {
     }
     frame.Ref = std::move(ref);
   }
+  if (profit_measure && !CheckProfitBounded(*obs, frame.Ref ? *frame.Ref : *obs, frame))
+    return false;
   frame.Obs = std::move(obs);
+  return true;
+}
+
+bool TDeaProgram::CheckProfitBounded(const TDataset& obs, const TDataset& ref,
+                                     const TModelFrame& frame) const {
+  const TStype st = frame.DGP().SType;
+  if (st != crs && st != ndrs) return true;
+  const int32_t n_inp = frame.nn_inp, columns = obs.n();
+  auto fixed = [&](int32_t v) { return frame.FixedVarsOrdered.E1(v) == 1; };
+  // The quantities are non-negative (checked before), so a direction of the technology with a
+  // positive profit exists exactly when a single unit that uses none of the fixed inputs makes a
+  // profit over the other variables: the technology holds every multiple of it.
+  for (int32_t o = 1; o <= obs.m(); ++o) {
+    for (int32_t r = 1; r <= ref.m(); ++r) {
+      bool free_of_fixed = true;
+      long double profit = 0;
+      for (int32_t v = 1; v <= columns; ++v) {
+        if (fixed(v)) {
+          if (v <= n_inp && ref.E(r, v) != 0) free_of_fixed = false;
+          continue;
+        }
+        profit += v <= n_inp
+                      ? -static_cast<long double>(PriceSet->E(o, v)) * ref.E(r, v)
+                      : static_cast<long double>(OutputPriceSet->E(o, v - n_inp)) * ref.E(r, v);
+      }
+      if (!free_of_fixed || !(profit > 0)) continue;
+      ShowWarning("Profit efficiency (EP) under " + StypeString(st) + " has no maximum: unit " +
+                  ref.CaseNames[r - 1] + " makes a positive profit (" +
+                  FloatText(static_cast<double>(profit), '.') + ") at the prices of unit " +
+                  obs.CaseNames[o - 1] + " in the input price file " + price_file_ +
+                  " and the output price file " + output_price_file_ + ", and under " +
+                  StypeString(st) +
+                  " it can be scaled up without bound. Use vrs, nirs or fdh, or check the prices");
+      return false;
+    }
+  }
   return true;
 }
 
@@ -1107,6 +1183,28 @@ TRunOutcome TDeaProgram::RunButtonClick() {
   return BootCancelled ? TRunOutcome::kCancelled : TRunOutcome::kFinished;
 }
 
+// The slacks-based measure divides each output slack by the unit's own output: a unit with a zero
+// output that is not fixed has no SBM (nor SBM out) and is named with the output. Its SBM in is
+// still defined, so the run goes on (the unit is counted as one without a value).
+void TDeaProgram::WarnZeroSbmOutputs(const TDataset& obs, const TModelFrame& frame) const {
+  const bool oriented_too = frame.DGP().SRadial == outp;
+  int32_t found = 0;
+  for (int32_t i = 1; i <= obs.m(); ++i) {
+    for (int32_t v = frame.nn_inp + 1; v <= obs.n(); ++v) {
+      if (frame.FixedVarsOrdered.E1(v) == 1 || obs.E(i, v) != 0) continue;
+      if (++found <= kMaxReported)
+        ShowWarning("Unit " + obs.CaseNames[static_cast<size_t>(i - 1)] + " has a zero " +
+                    obs.VarNames[static_cast<size_t>(v - 1)] +
+                    " (output): the slacks-based measure divides by it, so its SBM" +
+                    (oriented_too ? " and SBM out are" : " is") + " left empty");
+      break;
+    }
+  }
+  if (found > kMaxReported)
+    ShowWarning(std::to_string(found - kMaxReported) +
+                " more units have a zero output: their SBM is left empty");
+}
+
 // Names the units of a solved model that have no efficiency because the solver failed or their
 // data were unusable (an infeasible programme is a normal outcome and is not named), at most 20
 // of them, and counts them for the run's outcome.
@@ -1127,6 +1225,32 @@ void TDeaProgram::WarnUnitsWithoutValue(const TEfficiencyModel& x) {
   if (count > kNamed) names += " and " + std::to_string(count - kNamed) + " more";
   ShowWarning(x.Stype() + "/" + x.Sorient() + ": no efficiency for " + std::to_string(count) +
               (count == 1 ? " unit: " : " units: ") + names);
+}
+
+void TDeaProgram::WarnProfitWithoutValue(const TProfitModel& x) {
+  int zero = 0, unbounded = 0;
+  for (int32_t i = 1; i <= x.UnitStatus.m(); ++i) {
+    const int32_t status = x.UnitStatus.E(i, 1);
+    const std::string& unit = x.CaseNames[static_cast<size_t>(i - 1)];
+    if (status == EFFSOLVE_UNIT_SOLVED && std::isnan(x.E.E1(i))) {
+      if (++zero <= kMaxReported)
+        ShowWarning("Unit " + unit +
+                    " has zero value p.y + w.x at its prices (nothing priced is used or made): "
+                    "its EP is left empty");
+    } else if (status == EFFSOLVE_UNIT_UNBOUNDED) {
+      if (++unbounded <= kMaxReported)
+        ShowWarning("Unit " + unit + ": its profit under " + x.Stype() +
+                    " has no maximum (a direction of the technology makes a profit at its "
+                    "prices): its EP is left empty");
+    }
+  }
+  if (zero > kMaxReported)
+    ShowWarning(std::to_string(zero - kMaxReported) +
+                " more units have zero value at their prices: their EP is left empty");
+  if (unbounded > kMaxReported)
+    ShowWarning(std::to_string(unbounded - kMaxReported) +
+                " more units have no maximum profit: their EP is left empty");
+  UnitsWithoutValue += zero + unbounded;
 }
 
 void TDeaProgram::SolveAll() {
@@ -1156,17 +1280,20 @@ void TDeaProgram::SolveAll() {
       if (!SolveModels->fInclude(s, o)) continue;
       auto& x = static_cast<TEfficiencyModel&>(*SolveModels->Model(s, o));
       const bool radial_or_cost = o == inp || o == outp || o == cost;
+      const bool with_slacks = radial_or_cost || o == sbm;
       if (o == cost)
         static_cast<TCostModel&>(x).ReportSolx = Settings.ReportSolx;
       else if (o == revenue)
         static_cast<TRevenueModel&>(x).ReportSoly = Settings.ReportSolx;
+      else if (o == profit)
+        static_cast<TProfitModel&>(x).ReportPlan = Settings.ReportSolx;
       else if (radial_or_cost)
         static_cast<TQuantityModel&>(x).ReportAdjusted = Settings.ReportAdjusted;
       x.Original_Ref_Data.Assign(R);
       x.RefCaseNames = R.CaseNames;
       // The graph measure has no weights, slacks or duals; the directional distance and revenue
-      // have weights only.
-      x.ReportSlacks = radial_or_cost && Settings.ReportSlacks;
+      // have weights only, the slacks-based measure weights and slacks (with their targets).
+      x.ReportSlacks = with_slacks && Settings.ReportSlacks;
       x.ReportShadow = radial_or_cost && Settings.ReportShadow;
       x.ReportTorgersen = radial_or_cost && Settings.ReportTorgersen;
       x.ReportSuper = radial_or_cost && Settings.ReportSuper;
@@ -1195,6 +1322,7 @@ void TDeaProgram::SolveAll() {
           ShowWarning(std::to_string(undefined.size() - kMaxReported) +
                       " more units earn no revenue: their ER and ERA are left empty");
       }
+      if (o == profit) WarnProfitWithoutValue(static_cast<const TProfitModel&>(x));
       Status(SolveStatusText(s_text + " " + OrientWords(o), x));
       WarnUnitsWithoutValue(x);
       files_written_.push_back(x.WriteResults(frame.ModelName, true));

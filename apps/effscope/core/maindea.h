@@ -29,21 +29,30 @@
 enum class MeasureType : uint8_t {
   E1, E2, E3, E4, E5, EC, EA, EO, LA, Slack, Eps1, Eps2, Eps3,
   G, D, ER, ERA,
-  OM, OA  // the partial frontiers of order m and order alpha
+  OM, OA,  // the partial frontiers of order m and order alpha
+  // The slacks-based measure; SBMI and SBMO are its input- and output-oriented column, the one
+  // of the DGP's orientation computed with it (no measure of their own to choose).
+  SBM, SBMI, SBMO,
+  EP  // the Nerlovian profit inefficiency
 };
-inline constexpr int kMeasureCount = 19;
+inline constexpr int kMeasureCount = 23;
 inline constexpr std::array<MeasureType, kMeasureCount> kAllMeasures = {
     MeasureType::E1,   MeasureType::E2,   MeasureType::E3,   MeasureType::E4, MeasureType::E5,
     MeasureType::EC,   MeasureType::EA,   MeasureType::EO,   MeasureType::LA, MeasureType::Slack,
     MeasureType::Eps1, MeasureType::Eps2, MeasureType::Eps3, MeasureType::G,  MeasureType::D,
-    MeasureType::ER,   MeasureType::ERA,  MeasureType::OM,   MeasureType::OA};
+    MeasureType::ER,   MeasureType::ERA,  MeasureType::OM,   MeasureType::OA, MeasureType::SBM,
+    MeasureType::SBMI, MeasureType::SBMO, MeasureType::EP};
 // The summary file always has a column for each of the first thirteen measures (zeros when not
 // chosen); a later measure has its column only when it is included.
 inline constexpr int kFixedSummaryColumns = 13;
 // A measure that the bootstrap re-estimates on pseudo data: the radial-type ones. The others
-// (directional distance, revenue) have no smoothed procedure, and a bootstrap with them is
-// refused before anything is solved.
+// (directional distance, revenue, slacks-based, profit) have no smoothed procedure, and a bootstrap
+// with them is refused before anything is solved.
 bool Bootstrappable(MeasureType MT);
+// The oriented column of the slacks-based measure, included with SBM and never chosen alone.
+inline bool IsSbmCompanion(MeasureType MT) {
+  return MT == MeasureType::SBMI || MT == MeasureType::SBMO;
+}
 // The partial-frontier measures come from sorting, not from the models, and are not bootstrapped.
 inline bool IsPartialFrontier(MeasureType MT) {
   return MT == MeasureType::OM || MT == MeasureType::OA;
@@ -352,6 +361,11 @@ class TDeaProgram {
   std::unique_ptr<TOutputSession> OwnOutputs(const std::vector<std::string>& outputs,
                                              const std::string& action) const;
   void WarnUnitsWithoutValue(const TEfficiencyModel& x);
+  // Names the units whose SBM is not defined because an output that is not fixed is zero.
+  void WarnZeroSbmOutputs(const TDataset& obs, const TModelFrame& frame) const;
+  // Names the units of a solved profit model whose EP is missing because their value at their
+  // prices, p.y + w.x, is zero or because their profit has no maximum, and counts them.
+  void WarnProfitWithoutValue(const TProfitModel& x);
 
   // The directions of D for the prepared observations `obs`; false when the direction file does
   // not serve (each problem shown as a warning).
@@ -369,6 +383,10 @@ class TDeaProgram {
   // Rows of Obs whose observed revenue at their prices is zero: their revenue efficiency is
   // 0 / 0 when no plan earns anything either.
   std::vector<int32_t> zero_revenue_units_;
+  // Profit efficiency under crs or ndrs: false (with a warning naming the unit, the prices and
+  // the price files) when some unit of the technology makes a profit at some unit's prices,
+  // so that the profit has no maximum. `ref` is the data the frontier is formed from.
+  bool CheckProfitBounded(const TDataset& obs, const TDataset& ref, const TModelFrame& frame) const;
   std::array<std::unique_ptr<TBootReport>, 3> test_reports_;
   // The starting hints of the bootstrap's solves, from the observed data's optima: of the run's
   // models, or of a test's main and alternate model.

@@ -45,12 +45,15 @@
 
 namespace {
 
-// The order of the measure boxes in the window.
-constexpr std::array<MeasureType, kMeasureCount> kMeasureBoxOrder = {
+// The order of the measure boxes in the window, down columns of seven. The oriented column of SBM
+// has no box: it comes with SBM.
+constexpr std::array<MeasureType, 21> kMeasureBoxOrder = {
     MeasureType::Slack, MeasureType::E1,   MeasureType::E2,   MeasureType::E3, MeasureType::E4,
     MeasureType::E5,    MeasureType::EC,   MeasureType::EA,   MeasureType::EO, MeasureType::LA,
     MeasureType::Eps1,  MeasureType::Eps2, MeasureType::Eps3, MeasureType::G,  MeasureType::D,
-    MeasureType::ER,    MeasureType::ERA,  MeasureType::OM,   MeasureType::OA};
+    MeasureType::ER,    MeasureType::ERA,  MeasureType::OM,   MeasureType::OA, MeasureType::SBM,
+    MeasureType::EP};
+constexpr size_t kBoxRows = 7;
 
 // The direction choices of D in the order of the window's list.
 constexpr std::array<TDirectionChoice, 5> kDirections = {
@@ -136,7 +139,8 @@ TMainWindow::TMainWindow(QWidget* parent)
   main_model_layout->addWidget(frame_);
 
   settings_panel_ = BuildSettings();
-  QDockWidget* results_dock = LayOut(main_model, 700, settings_panel_, results_);
+  // The measures' three columns of boxes take the wider share of the window.
+  QDockWidget* results_dock = LayOut(main_model, 560, settings_panel_, results_, 780);
 
   boot_form_ = new TBootstrapForm(boot_settings_, this);
   progress_ = new TBootStatusDlg(Port(), this);
@@ -192,8 +196,8 @@ QWidget* TMainWindow::BuildSettings() {
   auto* measures = new QWidget;
   auto* measures_layout = new QGridLayout(measures);
   const TRunSettings defaults;
-  // Two columns of boxes, so that every measure shows on a small screen.
-  constexpr size_t kBoxRows = (kMeasureBoxOrder.size() + 1) / 2;
+  // Three columns of seven boxes, so that every measure shows on a small screen.
+  constexpr int kBoxColumns = static_cast<int>((kMeasureBoxOrder.size() + kBoxRows - 1) / kBoxRows);
   for (size_t i = 0; i < kMeasureBoxOrder.size(); ++i) {
     const MeasureType MT = kMeasureBoxOrder[i];
     auto* box = new QCheckBox(Q(MeasureCaption(MT)));
@@ -216,7 +220,7 @@ QWidget* TMainWindow::BuildSettings() {
   }
   direction_row->addWidget(direction_);
   direction_row->addStretch();
-  measures_layout->addLayout(direction_row, static_cast<int>(kBoxRows), 0, 1, 2);
+  measures_layout->addLayout(direction_row, static_cast<int>(kBoxRows), 0, 1, kBoxColumns);
 
   // The partial frontiers' orders and the second stage on the environmental variables.
   auto* robust = new QWidget;
@@ -437,8 +441,10 @@ void TMainWindow::ChooseResultsFolder() {
 void TMainWindow::CollectSettings() {
   TRunSettings settings;
   settings.Include.clear();
-  for (MeasureType MT : kAllMeasures)
-    if (measures_[static_cast<size_t>(MT)]->isChecked()) settings.Include.insert(MT);
+  for (MeasureType MT : kAllMeasures) {
+    const QCheckBox* box = measures_[static_cast<size_t>(MT)];
+    if (box != nullptr && box->isChecked()) settings.Include.insert(MT);
+  }
   for (const auto& [caption, report] : reports_)
     settings.*(report.second) = report.first->isChecked();
   settings.AverageUnit = average_unit_->isChecked();

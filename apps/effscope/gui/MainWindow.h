@@ -53,6 +53,7 @@ class TMainWindow : public TProgramWindow {
   TRunOutcome LastOutcome() const { return outcome_; }
 
   TModelFrameWidget* Frame() const { return frame_; }
+  // The box of a measure; null for the oriented column of SBM, which has none.
   QCheckBox* MeasureBox(MeasureType MT) const { return measures_[static_cast<size_t>(MT)]; }
   // The box of a report by its caption ("Slacks", "Reference Sets", ...).
   QCheckBox* ReportBox(const QString& caption) const;

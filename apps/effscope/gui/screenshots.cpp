@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTabWidget>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QMessageBox>
@@ -13,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
     TModelFrameWidget* grid = window.Frame();
     for (const char* name : {"rural", "age"})
       grid->RoleButton(grid->RowOf(name), TRole::Environment)->setChecked(true);
-    for (MeasureType MT : kAllMeasures) window.MeasureBox(MT)->setChecked(false);
+    for (MeasureType MT : kAllMeasures)
+      if (QCheckBox* box = window.MeasureBox(MT)) box->setChecked(false);
     for (MeasureType MT : {MeasureType::E1, MeasureType::OM, MeasureType::OA})
       window.MeasureBox(MT)->setChecked(true);
     window.AverageUnitBox()->setChecked(false);

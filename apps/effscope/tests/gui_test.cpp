@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,7 +38,6 @@
 #include "shared/gui/BootStatusDlg.h"
 #include "shared/gui/BootstrapForm.h"
 #include "shared/gui/QtUserPort.h"
-#include "shared/gui/ResultsPane.h"
 #include "shared/gui/WindowRun.h"
 #include "shared/testkit/GuiTestKit.h"
 
@@ -66,6 +66,8 @@ class MainWindowTest : public QObject {
   void cancelDuringTest();
   void fitsSmallScreen();
   void newMeasuresAgainstCommandLine();
+  void slacksBasedMeasureAgainstCommandLine();
+  void profitAgainstCommandLine();
   void partialFrontiersAndSecondStage();
 
  private:
@@ -317,6 +319,121 @@ void MainWindowTest::newMeasuresAgainstCommandLine() {
   QStringList headers;
   for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
   QCOMPARE(headers, (QStringList{"E2", "G", "D", "ER", "ERA"}));
+}
+
+// The slacks-based measure's box under an output DGP, with its slacks and targets, gives the files
+// of the same command line and the two columns SBM and SBM out; its box is the sixth of the third
+// column, so that one more fits below it.
+void MainWindowTest::slacksBasedMeasureAgainstCommandLine() {
+  const QString data = Copy("hospitals.csv");
+  OpenData(data);
+  ClickRole("region", TRole::Excluded);
+  Click(window_->Frame()->DGPButton(crs, outp));
+  Click(window_->MeasureBox(MeasureType::E1));
+  QVERIFY(window_->MeasureBox(MeasureType::SBMI) == nullptr);
+  QVERIFY(window_->MeasureBox(MeasureType::SBMO) == nullptr);
+  QCheckBox* box = window_->MeasureBox(MeasureType::SBM);
+  QCOMPARE(box->text(), QString("SBM Slacks-based measure"));
+  auto* grid = qobject_cast<QGridLayout*>(box->parentWidget()->layout());
+  QVERIFY(grid != nullptr);
+  int row = -1, column = -1, row_span = 0, column_span = 0;
+  grid->getItemPosition(grid->indexOf(box), &row, &column, &row_span, &column_span);
+  QCOMPARE(row, 5);
+  QCOMPARE(column, 2);
+  Click(box);
+  Click(window_->ReportBox("Slacks"));
+  Click(window_->ReportBox("Reference Weights"));
+
+  QVERIFY(RunAndWait());
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
+
+  QTemporaryDir cli_folder;
+  const QString previous = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(cli_folder.path()));
+  std::ostringstream out, err;
+  const int code = RunBatch({"run", data.toStdString(), "--exclude", "region", "--dgp", "crs:outp",
+                             "--measures", "SBM", "--report", "slacks,lambda"},
+                            out, err);
+  QDir::setCurrent(previous);
+  QVERIFY2(code == kExitFinished, err.str().c_str());
+  QStringList cli_files;
+  std::istringstream listed(out.str());
+  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  QVERIFY(cli_files.contains("hospitals crs sbm results.csv"));
+  for (const QString& name : cli_files) {
+    const QString in_window = QDir(scratch_->path()).filePath(name);
+    QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
+    QVERIFY2(SameRunFile(in_window, QDir(cli_folder.path()).filePath(name)), qPrintable(name));
+  }
+  QTableWidget* table = window_->Results()->Preview();
+  QStringList headers;
+  for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
+  QCOMPARE(headers, (QStringList{"SBM", "SBM out"}));
+}
+
+// Profit efficiency with both price files under vrs, chosen in the window (its box the last, in
+// the third column), gives the files of the same command line; under crs the run stops with the
+// message that names the profitable unit and both files, and writes no results.
+void MainWindowTest::profitAgainstCommandLine() {
+  const QString data = Copy("hospitals.csv");
+  const QString prices = Copy("hospital_prices.csv");
+  const QString output_prices = Copy("hospital_output_prices.csv");
+  OpenData(data);
+  ClickRole("region", TRole::Excluded);
+  Click(window_->MeasureBox(MeasureType::E1));
+  QCheckBox* box = window_->MeasureBox(MeasureType::EP);
+  QCOMPARE(box->text(), QString("EP Profit inefficiency (Nerlovian)"));
+  auto* grid = qobject_cast<QGridLayout*>(box->parentWidget()->layout());
+  QVERIFY(grid != nullptr);
+  int row = -1, column = -1, row_span = 0, column_span = 0;
+  grid->getItemPosition(grid->indexOf(box), &row, &column, &row_span, &column_span);
+  QCOMPARE(column, 2);
+  Click(box);
+  next_file_ = prices;
+  Click(window_->PricesButton());
+  next_file_ = output_prices;
+  Click(window_->OutputPricesButton());
+  Click(window_->ReportBox("Optimal Values"));
+
+  QVERIFY(RunAndWait());
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
+  QVERIFY2(window_->Port().MessagesShown().isEmpty(),
+           qPrintable(window_->Port().MessagesShown().join("\n")));
+
+  QTemporaryDir cli_folder;
+  const QString previous = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(cli_folder.path()));
+  std::ostringstream out, err;
+  const int code = RunBatch({"run", data.toStdString(), "--prices", prices.toStdString(),
+                             "--output-prices", output_prices.toStdString(), "--exclude", "region",
+                             "--measures", "EP", "--report", "optimal"},
+                            out, err);
+  QDir::setCurrent(previous);
+  QVERIFY2(code == kExitFinished, err.str().c_str());
+  QStringList cli_files;
+  std::istringstream listed(out.str());
+  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  QVERIFY(cli_files.contains("hospitals vrs profit results.csv"));
+  for (const QString& name : cli_files) {
+    const QString in_window = QDir(scratch_->path()).filePath(name);
+    QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
+    QVERIFY2(SameRunFile(in_window, QDir(cli_folder.path()).filePath(name)), qPrintable(name));
+  }
+  QTableWidget* table = window_->Results()->Preview();
+  QCOMPARE(table->columnCount(), 1);
+  QCOMPARE(table->horizontalHeaderItem(0)->text(), QString("EP"));
+
+  // Under crs some hospital makes a profit at the prices: no maximum, no results files.
+  QDir(scratch_->path()).remove("hospitals crs profit results.csv");
+  Click(window_->Frame()->DGPButton(crs, inp));
+  QVERIFY(RunAndWait());
+  const QStringList shown = AnswerBoxes(window_.get(), 1);
+  QCOMPARE(shown.size(), 1);
+  QVERIFY2(shown[0].contains("Profit efficiency (EP) under crs has no maximum: unit ") &&
+               shown[0].contains(prices) && shown[0].contains(output_prices),
+           qPrintable(shown[0]));
+  QCOMPARE(window_->LastOutcome(), TRunOutcome::kChecksFailed);
+  QVERIFY(!QFileInfo::exists(QDir(scratch_->path()).filePath("hospitals crs profit results.csv")));
 }
 
 // Each warning is one message box, the next opening only after the previous one's OK; a file

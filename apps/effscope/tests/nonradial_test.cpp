@@ -1,8 +1,10 @@
-// The graph measure, the directional distance, revenue efficiency and non-decreasing returns in
+// The graph measure, the directional distance, revenue and profit efficiency and non-decreasing
+// returns in
 // whole runs of the command line, on data whose answers are worked by hand.
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -116,6 +118,59 @@ TEST_F(NonRadial, ZeroDirectionLeavesTheUnitMissing) {
   EXPECT_TRUE(std::isnan((SummaryValues("t.csv")[{"u0", "D"}])));
 }
 
+// u4 (4, 3.5): under vrs every point of the frontier that dominates it lies on u2-u3, where
+// (1 - s-/4) / (1 + s+/3.5) is least at (3, 3.5), the point the input-saving measure reaches too
+// (0.75); the output-increasing one goes to u3's 4 (3.5/4). Under crs all of u2's ray between
+// x = 7/3 and x = 4 gives 3.5/6. Catches the two columns swapped, the wrong orientation taken,
+// and targets that are not the observed values less the slacks.
+TEST_F(NonRadial, SlacksBasedMeasureAndItsOrientedColumn) {
+  struct Case {
+    std::string dgp, oriented;
+    double sbm, sbm_oriented;  // of u4
+  };
+  // The tidy file quotes the oriented column's name, which holds a blank.
+  for (const Case& c : std::vector<Case>{{"vrs:inp", "\"SBM in\"", 0.75, 0.75},
+                                         {"vrs:outp", "\"SBM out\"", 0.75, 0.875},
+                                         {"crs:outp", "\"SBM out\"", 3.5 / 6, 3.5 / 6}}) {
+    auto values = RunFarms({"--measures", "SBM", "--dgp", c.dgp, "--report", "slacks"});
+    EXPECT_NEAR((values[{"u4", "SBM"}]), c.sbm, 1e-12) << c.dgp;
+    EXPECT_NEAR((values[{"u4", c.oriented}]), c.sbm_oriented, 1e-12) << c.dgp;
+    EXPECT_EQ((values[{"u2", "SBM"}]), 1.0) << c.dgp;
+    EXPECT_EQ((values[{"u2", c.oriented}]), 1.0) << c.dgp;
+    EXPECT_EQ(values.count({"u2", c.dgp[4] == 'i' ? "\"SBM out\"" : "\"SBM in\""}), 0u) << c.dgp;
+  }
+  // The slacks report of the last run (crs) holds the targets: u4 projects onto u2's ray.
+  const std::string results = ReadFile("farms crs sbm results.csv");
+  EXPECT_THAT(results, HasSubstr(",SBM,\"SBM out\""));
+  EXPECT_THAT(results, HasSubstr("Targets"));
+  RunFarms({"--measures", "SBM", "--dgp", "vrs:inp", "--report", "slacks"});
+  for (const std::string& line : CrLfLines(ReadFile("t.csv"))) {
+    const double value = std::atof(line.substr(line.rfind(',') + 1).c_str());
+    if (line.rfind("u4,,\"vrs sbm\",Targets,x-,", 0) == 0) {
+      EXPECT_NEAR(value, 3.0, 1e-12);
+    }
+    if (line.rfind("u4,,\"vrs sbm\",Targets,y+,", 0) == 0) {
+      EXPECT_NEAR(value, 3.5, 1e-12);
+    }
+  }
+  EXPECT_THAT(ReadFile("t.csv"), HasSubstr("u4,,\"vrs sbm\",Targets,x-,"));
+}
+
+// A zero output cannot carry a relative slack: the unit is named with the output and left without
+// SBM (exit 4), while its input-saving column, which counts no output slack, has its value
+// (u0 saves all but u1's 1 of its 2: 0.5).
+TEST_F(NonRadial, SlacksBasedMeasureOfAZeroOutputIsMissing) {
+  WriteFile("farms.csv", "Farms\n,x-,y+\nu0,2,0\nu1,1,1\nu2,2,3\nu3,4,4\n");
+  EXPECT_EQ(Run({"run", "farms.csv", "--measures", "SBM", "--tidy", "t.csv"}), 4);
+  EXPECT_THAT(err_.str(), HasSubstr("Unit u0 has a zero y+ (output)"));
+  auto values = SummaryValues("t.csv");
+  EXPECT_TRUE(std::isnan((values[{"u0", "SBM"}])));
+  EXPECT_NEAR((values[{"u0", "\"SBM in\""}]), 0.5, 1e-12);
+  EXPECT_EQ((values[{"u1", "SBM"}]), 1.0);
+  // A fixed output has no slack term: nothing is refused.
+  EXPECT_EQ(Run({"run", "farms.csv", "--measures", "SBM", "--fixed", "y+"}), 0) << err_.str();
+}
+
 class Revenue : public EffscopeCliTest {
  protected:
   // One input of 1 for every unit, two outputs. At prices (1, 1) the best revenue is C's 6. E
@@ -175,8 +230,93 @@ TEST_F(Revenue, NoRevenueAtAllIsNoValue) {
   EXPECT_TRUE(std::isnan((SummaryValues("t.csv")[{"E", "ER"}])));
 }
 
+class Profit : public EffscopeCliTest {
+ protected:
+  // One input, one output: A (1, 2), B (2, 4), C (4, 5), D (3, 2). At w = p = 1 the profits are
+  // 1, 2, 1, -1 and B is the best plan under vrs, nirs and fdh: EP of D = (2 - (-1)) / (2 + 3),
+  // of A (2 - 1) / (1 + 2), of B 0. Under crs and ndrs any of A, B, C scales up without bound.
+  void SetUp() override {
+    EffscopeCliTest::SetUp();
+    WriteFile("firms.csv", "Firms\n,x-,y+\nA,1,2\nB,2,4\nC,4,5\nD,3,2\n");
+    WriteFile("w.csv", "Input prices\n,x-\nA,1\nB,1\nC,1\nD,1\n");
+    WriteFile("p.csv", "Output prices\n,y+\nA,1\nB,1\nC,1\nD,1\n");
+  }
+  int RunProfit(const std::string& dgp, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"run",      "firms.csv", "--measures",      "EP",
+                                     "--prices", "w.csv",     "--output-prices", "p.csv",
+                                     "--dgp",    dgp,         "--tidy",          "t.csv"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  }
+};
+
+TEST_F(Profit, NerlovianInefficiencyAndPlan) {
+  for (const std::string dgp : {"vrs:inp", "nirs:outp", "fdh:inp"}) {
+    ASSERT_EQ(RunProfit(dgp, {"--report", "optimal"}), 0) << err_.str();
+    auto values = SummaryValues("t.csv");
+    EXPECT_NEAR((values[{"D", "EP"}]), 0.6, 1e-12) << dgp;
+    EXPECT_NEAR((values[{"A", "EP"}]), 1.0 / 3, 1e-12) << dgp;
+    EXPECT_EQ((values[{"B", "EP"}]), 0.0) << dgp;
+  }
+  // The plan: B's quantities and profit for every unit, in the results file and the tidy file.
+  const std::string results = ReadFile("firms fdh profit results.csv");
+  EXPECT_THAT(results, HasSubstr("Optimal Input Quantities"));
+  EXPECT_THAT(results, HasSubstr("Optimal Output Quantities"));
+  EXPECT_THAT(results, HasSubstr("Maximum Profit"));
+  EXPECT_THAT(ReadFile("t.csv"), HasSubstr("D,,\"fdh profit\",\"Maximum Profit\",Profit,2\r"));
+  EXPECT_THAT(ReadFile("t.csv"),
+              HasSubstr("D,,\"fdh profit\",\"Optimal Output Quantities\",y+,4\r"));
+  EXPECT_THAT(ReadFile("firms Summary fdh inputsaving results.csv"), HasSubstr(",EP"));
+}
+
+TEST_F(Profit, UnboundedUnderCrsAndNdrsStopsBeforeAnyFile) {
+  for (const std::string dgp : {"crs:inp", "ndrs:outp"}) {
+    EXPECT_EQ(RunProfit(dgp), 1) << dgp;
+    EXPECT_THAT(err_.str(),
+                HasSubstr("Profit efficiency (EP) under " + dgp.substr(0, dgp.find(':')) +
+                          " has no maximum: unit A makes a positive profit (1) at the "
+                          "prices of unit A in the input price file w.csv and the "
+                          "output price file p.csv"));
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("results"))) << dgp;
+    EXPECT_FALSE(std::filesystem::exists("t.csv"));
+  }
+  // At w = 3 no unit makes a profit: crs keeps the origin (profit 0), ndrs the best unit A (-1).
+  WriteFile("w.csv", "Input prices\n,x-\nA,3\nB,3\nC,3\nD,3\n");
+  ASSERT_EQ(RunProfit("crs:inp"), 0) << err_.str();
+  EXPECT_NEAR((SummaryValues("t.csv")[{"A", "EP"}]), (0.0 - (2 - 3)) / (2 + 3.0), 1e-12);
+  ASSERT_EQ(RunProfit("ndrs:inp"), 0) << err_.str();
+  EXPECT_EQ((SummaryValues("t.csv")[{"A", "EP"}]), 0.0);
+  EXPECT_NEAR((SummaryValues("t.csv")[{"B", "EP"}]), (-1.0 - (4 - 6)) / (4 + 6.0), 1e-12);
+}
+
+TEST_F(Profit, FixedInputAndMissingValues) {
+  // z is fixed: only A profits, and it needs z, so B (z = 0) cannot copy it and crs is bounded;
+  // C profits without z, which makes crs unbounded.
+  WriteFile("firms.csv", "Firms\n,x-,z-,y+\nA,1,1,3\nB,1,0,0.5\n");
+  WriteFile("w.csv", "Input prices\n,x-,z-\nA,1,1\nB,1,1\n");
+  WriteFile("p.csv", "Output prices\n,y+\nA,1\nB,1\n");
+  ASSERT_EQ(RunProfit("crs:inp", {"--fixed", "z-"}), 0) << err_.str();
+  auto values = SummaryValues("t.csv");
+  EXPECT_EQ((values[{"A", "EP"}]), 0.0);
+  EXPECT_NEAR((values[{"B", "EP"}]), 0.5 / 1.5, 1e-12);
+  WriteFile("firms.csv", "Firms\n,x-,z-,y+\nA,1,1,3\nB,1,0,0.5\nC,1,0,2\n");
+  WriteFile("w.csv", "Input prices\n,x-,z-\nA,1,1\nB,1,1\nC,1,1\n");
+  WriteFile("p.csv", "Output prices\n,y+\nA,1\nB,1\nC,0\n");
+  EXPECT_EQ(RunProfit("crs:inp", {"--fixed", "z-"}), 1);
+  EXPECT_THAT(err_.str(), HasSubstr("unit C makes a positive profit (1) at the prices of unit A"));
+  // Under vrs C's zero prices leave its value p.y + w.x at 0: its EP is missing (exit 4).
+  WriteFile("w.csv", "Input prices\n,x-,z-\nA,1,1\nB,1,1\nC,0,0\n");
+  EXPECT_EQ(RunProfit("vrs:inp", {"--fixed", "z-"}), 4);
+  EXPECT_THAT(err_.str(), HasSubstr("Unit C has zero value p.y + w.x at its prices"));
+  EXPECT_TRUE(std::isnan((SummaryValues("t.csv")[{"C", "EP"}])));
+  // Both price files are needed.
+  EXPECT_EQ(Run({"run", "firms.csv", "--measures", "EP", "--prices", "w.csv"}), 1);
+  EXPECT_THAT(err_.str(), HasSubstr("Profit efficiency (EP) needs an output price file"));
+}
+
 TEST_F(NonRadial, BootstrapTakesOnlyRadialTypeMeasures) {
-  for (const std::string measure : {"D", "ER", "ERA"}) {
+  for (const std::string measure : {"D", "ER", "ERA", "SBM", "EP"}) {
     EXPECT_EQ(Run({"run", "farms.csv", "--measures", "E1," + measure, "--bootstrap"}), 2);
     EXPECT_THAT(err_.str(), HasSubstr("--bootstrap does not take " + measure));
   }

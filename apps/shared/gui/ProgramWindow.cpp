@@ -44,13 +44,13 @@ QAction* TProgramWindow::AddHelpMenu() {
 }
 
 QDockWidget* TProgramWindow::LayOut(QWidget* settings, int settings_width, QWidget* choices,
-                                    QWidget* results) {
+                                    QWidget* results, int choices_width) {
   auto* splitter = new QSplitter;
   splitter->addWidget(settings);
   splitter->addWidget(choices);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
-  splitter->setSizes({settings_width, 560});
+  splitter->setSizes({settings_width, choices_width});
   splitter->setChildrenCollapsible(false);
   setCentralWidget(splitter);
   auto* dock = new QDockWidget("Results");

@@ -38,10 +38,11 @@ class TProgramWindow : public QMainWindow {
   // The Help menu: "&Contents", "&Search for Help On...", "&How to Use Help" and "&About...";
   // returns the About action.
   QAction* AddHelpMenu();
-  // The window's body: `settings` and `choices` side by side (`settings_width` and 560 pixels
-  // wide at first, 3 : 2 as the window grows), the results below them in a dock whose height the
-  // user sets by dragging the line between them. Returns the dock.
-  QDockWidget* LayOut(QWidget* settings, int settings_width, QWidget* choices, QWidget* results);
+  // The window's body: `settings` and `choices` side by side (`settings_width` and
+  // `choices_width` pixels wide at first, 3 : 2 as the window grows), the results below them in a
+  // dock whose height the user sets by dragging the line between them. Returns the dock.
+  QDockWidget* LayOut(QWidget* settings, int settings_width, QWidget* choices, QWidget* results,
+                      int choices_width = 560);
   // Opens the window at 1350 x 720 where the screen has room (smaller where it has not), with
   // `results` taking two fifths of the height.
   void FitToScreen(QDockWidget* results);

@@ -28,7 +28,8 @@ eff_boot(data, inputs = NULL, outputs = NULL, iterations = 2000,
     (\code{--dgp SCALE:ORIENT}).}
   \item{orientation}{\code{"in"} or \code{"out"}.}
   \item{measures}{Measure codes (\code{--measures}): E1, E2, E3, E4, E5, EC, EA, EO, LA, Slack,
-    Eps1, Eps2, Eps3. EC, EA and EO need \code{prices}.}
+    Eps1, Eps2, Eps3, G, D, ER, ERA, OM, OA, EP. EC, EA and EO need \code{prices}; ER and ERA
+    need \code{output_prices}; EP, the Nerlovian profit inefficiency, needs both.}
   \item{prices}{Input prices, one column per input named like it: a data frame or a file's path
     (\code{--prices}).}
   \item{fixed}{Fixed (non-discretionary) variables (\code{--fixed}).}
