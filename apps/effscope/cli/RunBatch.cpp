@@ -91,16 +91,16 @@ const char* const kRunOptions = R"USAGE(  --measures LIST      comma-separated m
                          D      D Directional distance (along --direction)
                          ER     ER Revenue efficiency (needs --output-prices)
                          ERA    ERA Revenue allocative efficiency (needs --output-prices)
-  --direction DIR      the direction of D ["Direction of D"; both]: in (the unit's own
-                       inputs), out (its own outputs), both, mean (the means of every
-                       variable over the units), or a FILE ("Directions") with one row of
-                       directions for every unit, or one row per unit named like it, a column
-                       per variable named like it; fixed variables take no direction
                          OM     OM Order-m efficiency
                          OA     OA Order-alpha efficiency
                          SBM    SBM Slacks-based measure (and SBM in or SBM out as the DGP)
                          EP     EP Profit inefficiency (Nerlovian) (needs --prices and
                                 --output-prices; bounded under vrs, nirs and fdh)
+  --direction DIR      the direction of D ["Direction of D"; both]: in (the unit's own
+                       inputs), out (its own outputs), both, mean (the means of every
+                       variable over the units), or a FILE ("Directions") with one row of
+                       directions for every unit, or one row per unit named like it, a column
+                       per variable named like it; fixed variables take no direction
   --order-m M          m of the order-m frontier, 1 to 100000 ["Order m"; 25]; OM also writes
                        "<data file name> Order-m outliers.csv"
   --order-alpha A      alpha of the order-alpha frontier, above 0.5 up to 1 ["Order alpha";
