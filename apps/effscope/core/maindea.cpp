@@ -970,17 +970,22 @@ bool TDeaProgram::CheckProfitBounded(const TDataset& obs, const TDataset& ref,
   for (int32_t o = 1; o <= obs.m(); ++o) {
     for (int32_t r = 1; r <= ref.m(); ++r) {
       bool free_of_fixed = true;
-      long double profit = 0;
+      long double profit = 0, size = 0;
       for (int32_t v = 1; v <= columns; ++v) {
         if (fixed(v)) {
           if (v <= n_inp && ref.E(r, v) != 0) free_of_fixed = false;
           continue;
         }
-        profit += v <= n_inp
-                      ? -static_cast<long double>(PriceSet->E(o, v)) * ref.E(r, v)
-                      : static_cast<long double>(OutputPriceSet->E(o, v - n_inp)) * ref.E(r, v);
+        const long double term =
+            v <= n_inp ? -static_cast<long double>(PriceSet->E(o, v)) * ref.E(r, v)
+                       : static_cast<long double>(OutputPriceSet->E(o, v - n_inp)) * ref.E(r, v);
+        profit += term;
+        size += std::fabs(term);
       }
-      if (!free_of_fixed || !(profit > 0)) continue;
+      // Only a profit clear of the sum's rounding refuses the run here. A profit of zero within
+      // rounding is left to the solver, whose unbounded verdict is certified on its own and
+      // leaves just that unit without a value.
+      if (!free_of_fixed || !(profit > 1e-15L * size)) continue;
       ShowWarning("Profit efficiency (EP) under " + StypeString(st) + " has no maximum: unit " +
                   ref.CaseNames[r - 1] + " makes a positive profit (" +
                   FloatText(static_cast<double>(profit), '.') + ") at the prices of unit " +
