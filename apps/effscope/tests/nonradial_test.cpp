@@ -288,6 +288,14 @@ TEST_F(Profit, UnboundedUnderCrsAndNdrsStopsBeforeAnyFile) {
   ASSERT_EQ(RunProfit("ndrs:inp"), 0) << err_.str();
   EXPECT_EQ((SummaryValues("t.csv")[{"A", "EP"}]), 0.0);
   EXPECT_NEAR((SummaryValues("t.csv")[{"B", "EP"}]), (-1.0 - (4 - 6)) / (4 + 6.0), 1e-12);
+  // At w = 0.3, p = 0.1 the firms on y = 3x make a profit of 0, which the doubles' rounding
+  // (0.1 * 3 > 0.3) turns into 3e-17: not a profit that makes the run stop. Each firm's best is 0.
+  WriteFile("firms.csv", "Firms\n,x-,y+\nA,1,3\nB,2,6\nC,2,3\nD,3,2\n");
+  WriteFile("w.csv", "Input prices\n,x-\nA,0.3\nB,0.3\nC,0.3\nD,0.3\n");
+  WriteFile("p.csv", "Output prices\n,y+\nA,0.1\nB,0.1\nC,0.1\nD,0.1\n");
+  ASSERT_EQ(RunProfit("crs:inp"), 0) << err_.str();
+  EXPECT_NEAR((SummaryValues("t.csv")[{"A", "EP"}]), 0.0, 1e-12);
+  EXPECT_NEAR((SummaryValues("t.csv")[{"C", "EP"}]), 0.3 / 0.9, 1e-12);
 }
 
 TEST_F(Profit, FixedInputAndMissingValues) {
