@@ -34,10 +34,10 @@
 #include "effscope/gui/MainWindow.h"
 #include "effscope/gui/ModelFrameWidget.h"
 #include "plots/PlotData.h"
-#include "shared/gui/ResultsPane.h"
 #include "shared/gui/BootStatusDlg.h"
 #include "shared/gui/BootstrapForm.h"
 #include "shared/gui/QtUserPort.h"
+#include "shared/gui/ResultsPane.h"
 #include "shared/gui/WindowRun.h"
 #include "shared/testkit/GuiTestKit.h"
 
@@ -76,6 +76,11 @@ class MainWindowTest : public QObject {
   void OpenData(const QString& path);
   void ClickRole(const QString& variable, TRole role);
   bool RunAndWait();
+  // Runs the command line with `args` with `folder` as the current folder and returns the files
+  // it names as written; a run that does not finish fails the test.
+  QStringList RunCommandLine(const std::vector<std::string>& args, const QString& folder);
+  // Every file of `names` the window wrote is the same run file as the one in `folder`.
+  void CompareWithWindow(const QStringList& names, const QString& folder);
 
   std::unique_ptr<QTemporaryDir> scratch_;
   std::unique_ptr<TMainWindow> window_;
@@ -124,6 +129,31 @@ bool MainWindowTest::RunAndWait() {
   QSignalSpy finished(window_.get(), &TMainWindow::runFinished);
   Click(window_->RunButton());
   return finished.count() > 0 || finished.wait(kRunTimeout);
+}
+
+QStringList MainWindowTest::RunCommandLine(const std::vector<std::string>& args,
+                                           const QString& folder) {
+  const QString previous = QDir::currentPath();
+  if (!QDir::setCurrent(folder)) {
+    QTest::qFail("cannot enter the command line's folder", __FILE__, __LINE__);
+    return {};
+  }
+  std::ostringstream out, err;
+  const int code = RunBatch(args, out, err);
+  QDir::setCurrent(previous);
+  if (code != kExitFinished) QTest::qFail(err.str().c_str(), __FILE__, __LINE__);
+  QStringList files;
+  std::istringstream listed(out.str());
+  for (std::string line; std::getline(listed, line);) files << QString::fromStdString(line);
+  return files;
+}
+
+void MainWindowTest::CompareWithWindow(const QStringList& names, const QString& folder) {
+  for (const QString& name : names) {
+    const QString in_window = QDir(scratch_->path()).filePath(name);
+    QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
+    QVERIFY2(SameRunFile(in_window, QDir(folder).filePath(name)), qPrintable(name));
+  }
 }
 
 // The manual's example chosen in the window gives the same files, byte for byte, as the same
@@ -182,30 +212,19 @@ void MainWindowTest::openRunAndCompareWithCommandLine() {
 
   // The same choices on the command line, run in another folder.
   QTemporaryDir cli_folder;
-  const QString previous = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(cli_folder.path()));
-  std::ostringstream out, err;
-  const int code =
-      RunBatch({"run", data.toStdString(), "--prices", prices.toStdString(), "--exclude", "region",
-                "--group-by", "region", "--dgp", "nirs:outp", "--measures",
-                "E1,E2,E3,E5,EC,EA,Eps2", "--report", "reference,slacks,super", "--average-unit"},
-               out, err);
-  QDir::setCurrent(previous);
-  QVERIFY2(code == kExitFinished, err.str().c_str());
-
-  QStringList cli_files;
-  std::istringstream listed(out.str());
-  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  const QStringList cli_files = RunCommandLine(
+      {"run", data.toStdString(), "--prices", prices.toStdString(), "--exclude", "region",
+       "--group-by", "region", "--dgp", "nirs:outp", "--measures", "E1,E2,E3,E5,EC,EA,Eps2",
+       "--report", "reference,slacks,super", "--average-unit"},
+      cli_folder.path());
+  if (QTest::currentTestFailed()) return;
   QStringList window_files;
   for (int i = 0; i < window_->FilesWritten()->count(); ++i)
     window_files << QFileInfo(window_->FilesWritten()->item(i)->text()).fileName();
   QCOMPARE(window_files.join("\n"), cli_files.join("\n"));
   QVERIFY(cli_files.size() >= 6);
-  for (const QString& name : cli_files) {
-    const QString in_window = QDir(scratch_->path()).filePath(name);
-    QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
-    QVERIFY2(SameRunFile(in_window, QDir(cli_folder.path()).filePath(name)), qPrintable(name));
-  }
+  CompareWithWindow(cli_files, cli_folder.path());
+  if (QTest::currentTestFailed()) return;
   QVERIFY(cli_files.contains("hospitals Summary nirs outputincreasing results.csv"));
   QVERIFY(cli_files.contains("hospitals nirs additive_pareto results.csv"));
 
@@ -293,27 +312,17 @@ void MainWindowTest::newMeasuresAgainstCommandLine() {
            qPrintable(window_->Port().MessagesShown().join("\n")));
 
   QTemporaryDir cli_folder;
-  const QString previous = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(cli_folder.path()));
-  std::ostringstream out, err;
-  const int code =
-      RunBatch({"run", data.toStdString(), "--output-prices", output_prices.toStdString(),
-                "--exclude", "region", "--dgp", "ndrs:outp", "--measures", "G,D,ERA", "--direction",
-                directions.toStdString(), "--report", "optimal"},
-               out, err);
-  QDir::setCurrent(previous);
-  QVERIFY2(code == kExitFinished, err.str().c_str());
-  QStringList cli_files;
-  std::istringstream listed(out.str());
-  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  const QStringList cli_files =
+      RunCommandLine({"run", data.toStdString(), "--output-prices", output_prices.toStdString(),
+                      "--exclude", "region", "--dgp", "ndrs:outp", "--measures", "G,D,ERA",
+                      "--direction", directions.toStdString(), "--report", "optimal"},
+                     cli_folder.path());
+  if (QTest::currentTestFailed()) return;
   QVERIFY(cli_files.contains("hospitals ndrs graph results.csv"));
   QVERIFY(cli_files.contains("hospitals ndrs directional results.csv"));
   QVERIFY(cli_files.contains("hospitals ndrs revenue results.csv"));
-  for (const QString& name : cli_files) {
-    const QString in_window = QDir(scratch_->path()).filePath(name);
-    QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
-    QVERIFY2(SameRunFile(in_window, QDir(cli_folder.path()).filePath(name)), qPrintable(name));
-  }
+  CompareWithWindow(cli_files, cli_folder.path());
+  if (QTest::currentTestFailed()) return;
   // The results table shows the new measures' columns after the fixed ones.
   QTableWidget* table = window_->Results()->Preview();
   QStringList headers;
@@ -348,23 +357,14 @@ void MainWindowTest::slacksBasedMeasureAgainstCommandLine() {
   QCOMPARE(window_->LastOutcome(), TRunOutcome::kFinished);
 
   QTemporaryDir cli_folder;
-  const QString previous = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(cli_folder.path()));
-  std::ostringstream out, err;
-  const int code = RunBatch({"run", data.toStdString(), "--exclude", "region", "--dgp", "crs:outp",
-                             "--measures", "SBM", "--report", "slacks,lambda"},
-                            out, err);
-  QDir::setCurrent(previous);
-  QVERIFY2(code == kExitFinished, err.str().c_str());
-  QStringList cli_files;
-  std::istringstream listed(out.str());
-  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  const QStringList cli_files =
+      RunCommandLine({"run", data.toStdString(), "--exclude", "region", "--dgp", "crs:outp",
+                      "--measures", "SBM", "--report", "slacks,lambda"},
+                     cli_folder.path());
+  if (QTest::currentTestFailed()) return;
   QVERIFY(cli_files.contains("hospitals crs sbm results.csv"));
-  for (const QString& name : cli_files) {
-    const QString in_window = QDir(scratch_->path()).filePath(name);
-    QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
-    QVERIFY2(SameRunFile(in_window, QDir(cli_folder.path()).filePath(name)), qPrintable(name));
-  }
+  CompareWithWindow(cli_files, cli_folder.path());
+  if (QTest::currentTestFailed()) return;
   QTableWidget* table = window_->Results()->Preview();
   QStringList headers;
   for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
@@ -401,24 +401,15 @@ void MainWindowTest::profitAgainstCommandLine() {
            qPrintable(window_->Port().MessagesShown().join("\n")));
 
   QTemporaryDir cli_folder;
-  const QString previous = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(cli_folder.path()));
-  std::ostringstream out, err;
-  const int code = RunBatch({"run", data.toStdString(), "--prices", prices.toStdString(),
-                             "--output-prices", output_prices.toStdString(), "--exclude", "region",
-                             "--measures", "EP", "--report", "optimal"},
-                            out, err);
-  QDir::setCurrent(previous);
-  QVERIFY2(code == kExitFinished, err.str().c_str());
-  QStringList cli_files;
-  std::istringstream listed(out.str());
-  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+  const QStringList cli_files =
+      RunCommandLine({"run", data.toStdString(), "--prices", prices.toStdString(),
+                      "--output-prices", output_prices.toStdString(), "--exclude", "region",
+                      "--measures", "EP", "--report", "optimal"},
+                     cli_folder.path());
+  if (QTest::currentTestFailed()) return;
   QVERIFY(cli_files.contains("hospitals vrs profit results.csv"));
-  for (const QString& name : cli_files) {
-    const QString in_window = QDir(scratch_->path()).filePath(name);
-    QVERIFY2(QFileInfo::exists(in_window), qPrintable(name));
-    QVERIFY2(SameRunFile(in_window, QDir(cli_folder.path()).filePath(name)), qPrintable(name));
-  }
+  CompareWithWindow(cli_files, cli_folder.path());
+  if (QTest::currentTestFailed()) return;
   QTableWidget* table = window_->Results()->Preview();
   QCOMPARE(table->columnCount(), 1);
   QCOMPARE(table->horizontalHeaderItem(0)->text(), QString("EP"));
@@ -709,29 +700,18 @@ void MainWindowTest::testWindowAgainstCommandLine() {
   QVERIFY(test->TestButton()->isEnabled());
 
   QTemporaryDir cli_folder;
-  const QString previous = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(cli_folder.path()));
-  std::ostringstream out, err;
-  const int code = RunBatch(
+  const QStringList cli_files = RunCommandLine(
       {"test", data.toStdString(), "--exclude", "region", "--dgp", "crs:inp", "--alt-exclude",
        "beds-", "--alt-dgp", "vrs:inp", "--iterations", "20", "--seed", "5"},
-      out, err);
-  QDir::setCurrent(previous);
-  QVERIFY2(code == kExitFinished, err.str().c_str());
-  QStringList cli_files;
-  std::istringstream listed(out.str());
-  for (std::string line; std::getline(listed, line);) cli_files << QString::fromStdString(line);
+      cli_folder.path());
+  if (QTest::currentTestFailed()) return;
   QStringList window_files;
   for (int i = 0; i < test->FilesWritten()->count(); ++i)
     window_files << QFileInfo(test->FilesWritten()->item(i)->text()).fileName();
   QCOMPARE(window_files.join("\n"), cli_files.join("\n"));
   QVERIFY(cli_files.contains("S2 Boot Boot.csv"));
   QVERIFY(cli_files.contains("hospitals Test Summary.csv"));
-  for (const QString& name : cli_files) {
-    QVERIFY2(
-        SameRunFile(QDir(scratch_->path()).filePath(name), QDir(cli_folder.path()).filePath(name)),
-        qPrintable(name));
-  }
+  CompareWithWindow(cli_files, cli_folder.path());
 }
 
 // The progress window's Cancel stops a test between iterations; the reports cover the iterations
@@ -796,8 +776,10 @@ void MainWindowTest::partialFrontiersAndSecondStage() {
   QCOMPARE(results->Preview()->verticalHeaderItem(1)->text(), QString("rural"));
   QCOMPARE(results->Preview()->horizontalHeaderItem(0)->text(), QString("Estimate"));
   QStringList plots;
-  for (int i = 0; i < results->PlotChoice()->count(); ++i) plots << results->PlotChoice()->itemText(i);
-  QVERIFY2(plots.contains("Units beyond the order-m frontier as m grows"), qPrintable(plots.join("|")));
+  for (int i = 0; i < results->PlotChoice()->count(); ++i)
+    plots << results->PlotChoice()->itemText(i);
+  QVERIFY2(plots.contains("Units beyond the order-m frontier as m grows"),
+           qPrintable(plots.join("|")));
   QFile record(QDir(scratch_->path()).filePath("clinics Run record.csv"));
   QVERIFY(record.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(record.readAll());
@@ -808,4 +790,3 @@ void MainWindowTest::partialFrontiersAndSecondStage() {
 
 QTEST_MAIN(MainWindowTest)
 #include "gui_test.moc"
-
