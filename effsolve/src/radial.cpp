@@ -214,15 +214,19 @@ class RadialLp {
     }
     lp_.cost[radial_] = input ? 1.0 : -1.0;
 
-    LpStatus status = SolveFromBestStart(o);
+    bool start_certified = false;
+    LpStatus status = SolveFromBestStart(o, &start_certified);
     // With a positive radial value theta = 0 bounds the input programme: "unbounded" there is a
-    // numerical failure. An optimum must pass an independent check in extended precision.
-    // Failures are solved once more from a fresh start without the candidate columns (the
-    // solver's own ladder of stricter settings runs within each solve), and checked again.
+    // numerical failure. An optimum must pass an independent check in extended precision (a
+    // start that passed it already is taken as it is). Failures are solved once more from a
+    // fresh start without the candidate columns (the solver's own ladder of stricter settings
+    // runs within each solve), and checked again.
     const bool bounded = input;
     auto failed = [&] {
+      const bool taken = start_certified;
+      start_certified = false;
       return status == LpStatus::kFailed || (status == LpStatus::kUnbounded && bounded) ||
-             (status == LpStatus::kOptimal && !simplex_.Certify());
+             (status == LpStatus::kOptimal && !taken && !simplex_.Certify());
     };
     if (failed()) {
       // The basis the solve ended with may be optimal, or a few extended-precision pivots from
@@ -371,7 +375,7 @@ class RadialLp {
   // Hinted or facet bases that are seldom feasible in a block (pseudo data far from the hints'
   // data, facets not yet met) are no longer tried for the rest of it: a failed try costs a
   // factorisation. The hinted weights are priced first whatever the start.
-  LpStatus SolveFromBestStart(int o) {
+  LpStatus SolveFromBestStart(int o, bool* certified) {
     const Problem& p = p_;
     auto worth_trying = [](int tries, int hits, int share) {
       return tries < kStartProbe || share * hits >= tries;
@@ -395,6 +399,15 @@ class RadialLp {
         started = simplex_.SetStart(lp_, facet_start_) ||
                   simplex_.SetDualStart(lp_, facet_start_);
         facet_hits_ += started ? 1 : 0;
+        // The facet's duals priced every column for the unit that found it, and the dual pivots
+        // keep them feasible: the basis is normally optimal already, so the certificate is tried
+        // at once, before any pricing pass (its extended-precision pivots finish a basis that
+        // the round-off left one step short). A basis it does not certify goes on to the solve.
+        if (started && simplex_.Certify()) {
+          *certified = true;
+          return LpStatus::kOptimal;
+        }
+        started = false;
       }
     }
     if (!started && hinted && worth_trying(hint_tries_, hint_hits_, 2)) {
