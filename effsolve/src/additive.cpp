@@ -31,13 +31,21 @@ std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
   // kept_values[j][k]: value j of the k-th undominated unit.
   std::vector<std::vector<double>> kept_values(static_cast<size_t>(n_var));
   std::vector<int> kept;
-  constexpr int kChunk = 256;
+  constexpr int kChunk = 64;
   // 1 while the kept unit weakly dominates d in every variable so far, else 0: flags as wide as
   // the values, so that the comparisons vectorise.
-  double weakly[kChunk];
+  double weakly[kChunk + 4];
   std::vector<double> d_values(static_cast<size_t>(n_var));
+  auto dominates = [&](int u, int d) {
+    return Dominates(p.obs + static_cast<size_t>(u) * n_var, p.obs + static_cast<size_t>(d) * n_var,
+                     p.n_inp, n_var, p.scale.data());
+  };
+  // The unit that dominated the last dominated unit: units near in key are often dominated by
+  // the same unit, so it is tried first (whichever dominator is found, the unit is dropped).
+  int last_dominator = -1;
   for (int position : order) {
     const int d = units[position];
+    if (last_dominator >= 0 && dominates(last_dominator, d)) continue;
     for (int j = 0; j < n_var; ++j) d_values[j] = value(d, j);
     bool dominated = false;
     const int n_kept = static_cast<int>(kept.size());
@@ -50,12 +58,17 @@ std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
         double* __restrict flags = weakly;
         for (int k = 0; k < len; ++k) flags[k] = v >= values[k] ? flags[k] : 0.0;
       }
+      // Mostly no kept unit qualifies: four flags at a time (sums of zeros and ones) skip them.
+      for (int k = len; k % 4 != 0; ++k) weakly[k] = 0.0;
       for (int k = 0; k < len && !dominated; ++k) {
+        if (k % 4 == 0 && weakly[k] + weakly[k + 1] + weakly[k + 2] + weakly[k + 3] == 0.0) {
+          k += 3;
+          continue;
+        }
         if (weakly[k] == 0.0) continue;
         const int u = kept[start + k];
-        dominated =
-            Dominates(p.obs + static_cast<size_t>(u) * n_var,
-                      p.obs + static_cast<size_t>(d) * n_var, p.n_inp, n_var, p.scale.data());
+        dominated = dominates(u, d);
+        if (dominated) last_dominator = u;
       }
     }
     if (dominated) continue;
