@@ -1,6 +1,8 @@
 // Pareto screening by the additive model, after a dominance filter.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -79,6 +81,69 @@ std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
   return kept;
 }
 
+// Optimal bases of earlier units' additive programmes. The programmes of one screening differ only
+// in their right-hand side (the unit's values), so the duals y of an optimal basis are dual
+// feasible for every unit's programme and bound its optimum from below by y . b. The basis with the
+// largest bound is normally the unit's optimal basis, or a few dual pivots from it.
+class OptimalBases {
+ public:
+  void Reset(int m) {
+    m_ = m;
+    count_ = 0;
+    y_.assign(static_cast<size_t>(m) * kMax, 0.0);
+    bases_.clear();
+    keys_.clear();
+  }
+  int Size() const { return count_; }
+  const int* Basis(int f) const { return &bases_[static_cast<size_t>(f) * m_]; }
+
+  // Adds the basis with duals y (m each) unless it is known or the cache is full.
+  void Add(const double* y, const int* basis) {
+    if (count_ >= kMax) return;
+    key_.assign(basis, basis + m_);
+    std::sort(key_.begin(), key_.end());
+    uint64_t key = 1469598103934665603ull;
+    for (int j : key_) key = (key ^ static_cast<uint64_t>(j)) * 1099511628211ull;
+    if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return;
+    keys_.push_back(key);
+    for (int i = 0; i < m_; ++i) y_[static_cast<size_t>(i) * kMax + count_] = y[i];
+    bases_.insert(bases_.end(), basis, basis + m_);
+    ++count_;
+  }
+
+  // The basis with the largest bound y . b, or -1 when none is known; of bounds equal to round-off
+  // the first, so that the choice does not turn on round-off.
+  int Best(const double* b) {
+    const int n = count_;
+    if (n == 0) return -1;
+    bound_.assign(static_cast<size_t>(n), 0.0);
+    double* __restrict bound = bound_.data();
+    for (int i = 0; i < m_; ++i) {
+      const double* __restrict y = &y_[static_cast<size_t>(i) * kMax];
+      const double bi = b[i];
+      for (int f = 0; f < n; ++f) bound[f] += y[f] * bi;
+    }
+    double best = -std::numeric_limits<double>::infinity();
+    for (int f = 0; f < n; ++f) best = std::max(best, bound[f]);
+    const double tie = best - kTie * std::max(1.0, std::fabs(best));
+    for (int f = 0; f < n; ++f) {
+      if (bound[f] >= tie) return f;
+    }
+    return -1;
+  }
+
+ private:
+  static constexpr int kMax = 64;
+  static constexpr double kTie = 1e-10;
+  int m_ = 0;
+  int count_ = 0;
+  std::vector<double> y_;   // m rows of kMax: the duals of basis f in column f
+  std::vector<int> bases_;  // Size() x m
+  std::vector<uint64_t> keys_;
+  std::vector<int> key_;
+  std::vector<double> bound_;
+};
+
 // The additive programme of one unit against the undominated units, in scaled units:
 //   min -(sum s- + sum s+)  s.t. sum lambda x_r + s- = x_o, sum lambda y_r - s+ = y_o, convexity.
 // The matrix (row by row, one column per undominated unit) is shared by the workers.
@@ -109,6 +174,7 @@ class AdditiveLp {
   }
 
   CandidateSet& Candidates() { return candidates_; }
+  OptimalBases& Bases() { return bases_; }
 
   // Status of the unit of column c: optimal with the total scaled slack in *total, or unbounded
   // or below the objective limit (inefficient).
@@ -143,10 +209,29 @@ class AdditiveLp {
     auto inefficient = [](LpStatus s) {
       return s == LpStatus::kUnbounded || s == LpStatus::kBelowLimit;
     };
+    // First from the known optimal basis that bounds the optimum best: dual feasible for this
+    // programme, so once primal feasible (at once or after a few dual pivots) it is normally
+    // optimal, and no pricing pass is needed: the unit is shown inefficient by its point, or its
+    // optimum certified. Anything else goes on to the solve from the unit's own column.
+    const int f = bases_.Best(lp_.rhs.data());
+    if (f >= 0) {
+      known_.assign(bases_.Basis(f), bases_.Basis(f) + m_);
+      if (simplex_.SetStart(lp_, known_) || simplex_.SetDualStart(lp_, known_)) {
+        if (ProvedAbove(threshold, total)) return LpStatus::kOptimal;
+        if (simplex_.Certify()) {
+          *total = -simplex_.Objective();
+          Learn();
+          return LpStatus::kOptimal;
+        }
+      }
+    }
     LpStatus status = simplex_.SolveFrom(lp_, start_);
     if (status == LpStatus::kOptimal && ProvedAbove(threshold, total)) return status;
     auto certified = [&] {
-      return (status == LpStatus::kOptimal || status == LpStatus::kFailed) && simplex_.Certify();
+      const bool ok =
+          (status == LpStatus::kOptimal || status == LpStatus::kFailed) && simplex_.Certify();
+      if (ok) Learn();
+      return ok;
     };
     if (!inefficient(status) && !certified()) {
       simplex_.UseCandidates(nullptr);
@@ -195,12 +280,28 @@ class AdditiveLp {
     return total > threshold;
   }
 
+  // Keeps the certified optimal basis just found, with its duals.
+  void Learn() {
+    duals_.resize(static_cast<size_t>(m_));
+    basis_.resize(static_cast<size_t>(m_));
+    for (int i = 0; i < m_; ++i) {
+      duals_[i] = simplex_.RowDual(i);
+      basis_[i] = simplex_.BasicVariable(i);
+      if (simplex_.IsArtificial(basis_[i])) return;
+    }
+    bases_.Add(duals_.data(), basis_.data());
+  }
+
   const Problem& p_;
   const std::vector<int>& units_;
   int m_ = 0;
   int n_ = 0;
   int conv_row_ = -1;
   std::vector<int> start_;
+  std::vector<int> known_;  // the known optimal basis a unit starts from
+  std::vector<int> basis_;  // Learn's work space
+  std::vector<double> duals_;
+  OptimalBases bases_;
   LpModel lp_;
   CandidateSet candidates_;
   Simplex simplex_;
@@ -243,13 +344,16 @@ int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t*
   std::vector<uint8_t> is_efficient(static_cast<size_t>(n), 0);
   std::vector<int32_t> block_codes(static_cast<size_t>(n_blocks), 0);
   CandidateSet seed;
+  OptimalBases seed_bases;
   const int32_t status = RunBlocks(n_blocks, n_workers, [&](int worker, int block) {
     if (!solvers[worker]) solvers[worker] = std::make_unique<AdditiveLp>(p, units, matrix);
     AdditiveLp& lp = *solvers[worker];
     if (block == 0) {
       lp.Candidates().Reset(n);
+      lp.Bases().Reset(m);
     } else {
       lp.Candidates().Assign(seed);
+      lp.Bases() = seed_bases;
     }
     const int end = std::min(n, (block + 1) * kBlockUnits);
     for (int c = block * kBlockUnits; c < end; ++c) {
@@ -264,7 +368,10 @@ int32_t ParetoScreen(const Problem& p, std::vector<int32_t>* efficient, int32_t*
         block_codes[block] |= EFFSOLVE_FAILED_UNITS;
       }
     }
-    if (block == 0) seed.Assign(lp.Candidates());
+    if (block == 0) {
+      seed.Assign(lp.Candidates());
+      seed_bases = lp.Bases();
+    }
   });
   for (int32_t c : block_codes) *code |= c;
   for (int c = 0; c < n; ++c) {
