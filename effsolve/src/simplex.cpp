@@ -1351,18 +1351,26 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
       long double moved = 0.0L;
       for (int i = 0; i < m_; ++i) moved += std::fabs(y[i] - static_cast<long double>(priced_y_[i]));
       shift = static_cast<double>(moved * static_cast<long double>(lp_->entry_bound)) * (1.0 + 1e-12);
+    }
+    // Half the tolerance covers the pass's error: below 1e-14 of the terms, far inside the
+    // round-off allowance of 1e-12 of the terms. The structural columns below the screen are
+    // counted and flagged in one branch-free pass (usually there are none).
+    const double screen = -0.5 * tol_.certify + shift;
+    int below = 0;
+    if (reuse) {
+      const double* __restrict d = reduced_.data();
+      uint8_t* __restrict f = below_.data();
+      for (int j = 0; j < n_; ++j) f[j] = d[j] < screen;
+      for (int j = 0; j < n_; ++j) below += f[j];
     } else {
       priced_ = false;
-      CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr, reduced_.data());
+      below = CombineRows(y_.data(), phase_ == Phase::kTwo ? lp_->cost.data() : nullptr,
+                          reduced_.data(), screen, below_.data());
     }
-    const double screen = -0.5 * tol_.certify + shift;
     int entering = -1;
     long double worst_d = 0.0L;
-    for (int j = 0; j < n_ + m_; ++j) {
-      // Half the tolerance covers the pass's error: below 1e-14 of the terms, far inside the
-      // round-off allowance of 1e-12 of the terms.
-      if (j < n_ && reduced_[j] >= screen) continue;
-      if (where_[j] >= 0 || !Eligible(j)) continue;
+    auto consider = [&](int j) {
+      if (where_[j] >= 0 || !Eligible(j)) return;
       long double size = 0.0L;
       const long double d = reduced(j, &size);
       const long double allowed =
@@ -1371,7 +1379,19 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
         worst_d = d;
         entering = j;
       }
+    };
+    if (below > 0) {
+      const uint8_t* flags = below_.data();
+      for (int start = 0; start < n_; start += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, flags + start, std::min(8, n_ - start));
+        while (word != 0) {
+          consider(start + __builtin_ctzll(word) / 8);
+          word &= word - 1;
+        }
+      }
     }
+    for (int j = n_; j < n_ + m_; ++j) consider(j);
     if (leaving < 0 && entering < 0) break;  // certified
     // A few pivots in extended precision finish what the double-precision iterations could not
     // resolve (near-identical columns): a primal step for an attractive column while the basis
