@@ -87,7 +87,7 @@ void Simplex::Bind(const LpModel& lp) {
     column_.assign(m, 0.0);
     reduced_.assign(static_cast<size_t>(n_), 0.0);
     pivot_row_.assign(static_cast<size_t>(n_), 0.0);
-    dual_ratio_.assign(static_cast<size_t>(n_), 0.0);
+    dual_columns_.assign(static_cast<size_t>(n_), 0);
     below_.assign(static_cast<size_t>(n_ + 8), 0);
     group_rows_.assign(m, nullptr);
     group_weights_.assign(m, 0.0);
@@ -1089,25 +1089,21 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
     double* __restrict r = pivot_row_.data();
     const double piv = settings_.pivot;
     const double tol = tol_.dual;
-    // Branch-free passes that vectorise: the relaxed ratios (infinite where alpha_j does not
-    // qualify) and their least value, then in place of each alpha_j its size where the column
-    // qualifies within the bound, else 0.
-    double* __restrict ratio = dual_ratio_.data();
+    // The columns whose alpha_j qualifies (usually a minority), gathered in order by a
+    // branch-free pass; the relaxed ratios and their least value over those alone.
+    int* __restrict qualified = dual_columns_.data();
     const int n = n_;
+    int count = 0;
     for (int j = 0; j < n; ++j) {
+      qualified[count] = j;
+      count += r[j] > piv ? 1 : 0;
+    }
+    double bound = kInf;
+    for (int k = 0; k < count; ++k) {
+      const int j = qualified[k];
       const double dj = d[j] > 0.0 ? d[j] : 0.0;
-      const double rj = r[j] > piv ? r[j] : 0.0;
-      ratio[j] = (dj + tol) / rj;  // +infinity where rj is 0: the numerator is positive
+      bound = std::min(bound, (dj + tol) / r[j]);
     }
-    double lanes[4] = {kInf, kInf, kInf, kInf};
-    int j4 = 0;
-    for (; j4 + 4 <= n; j4 += 4) {
-      for (int k = 0; k < 4; ++k) {
-        lanes[k] = std::min(lanes[k], ratio[j4 + k]);
-      }
-    }
-    double bound = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
-    for (; j4 < n; ++j4) bound = std::min(bound, ratio[j4]);
     auto logical_alpha = [&](int i) { return row[i] * lp.slack_sign[i]; };
     auto logical_d = [&](int i) { return lp.cost[n_ + i] - y_[i] * lp.slack_sign[i]; };
     for (int i = 0; i < m_; ++i) {
@@ -1116,15 +1112,13 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
         bound = std::min(bound, (std::max(logical_d(i), 0.0) + tol) / -a);
     }
     if (bound == kInf) return false;  // no column can enter: left to the full solve
-    for (int j = 0; j < n; ++j) {
-      const double dj = d[j] > 0.0 ? d[j] : 0.0;
-      const bool within = (r[j] > piv) & (dj <= bound * r[j]);
-      r[j] = within ? r[j] : 0.0;
-    }
+    // Within the bound, the largest |alpha_j| enters (the first of equals).
     int entering = -1;
     double best_abs = 0.0;
-    for (int j = 0; j < n_; ++j) {
-      if (r[j] > best_abs && Eligible(j)) {
+    for (int k = 0; k < count; ++k) {
+      const int j = qualified[k];
+      const double dj = d[j] > 0.0 ? d[j] : 0.0;
+      if (dj <= bound * r[j] && r[j] > best_abs && Eligible(j)) {
         best_abs = r[j];
         entering = j;
       }
