@@ -1213,7 +1213,10 @@ bool ExtendedLu::Factor(int m, std::vector<long double>& a) {
     pivot_[k] = static_cast<int>(pivot);
     if (a[pivot * n + k] == 0.0L) return false;
     if (pivot != k) {
-      for (size_t c = 0; c < n; ++c) std::swap(a[k * n + c], a[pivot * n + c]);
+      // The rows' bytes exchanged as they are: extended-precision loads and stores are slow.
+      unsigned char* row_k = reinterpret_cast<unsigned char*>(a.data() + k * n);
+      unsigned char* row_p = reinterpret_cast<unsigned char*>(a.data() + pivot * n);
+      std::swap_ranges(row_k, row_k + n * sizeof(long double), row_p);
     }
     for (size_t i = k + 1; i < n; ++i) {
       const long double f = a[i * n + k] / a[k * n + k];
@@ -1234,10 +1237,13 @@ void ExtendedLu::Solve(std::vector<long double>& r) const {
     const size_t p = static_cast<size_t>(pivot_[k]);
     if (p != k) std::swap(r[k], r[p]);
   }
+  // A zero value changes nothing below it and is skipped (right-hand sides are mostly zeros).
   for (size_t k = 0; k < n; ++k) {
+    const long double rk = r[k];
+    if (rk == 0.0L) continue;
     for (size_t i = k + 1; i < n; ++i) {
       const long double f = a[i * n + k];
-      if (f != 0.0L) r[i] -= f * r[k];
+      if (f != 0.0L) r[i] -= f * rk;
     }
   }
   for (size_t k = n; k-- > 0;) {
