@@ -20,6 +20,51 @@ constexpr int kStartProbe = 8;
 // Relative margins by which the second stage relaxes the radial value it holds.
 constexpr double kHoldMargins[2] = {1e-12, 1e-10};
 
+// out[c] = 1 / max(init, max_i |rows[i][c]| * scale[i]) over `m` rows (1 where that maximum is
+// 0), for n columns: one pass over the columns with the rows' running maximum held in a
+// register, taken in row order (a maximum is exact, so the order only has to be fixed).
+template <int M>
+__attribute__((always_inline)) inline void ScaleColumnsOf(const double* const* rows,
+                                                          const double* scale, int n, double init,
+                                                          double* __restrict out) {
+  const double* __restrict r[M];
+  double s[M];
+  for (int i = 0; i < M; ++i) {
+    r[i] = rows[i];
+    s[i] = scale[i];
+  }
+  for (int c = 0; c < n; ++c) {
+    double top = init;
+    for (int i = 0; i < M; ++i) top = std::max(top, std::fabs(r[i][c]) * s[i]);
+    out[c] = top;
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void ColumnScales(const double* const* rows,
+                                                                    const double* scale, int m,
+                                                                    int n, double init,
+                                                                    double* __restrict out) {
+  switch (m) {
+    case 1: ScaleColumnsOf<1>(rows, scale, n, init, out); break;
+    case 2: ScaleColumnsOf<2>(rows, scale, n, init, out); break;
+    case 3: ScaleColumnsOf<3>(rows, scale, n, init, out); break;
+    case 4: ScaleColumnsOf<4>(rows, scale, n, init, out); break;
+    case 5: ScaleColumnsOf<5>(rows, scale, n, init, out); break;
+    case 6: ScaleColumnsOf<6>(rows, scale, n, init, out); break;
+    default: {
+      std::fill(out, out + n, init);
+      for (int i = 0; i < m; ++i) {
+        const double* __restrict row = rows[i];
+        const double si = scale[i];
+        for (int c = 0; c < n; ++c) out[c] = std::max(out[c], std::fabs(row[c]) * si);
+      }
+    }
+  }
+  // (Two loops: a select and a division in one loop do not vectorise.)
+  for (int c = 0; c < n; ++c) out[c] = out[c] > 0.0 ? out[c] : 1.0;
+  for (int c = 0; c < n; ++c) out[c] = 1.0 / out[c];
+}
+
 // Supporting hyperplanes of the reference set that earlier units' optima found. The duals y of a
 // certified optimal basis, taken back to the call's row units (z_i = y_i times the unit's row
 // scale), satisfy z . a_r <= 0 for every weight column and the sign of every logical: they are
@@ -194,17 +239,10 @@ class RadialLp {
     // Each weight's column divided by its largest entry in the unit's programme, so that the
     // tolerances on the weights and their reduced costs mean the same for a reference unit far
     // smaller or larger than the unit (under crs a small unit may take a very large weight).
-    double* column_max = lp_.col_scale.data();
-    std::fill(column_max, column_max + radial_, conv_row_ >= 0 ? 1.0 : 0.0);
-    for (int j = 0; j < p.n_var; ++j) {
-      const double* row = &matrix_[static_cast<size_t>(j) * stride_];
-      const double rs = lp_.row_scale[j];
-      for (int c = 0; c < radial_; ++c)
-        column_max[c] = std::max(column_max[c], std::fabs(row[c]) * rs);
-    }
-    // (Two loops: a select and a division in one loop do not vectorise.)
-    for (int c = 0; c < radial_; ++c) column_max[c] = column_max[c] > 0.0 ? column_max[c] : 1.0;
-    for (int c = 0; c < radial_; ++c) column_max[c] = 1.0 / column_max[c];
+    rows_.resize(static_cast<size_t>(p.n_var));
+    for (int j = 0; j < p.n_var; ++j) rows_[j] = &matrix_[static_cast<size_t>(j) * stride_];
+    ColumnScales(rows_.data(), lp_.row_scale.data(), p.n_var, radial_,
+                 conv_row_ >= 0 ? 1.0 : 0.0, lp_.col_scale.data());
     // Every column now has entries of at most 1 (the radial one: -1, 0 or 1), up to round-off.
     lp_.entry_bound = 1.0 + 1e-12;
     if (conv_row_ >= 0) {
@@ -621,7 +659,8 @@ class RadialLp {
   std::vector<int> facet_basis_;
   std::vector<int> facet_start_;  // the basis of the facet a unit starts from
   std::vector<double> matrix_;
-  std::vector<double> observed_;  // the unit's scaled values
+  std::vector<const double*> rows_;  // the variable rows of matrix_
+  std::vector<double> observed_;     // the unit's scaled values
   std::vector<int> start_;
   // StartBasis's work space, one entry per weight column.
   std::vector<double> start_weight_, start_t_;
