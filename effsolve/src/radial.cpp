@@ -65,6 +65,30 @@ __attribute__((target_clones("avx2", "default"))) void ColumnScales(const double
   for (int c = 0; c < n; ++c) out[c] = 1.0 / out[c];
 }
 
+// The bounds c_t (z . b) / (z . g) of n facets whose duals z are stored row by row (row i at
+// z + i * stride), minus infinity for the facets that cannot be normalised (c_t (z . g) <= 0),
+// in num (den: work space); in loops that vectorise, each sum formed in row order.
+__attribute__((target_clones("avx2", "default"))) void FacetBounds(
+    const double* z_rows, int stride, int m, int n, const double* b, const double* g, double c_t,
+    double* __restrict num, double* __restrict den) {
+  std::fill(num, num + n, 0.0);
+  std::fill(den, den + n, 0.0);
+  for (int i = 0; i < m; ++i) {
+    const double* __restrict z = z_rows + static_cast<size_t>(i) * stride;
+    const double bi = b[i], gi = g[i];
+    if (bi != 0.0)
+      for (int f = 0; f < n; ++f) num[f] += z[f] * bi;
+    if (gi != 0.0)
+      for (int f = 0; f < n; ++f) den[f] += z[f] * gi;
+  }
+  for (int f = 0; f < n; ++f) {
+    const double d = c_t * den[f] > 0.0 ? den[f] : 0.0;
+    num[f] = c_t * num[f] / d;
+    den[f] = d;
+  }
+  for (int f = 0; f < n; ++f) num[f] = den[f] != 0.0 ? num[f] : -kInf;
+}
+
 // Supporting hyperplanes of the reference set that earlier units' optima found. The duals y of a
 // certified optimal basis, taken back to the call's row units (z_i = y_i times the unit's row
 // scale), satisfy z . a_r <= 0 for every weight column and the sign of every logical: they are
@@ -106,26 +130,10 @@ class FacetCache {
   // row, so that the bounds of all facets are formed in loops that vectorise.
   int Best(const double* b, const double* g, double c_t) {
     const int n = count_;
-    num_.assign(static_cast<size_t>(n), 0.0);
-    den_.assign(static_cast<size_t>(n), 0.0);
-    double* __restrict num = num_.data();
-    double* __restrict den = den_.data();
-    for (int i = 0; i < m_; ++i) {
-      const double* __restrict z = &z_[static_cast<size_t>(i) * kMaxFacets];
-      const double bi = b[i], gi = g[i];
-      if (bi != 0.0)
-        for (int f = 0; f < n; ++f) num[f] += z[f] * bi;
-      if (gi != 0.0)
-        for (int f = 0; f < n; ++f) den[f] += z[f] * gi;
-    }
-    // The bounds, minus infinity for the facets that cannot be normalised (their denominator
-    // made 0), then their largest; in loops that vectorise.
-    for (int f = 0; f < n; ++f) {
-      const double d = c_t * den[f] > 0.0 ? den[f] : 0.0;
-      num[f] = c_t * num[f] / d;
-      den[f] = d;
-    }
-    for (int f = 0; f < n; ++f) num[f] = den[f] != 0.0 ? num[f] : -kInf;
+    num_.resize(static_cast<size_t>(n));
+    den_.resize(static_cast<size_t>(n));
+    double* num = num_.data();
+    FacetBounds(z_.data(), kMaxFacets, m_, n, b, g, c_t, num, den_.data());
     double best_bound = -kInf;
     for (int f = 0; f < n; ++f) best_bound = std::max(best_bound, num[f]);
     if (best_bound == -kInf) return -1;
