@@ -13,6 +13,19 @@
 namespace effsolve {
 namespace {
 
+// flags[k] = 1 when kept unit k's values (rows[j][k], j < n_var) are all at most d's, else 0;
+// comparisons as wide as the values, so that they vectorise (and wider where the processor
+// allows).
+__attribute__((target_clones("avx2", "default"))) void WeaklyDominating(
+    const double* const* rows, const double* d, int n_var, int len, double* __restrict flags) {
+  std::fill(flags, flags + len, 1.0);
+  for (int j = 0; j < n_var; ++j) {
+    const double v = d[j];
+    const double* __restrict values = rows[j];
+    for (int k = 0; k < len; ++k) flags[k] = v >= values[k] ? flags[k] : 0.0;
+  }
+}
+
 // Units not dominated by another unit. Unit d is dominated by unit u when u uses no more of any
 // input, produces no less of any output and the total scaled difference exceeds the Pareto
 // tolerance. That total is the difference of the units' keys sum_j (x_j or -y_j) / scale_j, so a
@@ -38,6 +51,7 @@ std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
   // the values, so that the comparisons vectorise.
   double weakly[kChunk + 4];
   std::vector<double> d_values(static_cast<size_t>(n_var));
+  std::vector<const double*> value_rows(static_cast<size_t>(n_var));
   auto dominates = [&](int u, int d) {
     return Dominates(p.obs + static_cast<size_t>(u) * n_var, p.obs + static_cast<size_t>(d) * n_var,
                      p.n_inp, n_var, p.scale.data());
@@ -53,13 +67,8 @@ std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
     const int n_kept = static_cast<int>(kept.size());
     for (int start = 0; start < n_kept && !dominated; start += kChunk) {
       const int len = std::min(kChunk, n_kept - start);
-      std::fill(weakly, weakly + len, 1.0);
-      for (int j = 0; j < n_var; ++j) {
-        const double v = d_values[j];
-        const double* __restrict values = kept_values[j].data() + start;
-        double* __restrict flags = weakly;
-        for (int k = 0; k < len; ++k) flags[k] = v >= values[k] ? flags[k] : 0.0;
-      }
+      for (int j = 0; j < n_var; ++j) value_rows[j] = kept_values[j].data() + start;
+      WeaklyDominating(value_rows.data(), d_values.data(), n_var, len, weakly);
       // Mostly no kept unit qualifies: four flags at a time (sums of zeros and ones) skip them.
       for (int k = len; k % 4 != 0; ++k) weakly[k] = 0.0;
       for (int k = 0; k < len && !dominated; ++k) {
