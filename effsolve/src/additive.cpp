@@ -257,8 +257,8 @@ class AdditiveLp {
  private:
   // True when the last solution, with its weights normalised to meet the convexity constraint
   // and each slack set to the exact residual of its row (in extended precision), is a feasible
-  // point whose total slack (in *total) exceeds `threshold`: a proof that the unit is
-  // inefficient.
+  // point (to the round-off of its rows) whose total slack (in *total) exceeds `threshold`: a
+  // proof that the unit is inefficient.
   bool ProvedAbove(double threshold, double* total_out) const {
     const int n_var = p_.n_var;
     long double weight_sum = 0.0L;
@@ -274,16 +274,24 @@ class AdditiveLp {
       if (sign == 0 || (sign > 0 && weight_sum > 1.0L) || (sign < 0 && weight_sum < 1.0L))
         norm = 1.0L / weight_sum;
     }
+    // A row that the point meets exactly (its slack non-basic) shows the round-off of the sum
+    // as a slack a hair below zero: a slack within kRowRoundOff of the row's terms counts as
+    // met, and adds nothing to the total.
+    constexpr long double kRowRoundOff = 1e-12L;
     long double total = 0.0L;
     for (int i = 0; i < n_var; ++i) {
       long double reached = 0.0L;
+      long double size = std::fabs(static_cast<long double>(lp_.rhs[i]));
       for (int pos = 0; pos < m_; ++pos) {
         const int j = simplex_.BasicVariable(pos);
-        if (j < n_) reached += norm * simplex_.Value(j) * lp_.Entry(i, j);
+        if (j >= n_) continue;
+        const long double term = norm * simplex_.Value(j) * lp_.Entry(i, j);
+        reached += term;
+        size += std::fabs(term);
       }
       const long double slack = lp_.slack_sign[i] > 0 ? lp_.rhs[i] - reached : reached - lp_.rhs[i];
-      if (slack < 0.0L) return false;
-      total += slack;
+      if (slack < -kRowRoundOff * size) return false;
+      total += std::max(slack, 0.0L);
     }
     *total_out = static_cast<double>(total);
     return total > threshold;
