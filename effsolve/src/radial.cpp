@@ -427,7 +427,6 @@ class RadialLp {
       return tries < kStartProbe || share * hits >= tries;
     };
     bool started = false;
-    const bool hinted = HintedStart(o);
     if (facets_.Size() > 0 && worth_trying(facet_tries_, facet_hits_, 4)) {
       for (int i = 0; i < m_; ++i) {
         const bool radial = i < p.n_var && p.IsRadial(i);
@@ -456,6 +455,8 @@ class RadialLp {
         started = false;
       }
     }
+    // The hint (read only now: a unit that starts from a facet mostly needs none).
+    const bool hinted = HintedStart(o);
     if (!started && hinted && worth_trying(hint_tries_, hint_hits_, 2)) {
       ++hint_tries_;
       started = simplex_.SetStart(lp_, start_);
