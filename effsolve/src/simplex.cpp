@@ -1282,13 +1282,6 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
   *changed_out = false;
   const bool phase_one = phase_ == Phase::kOne;
   const size_t m = static_cast<size_t>(m_);
-  // Entry (i, p) of the basis matrix: row i of basic variable p's column.
-  auto basis_entry = [&](int i, int p) -> long double {
-    const int j = basis_[p];
-    if (j < n_) return lp_->Entry(i, j);
-    if (j < n_ + m_) return j - n_ == i ? lp_->slack_sign[i] : 0;
-    return j - n_ - m_ == i ? art_sign_[i] : 0;
-  };
   auto column_entry = [&](int i, int j) -> long double {
     return j < n_ ? static_cast<long double>(lp_->Entry(i, j))
                   : (j - n_ == i ? static_cast<long double>(lp_->slack_sign[i]) : 0.0L);
@@ -1305,10 +1298,20 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
   bool changed = false;
   for (int round = 0;; ++round) {
     // One factorisation of the basis serves the values, the duals and the polishing pivot.
-    for (int i = 0; i < m_; ++i) {
-      for (int p = 0; p < m_; ++p) a[i * m + p] = basis_entry(i, p);
-      x[i] = lp_->rhs[i];
+    // The matrix is cleared bytewise and only the non-zero entries stored: the logicals' and
+    // artificials' columns have one each, and extended-precision stores are slow.
+    std::memset(static_cast<void*>(a.data()), 0, m * m * sizeof(long double));
+    for (int p = 0; p < m_; ++p) {
+      const int j = basis_[p];
+      if (j < n_) {
+        for (int i = 0; i < m_; ++i) a[i * m + p] = lp_->Entry(i, j);
+      } else if (j < n_ + m_) {
+        a[(j - n_) * m + p] = lp_->slack_sign[j - n_];
+      } else {
+        a[(j - n_ - m_) * m + p] = art_sign_[j - n_ - m_];
+      }
     }
+    for (int i = 0; i < m_; ++i) x[i] = lp_->rhs[i];
     if (!ext_lu_.Factor(m_, a)) return false;
     ext_lu_.Solve(x);
     for (int p = 0; p < m_; ++p) y[p] = CostOf(basis_[p]);
