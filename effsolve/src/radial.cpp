@@ -227,8 +227,13 @@ class RadialLp {
   void Solve(int o, UnitResult& out) {
     const Problem& p = p_;
     const bool input = p.orient == Orientation::kInput;
-    std::fill(lp_.cost.begin(), lp_.cost.end(), 0.0);
-    std::fill(lp_.barred.begin(), lp_.barred.end(), 0);
+    // Costs and barred variables as the first stage needs them (only a second stage changes
+    // them).
+    if (second_stage_ran_) {
+      std::fill(lp_.cost.begin(), lp_.cost.end(), 0.0);
+      std::fill(lp_.barred.begin(), lp_.barred.end(), 0);
+      second_stage_ran_ = false;
+    }
     // Each variable row is divided by the unit's own value (by the reference units' mean where
     // that is 0), so that the unit's programme is measured in its own units whatever its size
     // relative to the others, and the tolerances are relative to it.
@@ -357,6 +362,7 @@ class RadialLp {
     // units magnify that by their ill-conditioning into a slacks' programme without a feasible
     // point. The margin moves the slacks by that relative amount at most, below the accuracy of
     // the reported slacks (1e-9 of the unit's values); E is not touched.
+    second_stage_ran_ = true;
     if (!simplex_.FixVariable(lp_, radial_)) return SecondStageFailed(out);
     double largest = 0.0;
     for (int j = 0; j < p.n_var; ++j) {
@@ -667,6 +673,7 @@ class RadialLp {
   std::vector<double> facet_b_, facet_g_, facet_z_;  // the unit's b and g, an optimum's duals
   std::vector<int> facet_basis_;
   std::vector<int> facet_start_;  // the basis of the facet a unit starts from
+  bool second_stage_ran_ = true;  // lp_'s costs and barred flags need setting afresh
   std::vector<double> matrix_;
   std::vector<const double*> rows_;  // the variable rows of matrix_
   std::vector<double> observed_;     // the unit's scaled values
