@@ -87,7 +87,7 @@ void Simplex::Bind(const LpModel& lp) {
     column_.assign(m, 0.0);
     reduced_.assign(static_cast<size_t>(n_), 0.0);
     pivot_row_.assign(static_cast<size_t>(n_), 0.0);
-    dual_columns_.assign(static_cast<size_t>(n_), 0);
+    dual_ratio_.assign(static_cast<size_t>(n_), 0.0);
     below_.assign(static_cast<size_t>(n_ + 8), 0);
     group_rows_.assign(m, nullptr);
     group_weights_.assign(m, 0.0);
@@ -325,6 +325,49 @@ __attribute__((always_inline)) inline void AddRowGroup(int k, const double* cons
 
 // Rows combined in one pass over the columns.
 constexpr int kRowGroup = 8;
+
+// The dual ratio test's bound over n structural columns (d their reduced costs, r minus their
+// entries in the leaving row): the least relaxed ratio (max(d_j, 0) + tol) / r_j over the
+// columns with r_j > piv (infinity: none). Branch-free passes that vectorise, wider where the
+// processor allows; a least value is exact, whatever the order.
+__attribute__((target_clones("avx2", "default"))) double DualRatioBound(
+    const double* d, const double* r, int n, double piv, double tol, double* __restrict ratio) {
+  for (int j = 0; j < n; ++j) {
+    const double dj = d[j] > 0.0 ? d[j] : 0.0;
+    const double rj = r[j] > piv ? r[j] : 0.0;
+    ratio[j] = (dj + tol) / rj;  // +infinity where rj is 0: the numerator is positive
+  }
+  double lanes[8] = {kInf, kInf, kInf, kInf, kInf, kInf, kInf, kInf};
+  int j8 = 0;
+  for (; j8 + 8 <= n; j8 += 8) {
+    for (int k = 0; k < 8; ++k) lanes[k] = std::min(lanes[k], ratio[j8 + k]);
+  }
+  double bound = kInf;
+  for (int k = 0; k < 8; ++k) bound = std::min(bound, lanes[k]);
+  for (; j8 < n; ++j8) bound = std::min(bound, ratio[j8]);
+  return bound;
+}
+
+// In place of each r_j its size where the column qualifies within `bound` (r_j > piv and
+// max(d_j, 0) <= bound r_j), else 0; returns the largest.
+__attribute__((target_clones("avx2", "default"))) double SizesWithin(const double* d,
+                                                                     double* __restrict r, int n,
+                                                                     double piv, double bound) {
+  for (int j = 0; j < n; ++j) {
+    const double dj = d[j] > 0.0 ? d[j] : 0.0;
+    const bool within = (r[j] > piv) & (dj <= bound * r[j]);
+    r[j] = within ? r[j] : 0.0;
+  }
+  double lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  int j8 = 0;
+  for (; j8 + 8 <= n; j8 += 8) {
+    for (int k = 0; k < 8; ++k) lanes[k] = std::max(lanes[k], r[j8 + k]);
+  }
+  double largest = 0.0;
+  for (int k = 0; k < 8; ++k) largest = std::max(largest, lanes[k]);
+  for (; j8 < n; ++j8) largest = std::max(largest, r[j8]);
+  return largest;
+}
 
 }  // namespace
 
@@ -1089,21 +1132,8 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
     double* __restrict r = pivot_row_.data();
     const double piv = settings_.pivot;
     const double tol = tol_.dual;
-    // The columns whose alpha_j qualifies (usually a minority), gathered in order by a
-    // branch-free pass; the relaxed ratios and their least value over those alone.
-    int* __restrict qualified = dual_columns_.data();
     const int n = n_;
-    int count = 0;
-    for (int j = 0; j < n; ++j) {
-      qualified[count] = j;
-      count += r[j] > piv ? 1 : 0;
-    }
-    double bound = kInf;
-    for (int k = 0; k < count; ++k) {
-      const int j = qualified[k];
-      const double dj = d[j] > 0.0 ? d[j] : 0.0;
-      bound = std::min(bound, (dj + tol) / r[j]);
-    }
+    double bound = DualRatioBound(d, r, n, piv, tol, dual_ratio_.data());
     auto logical_alpha = [&](int i) { return row[i] * lp.slack_sign[i]; };
     auto logical_d = [&](int i) { return lp.cost[n_ + i] - y_[i] * lp.slack_sign[i]; };
     for (int i = 0; i < m_; ++i) {
@@ -1112,15 +1142,24 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
         bound = std::min(bound, (std::max(logical_d(i), 0.0) + tol) / -a);
     }
     if (bound == kInf) return false;  // no column can enter: left to the full solve
-    // Within the bound, the largest |alpha_j| enters (the first of equals).
+    // Within the bound, the largest |alpha_j| enters (the first of equals): the largest size
+    // found by a vectorised pass, then the first column that has it, when that column may enter
+    // (basic and barred columns hardly ever qualify); else the eligible columns one by one.
     int entering = -1;
-    double best_abs = 0.0;
-    for (int k = 0; k < count; ++k) {
-      const int j = qualified[k];
-      const double dj = d[j] > 0.0 ? d[j] : 0.0;
-      if (dj <= bound * r[j] && r[j] > best_abs && Eligible(j)) {
-        best_abs = r[j];
-        entering = j;
+    double best_abs = SizesWithin(d, r, n, piv, bound);
+    if (best_abs > 0.0) {
+      int first = 0;
+      while (r[first] != best_abs) ++first;
+      if (Eligible(first)) {
+        entering = first;
+      } else {
+        best_abs = 0.0;
+        for (int j = 0; j < n; ++j) {
+          if (r[j] > best_abs && Eligible(j)) {
+            best_abs = r[j];
+            entering = j;
+          }
+        }
       }
     }
     for (int i = 0; i < m_; ++i) {

@@ -276,7 +276,7 @@ class Simplex {
   std::vector<double> factor_;
   mutable std::vector<double> reduced_;  // d_j of the structural columns after a full pass
   std::vector<double> pivot_row_;        // SetDualStart: minus row p of B^-1 A, structural columns
-  std::vector<int> dual_columns_;        // SetDualStart: the columns the ratio test considers
+  std::vector<double> dual_ratio_;       // SetDualStart: the ratio test's work space
   mutable std::vector<uint8_t> below_;   // flags of the columns below the pricing threshold, n_ + 8
   mutable std::vector<const double*> group_rows_;  // CombineRows: the rows with non-zero weight
   mutable std::vector<double> group_weights_;      // and their weights
