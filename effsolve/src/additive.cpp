@@ -16,8 +16,10 @@ namespace {
 // flags[k] = 1 when kept unit k's values (rows[j][k], j < n_var) are all at most d's, else 0;
 // comparisons as wide as the values, so that they vectorise (and wider where the processor
 // allows).
-__attribute__((target_clones("avx2", "default"))) void WeaklyDominating(
-    const double* const* rows, const double* d, int n_var, int len, double* __restrict flags) {
+__attribute__((target_clones("avx2", "default"))) void WeaklyDominating(const double* const* rows,
+                                                                        const double* d, int n_var,
+                                                                        int len,
+                                                                        double* __restrict flags) {
   std::fill(flags, flags + len, 1.0);
   for (int j = 0; j < n_var; ++j) {
     const double v = d[j];

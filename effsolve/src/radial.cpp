@@ -45,12 +45,24 @@ __attribute__((target_clones("avx2", "default"))) void ColumnScales(const double
                                                                     int n, double init,
                                                                     double* __restrict out) {
   switch (m) {
-    case 1: ScaleColumnsOf<1>(rows, scale, n, init, out); break;
-    case 2: ScaleColumnsOf<2>(rows, scale, n, init, out); break;
-    case 3: ScaleColumnsOf<3>(rows, scale, n, init, out); break;
-    case 4: ScaleColumnsOf<4>(rows, scale, n, init, out); break;
-    case 5: ScaleColumnsOf<5>(rows, scale, n, init, out); break;
-    case 6: ScaleColumnsOf<6>(rows, scale, n, init, out); break;
+    case 1:
+      ScaleColumnsOf<1>(rows, scale, n, init, out);
+      break;
+    case 2:
+      ScaleColumnsOf<2>(rows, scale, n, init, out);
+      break;
+    case 3:
+      ScaleColumnsOf<3>(rows, scale, n, init, out);
+      break;
+    case 4:
+      ScaleColumnsOf<4>(rows, scale, n, init, out);
+      break;
+    case 5:
+      ScaleColumnsOf<5>(rows, scale, n, init, out);
+      break;
+    case 6:
+      ScaleColumnsOf<6>(rows, scale, n, init, out);
+      break;
     default: {
       std::fill(out, out + n, init);
       for (int i = 0; i < m; ++i) {
@@ -67,8 +79,9 @@ __attribute__((target_clones("avx2", "default"))) void ColumnScales(const double
 
 // The bounds c_t (z . b) / (z . g) of n facets whose duals z are stored row by row (row i at
 // z + i * stride), minus infinity for the facets that cannot be normalised (c_t (z . g) <= 0),
-// in num (den: work space); in loops that vectorise, each sum formed in row order.
-__attribute__((target_clones("avx2", "default"))) void FacetBounds(
+// in num (den: work space), and their largest as the result; in loops that vectorise, each sum
+// formed in row order.
+__attribute__((target_clones("avx2", "default"))) double FacetBounds(
     const double* z_rows, int stride, int m, int n, const double* b, const double* g, double c_t,
     double* __restrict num, double* __restrict den) {
   std::fill(num, num + n, 0.0);
@@ -87,6 +100,16 @@ __attribute__((target_clones("avx2", "default"))) void FacetBounds(
     den[f] = d;
   }
   for (int f = 0; f < n; ++f) num[f] = den[f] != 0.0 ? num[f] : -kInf;
+  // Their largest, over eight lanes (a largest value is exact, whatever the order).
+  double lanes[8] = {-kInf, -kInf, -kInf, -kInf, -kInf, -kInf, -kInf, -kInf};
+  int f8 = 0;
+  for (; f8 + 8 <= n; f8 += 8) {
+    for (int k = 0; k < 8; ++k) lanes[k] = std::max(lanes[k], num[f8 + k]);
+  }
+  double best = -kInf;
+  for (int k = 0; k < 8; ++k) best = std::max(best, lanes[k]);
+  for (; f8 < n; ++f8) best = std::max(best, num[f8]);
+  return best;
 }
 
 // Supporting hyperplanes of the reference set that earlier units' optima found. The duals y of a
@@ -133,9 +156,8 @@ class FacetCache {
     num_.resize(static_cast<size_t>(n));
     den_.resize(static_cast<size_t>(n));
     double* num = num_.data();
-    FacetBounds(z_.data(), kMaxFacets, m_, n, b, g, c_t, num, den_.data());
-    double best_bound = -kInf;
-    for (int f = 0; f < n; ++f) best_bound = std::max(best_bound, num[f]);
+    const double best_bound =
+        FacetBounds(z_.data(), kMaxFacets, m_, n, b, g, c_t, num, den_.data());
     if (best_bound == -kInf) return -1;
     const double tie = best_bound - kTie * std::max(1.0, std::fabs(best_bound));
     for (int f = 0; f < n; ++f) {
@@ -254,8 +276,8 @@ class RadialLp {
     // smaller or larger than the unit (under crs a small unit may take a very large weight).
     rows_.resize(static_cast<size_t>(p.n_var));
     for (int j = 0; j < p.n_var; ++j) rows_[j] = &matrix_[static_cast<size_t>(j) * stride_];
-    ColumnScales(rows_.data(), lp_.row_scale.data(), p.n_var, radial_,
-                 conv_row_ >= 0 ? 1.0 : 0.0, lp_.col_scale.data());
+    ColumnScales(rows_.data(), lp_.row_scale.data(), p.n_var, radial_, conv_row_ >= 0 ? 1.0 : 0.0,
+                 lp_.col_scale.data());
     // Every column now has entries of at most 1 (the radial one: -1, 0 or 1), up to round-off.
     lp_.entry_bound = 1.0 + 1e-12;
     if (conv_row_ >= 0) {
@@ -447,8 +469,7 @@ class RadialLp {
         // The facet's basis is dual feasible for this unit: when its values are not feasible,
         // a few dual pivots lead from it to the optimum, fewer than from the hint or from a
         // single unit.
-        started = simplex_.SetStart(lp_, facet_start_) ||
-                  simplex_.SetDualStart(lp_, facet_start_);
+        started = simplex_.SetStart(lp_, facet_start_) || simplex_.SetDualStart(lp_, facet_start_);
         facet_hits_ += started ? 1 : 0;
         // The facet's duals priced every column for the unit that found it, and the dual pivots
         // keep them feasible: the basis is normally optimal already, so the certificate is tried
@@ -639,8 +660,8 @@ class RadialLp {
         target = p.IsRadial(j) ? static_cast<long double>(t) * xo : xo;
         const long double s = out.slacks[j];
         sum += p.IsInput(j) ? s : -s;
-        size = std::max({size, std::fabs(s),
-                         static_cast<long double>(xo != 0.0 ? std::fabs(xo) : p.scale[j])});
+        size = std::max(
+            {size, std::fabs(s), static_cast<long double>(xo != 0.0 ? std::fabs(xo) : p.scale[j])});
       } else {
         sum += ConvexitySlackSign(p.stype) * static_cast<long double>(out.slacks[p.n_var]);
         size = std::max(size, 1.0L);

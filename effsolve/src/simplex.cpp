@@ -330,8 +330,10 @@ constexpr int kRowGroup = 8;
 // entries in the leaving row): the least relaxed ratio (max(d_j, 0) + tol) / r_j over the
 // columns with r_j > piv (infinity: none). Branch-free passes that vectorise, wider where the
 // processor allows; a least value is exact, whatever the order.
-__attribute__((target_clones("avx2", "default"))) double DualRatioBound(
-    const double* d, const double* r, int n, double piv, double tol, double* __restrict ratio) {
+__attribute__((target_clones("avx2", "default"))) double DualRatioBound(const double* d,
+                                                                        const double* r, int n,
+                                                                        double piv, double tol,
+                                                                        double* __restrict ratio) {
   for (int j = 0; j < n; ++j) {
     const double dj = d[j] > 0.0 ? d[j] : 0.0;
     const double rj = r[j] > piv ? r[j] : 0.0;
@@ -1391,8 +1393,10 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
     const bool reuse = priced_ && !phase_one && lp_->entry_bound < kInf && basis_ == priced_basis_;
     if (reuse) {
       long double moved = 0.0L;
-      for (int i = 0; i < m_; ++i) moved += std::fabs(y[i] - static_cast<long double>(priced_y_[i]));
-      shift = static_cast<double>(moved * static_cast<long double>(lp_->entry_bound)) * (1.0 + 1e-12);
+      for (int i = 0; i < m_; ++i)
+        moved += std::fabs(y[i] - static_cast<long double>(priced_y_[i]));
+      shift =
+          static_cast<double>(moved * static_cast<long double>(lp_->entry_bound)) * (1.0 + 1e-12);
     }
     // Half the tolerance covers the pass's error: below 1e-14 of the terms, far inside the
     // round-off allowance of 1e-12 of the terms. The structural columns below the screen are

@@ -290,8 +290,8 @@ class Simplex {
   std::vector<double> priced_y_;
   std::vector<double> farkas_;
   std::vector<double> near_shift_;  // kNearlyFeasible: row i of phase one's point is b_i - shift_i
-  std::vector<int> candidates_;  // short list of the last wider pass, most attractive first
-  std::vector<int> preferred_;   // PreferColumns: the next phase two's first short list
+  std::vector<int> candidates_;     // short list of the last wider pass, most attractive first
+  std::vector<int> preferred_;      // PreferColumns: the next phase two's first short list
   std::pair<double, int> best_[4];
   int best_count_ = 0;
   CandidateSet* candidate_set_ = nullptr;
@@ -300,9 +300,9 @@ class Simplex {
                                // pass on fresh duals found nothing attractive
   int fail_attempts_ = 0;
   bool certified_by_caller_ = false;
-  bool start_set_ = false;  // SetStart found its basis usable
+  bool start_set_ = false;   // SetStart found its basis usable
   bool dual_start_ = false;  // and SetDualStart moved it there by pivots on the updated inverse
-  int updates_ = 0;         // pivots since the last refactorisation
+  int updates_ = 0;          // pivots since the last refactorisation
   bool bland_active_ = false;
   double objective_ = 0.0;
   double objective_limit_ = -std::numeric_limits<double>::infinity();
