@@ -55,16 +55,14 @@ std::string TArray::E1S(int64_t k) const { return GetE1S(k); }
 
 void TArray::SetE1S(int64_t k, const std::string& text) { PutE1S(k, text); }
 
-void TArray::DimCheck(int64_t i, int64_t j) const {
-  if (i < 1 || i > fm || j < 1 || j > fn)
-    ArrayError("Illegal dimension: i= " + std::to_string(i) + " j= " + std::to_string(j) +
-               " m= " + std::to_string(fm) + " n= " + std::to_string(fn));
+void TArray::DimCheckFailed(int64_t i, int64_t j) const {
+  ArrayError("Illegal dimension: i= " + std::to_string(i) + " j= " + std::to_string(j) +
+             " m= " + std::to_string(fm) + " n= " + std::to_string(fn));
 }
 
-void TArray::DimCheck1(int64_t k) const {
-  if (k < 1 || k > Length())
-    ArrayError("Illegal dimension: i= " + std::to_string(k) +
-               " length= " + std::to_string(Length()));
+void TArray::DimCheck1Failed(int64_t k) const {
+  ArrayError("Illegal dimension: i= " + std::to_string(k) +
+             " length= " + std::to_string(Length()));
 }
 
 void TArray::ArrayError(const std::string& Errortext) const {
@@ -125,23 +123,19 @@ void TArray::LoadFromFile(const std::string& filename) {
 
 long double TNumericArray::Sum() const {
   long double s = 0;
-  for (int64_t k = 1, L = Length(); k <= L; ++k) s += GetE1E(k);
+  EachElement([&s](long double x) { s += x; });
   return s;
 }
 
 long double TNumericArray::SumSquares() const {
   long double s = 0;
-  for (int64_t k = 1, L = Length(); k <= L; ++k) {
-    long double x = GetE1E(k);
-    s += x * x;
-  }
+  EachElement([&s](long double x) { s += x * x; });
   return s;
 }
 
 int64_t TNumericArray::Count() const {
   int64_t missing = 0;
-  for (int64_t k = 1, L = Length(); k <= L; ++k)
-    if (std::isnan(GetE1E(k))) ++missing;
+  EachElement([&missing](long double x) { missing += std::isnan(x) ? 1 : 0; });
   return Length() - missing;
 }
 
@@ -163,26 +157,24 @@ long double TNumericArray::SD() const { return std::sqrt(Variance()); }
 
 long double TNumericArray::MaxE() const {
   long double best = NAN;
-  for (int64_t k = 1, L = Length(); k <= L; ++k) {
-    long double x = GetE1E(k);
+  EachElement([&best](long double x) {
     if (!std::isnan(x) && (std::isnan(best) || x > best)) best = x;
-  }
+  });
   return best;
 }
 
 long double TNumericArray::MinE() const {
   long double best = NAN;
-  for (int64_t k = 1, L = Length(); k <= L; ++k) {
-    long double x = GetE1E(k);
+  EachElement([&best](long double x) {
     if (!std::isnan(x) && (std::isnan(best) || x < best)) best = x;
-  }
+  });
   return best;
 }
 
 long double TNumericArray::GeoMean() const {
   long double mu = Mean();
   long double p = 1;
-  for (int64_t k = 1, L = Length(); k <= L; ++k) p = p * GetE1E(k) / mu;
+  EachElement([&p, mu](long double x) { p = p * x / mu; });
   // p^(1/Count) scales the mean: taken through logarithms, so a negative mean has no geometric
   // mean either.
   if (p > 0 && mu > 0) return mu * std::pow(p, 1.0L / static_cast<long double>(Count()));
@@ -218,10 +210,9 @@ void TNumericArray::BuildIndex() const {
   // values are read once into a plain array, which the sort then compares.
   std::vector<int64_t> idx(static_cast<size_t>(L) + 1);
   std::vector<long double> values(static_cast<size_t>(L) + 1);
-  for (int64_t k = 1; k <= L; ++k) {
-    idx[k] = k;
-    values[k] = GetE1E(k);
-  }
+  for (int64_t k = 1; k <= L; ++k) idx[k] = k;
+  int64_t next = 0;
+  EachElement([&values, &next](long double v) { values[++next] = v; });
   auto x = [&values](int64_t k) { return values[k]; };
   if (L > 1) {
     int64_t l = L / 2 + 1;
