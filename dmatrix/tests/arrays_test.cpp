@@ -179,6 +179,43 @@ TEST(Statistics, SortIndexIsTheHeapsortOrderAndIsCached) {
   EXPECT_EQ(v.E1(2), 4);
 }
 
+// A double array's statistics read its block directly; other storage reads element by element.
+// Both ways must give the same numbers, also for a double array over a borrowed block.
+TEST(Statistics, SameResultsOverEveryStorage) {
+  const std::vector<double> values = {3, -1, 2, 7, 2, 5};
+  TDoubleVector plain = Vec(values);
+  std::vector<double> block = values;
+  TDoubleArray borrowed;
+  borrowed.Init_PETArray(block.data(), static_cast<int32_t>(block.size()), 1);
+  TLongVector whole(static_cast<int32_t>(values.size()));
+  TSparseDoubleArray sparse(static_cast<int32_t>(values.size()), 1,
+                            static_cast<int32_t>(values.size()));
+  for (size_t k = 0; k < values.size(); ++k) {
+    whole.SetE1(static_cast<int64_t>(k) + 1, static_cast<int32_t>(values[k]));
+    sparse.SetE1(static_cast<int64_t>(k) + 1, values[k]);
+  }
+  for (const TNumericArray* a : std::vector<const TNumericArray*>{&borrowed, &whole, &sparse}) {
+    SCOPED_TRACE(a->ClassName());
+    EXPECT_EQ(a->Sum(), plain.Sum());
+    EXPECT_EQ(a->Sum(), 18);
+    EXPECT_EQ(a->SumSquares(), plain.SumSquares());
+    EXPECT_EQ(a->Count(), 6);
+    EXPECT_EQ(a->MinE(), -1);
+    EXPECT_EQ(a->MaxE(), 7);
+    EXPECT_EQ(a->Variance(), plain.Variance());
+    EXPECT_TRUE(std::isnan(a->GeoMean()));  // a negative product has no geometric mean
+    EXPECT_EQ(a->Median(), 2.5);
+    EXPECT_EQ(a->Sorted(1), -1);
+    EXPECT_EQ(a->Sorted(6), 7);
+  }
+  // Writing through the array reaches the borrowed block, and the statistics see it.
+  borrowed.SetE1(2, 1);
+  EXPECT_EQ(block[1], 1);
+  EXPECT_EQ(borrowed.Sum(), 20);
+  borrowed.Done_PETArray();
+  EXPECT_EQ(borrowed.Sum(), 0);
+}
+
 TEST(IntegerArrays, RoundTiesToEvenAndKeepLow16Bits) {
   struct Case {
     long double written;
