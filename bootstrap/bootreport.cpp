@@ -44,10 +44,15 @@ int32_t PercentileRanks(long double perc, int64_t L, int64_t ranks[2]) {
 }
 
 // Puts the values that belong at the zero-based `positions` (ascending, within [lo, hi)) of the
-// sorted range there, by nested selections instead of a whole sort.
+// sorted range there, by nested selections instead of a whole sort. A range holding many of the
+// positions for its length is sorted: selection gains nothing there.
 void SelectPositions(double* values, int64_t lo, int64_t hi, const int64_t* first,
                      const int64_t* last) {
   while (first != last && hi - lo > 1) {
+    if (hi - lo <= 16 * (last - first)) {
+      std::sort(values + lo, values + hi);
+      return;
+    }
     const int64_t* middle = first + (last - first) / 2;
     std::nth_element(values + lo, values + *middle, values + hi);
     // Below the middle position are the smaller values, above it the larger ones.
