@@ -1,6 +1,7 @@
 #include "bootstrap/bootreport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -62,19 +63,66 @@ void SelectPositions(double* values, int64_t lo, int64_t hi, const int64_t* firs
   }
 }
 
+// Sorts `values` ascending when every one of them is a single-precision number (as the stored
+// bootstrap values are) and none is missing: a radix sort on the singles' bits, four counting
+// passes of 8 bits, several times faster than a comparison sort. The order is the numeric one (a
+// negative single's bits are inverted, a positive one's sign bit set), so the result is what
+// std::sort gives. Returns false, with `values` untouched, when some value is not a single.
+bool SortSingles(std::vector<double>& values) {
+  const size_t n = values.size();
+  std::vector<uint32_t> keys(n), other(n);
+  std::array<std::array<uint32_t, 256>, 4> count{};
+  for (size_t i = 0; i < n; ++i) {
+    // Only a value within the single range (or infinite) converts to a single at all.
+    if (!(std::fabs(values[i]) <= FLT_MAX) && !std::isinf(values[i])) return false;
+    const float single = static_cast<float>(values[i]);
+    if (!(static_cast<double>(single) == values[i])) return false;
+    const uint32_t bits = std::bit_cast<uint32_t>(single);
+    const uint32_t key = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    keys[i] = key;
+    for (int pass = 0; pass < 4; ++pass) ++count[pass][(key >> (8 * pass)) & 255u];
+  }
+  if (n < 2) return true;
+  uint32_t* from = keys.data();
+  uint32_t* to = other.data();
+  for (int pass = 0; pass < 4; ++pass) {
+    const int shift = 8 * pass;
+    // A digit that every key shares moves nothing.
+    if (count[pass][(from[0] >> shift) & 255u] == n) continue;
+    uint32_t start = 0;
+    for (uint32_t& c : count[pass]) {
+      const uint32_t here = c;
+      c = start;
+      start += here;
+    }
+    for (size_t i = 0; i < n; ++i) to[count[pass][(from[i] >> shift) & 255u]++] = from[i];
+    std::swap(from, to);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t key = from[i];
+    values[i] = std::bit_cast<float>((key & 0x80000000u) != 0 ? key & 0x7fffffffu : ~key);
+  }
+  return true;
+}
+
 // Percentiles of a series by the rule of TNumericArray::Percentile, at the levels given when it
 // is made, from a copy of its values: the array's own sort builds an index by heapsort in
 // extended precision, several times slower, and the statistics take percentiles of thousands of
 // series. Only the order statistics the levels read are put in place (by selection), not the
-// whole order. Usable when no value is missing or zero: equal values are then equal numbers, so
-// the k-th smallest value is the same however the values are ordered (only zeros of either sign
-// could tell two orders apart).
+// whole order, unless the values are singles, which a radix sort orders whole faster still.
+// Usable when no value is missing or zero: equal values are then equal numbers, so the k-th
+// smallest value is the same however the values are ordered (only zeros of either sign could
+// tell two orders apart).
 class TSortedSeries {
  public:
   TSortedSeries(const double* series, int64_t length, std::span<const long double> levels)
       : values_(series, series + length) {
     for (double v : values_) usable_ = usable_ && !std::isnan(v) && v != 0.0;
     if (!usable_ || values_.empty()) return;
+    if (SortSingles(values_)) {
+      sorted_ = true;
+      return;
+    }
     for (long double perc : levels) {
       if (!(perc >= 0 && perc <= 1)) continue;
       int64_t ranks[2];
