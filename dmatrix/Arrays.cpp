@@ -135,7 +135,12 @@ long double TNumericArray::SumSquares() const {
 
 int64_t TNumericArray::Count() const {
   int64_t missing = 0;
-  EachElement([&missing](long double x) { missing += std::isnan(x) ? 1 : 0; });
+  if (const double* core = DoubleCore()) {
+    // On the doubles themselves: a loop the compiler can run several elements at a time.
+    for (int64_t k = 0, L = Length(); k < L; ++k) missing += core[k] != core[k] ? 1 : 0;
+  } else {
+    EachElement([&missing](long double x) { missing += std::isnan(x) ? 1 : 0; });
+  }
   return Length() - missing;
 }
 
@@ -155,7 +160,28 @@ long double TNumericArray::SDP() const { return std::sqrt(VarianceP()); }
 
 long double TNumericArray::SD() const { return std::sqrt(Variance()); }
 
+namespace {
+
+// The largest (or with `less`, the smallest) of the non-missing doubles, or NaN when none is.
+// Widening a double is exact and keeps the order, so this is the extreme of the widened values.
+template <bool kLess>
+double Extreme(const double* core, int64_t length) {
+  int64_t k = 0;
+  while (k < length && std::isnan(core[k])) ++k;
+  if (k == length) return NAN;
+  double best = core[k];
+  for (++k; k < length; ++k) {
+    const double x = core[k];
+    // A missing x compares false and leaves best.
+    if (kLess ? x < best : x > best) best = x;
+  }
+  return best;
+}
+
+}  // namespace
+
 long double TNumericArray::MaxE() const {
+  if (const double* core = DoubleCore()) return Extreme<false>(core, Length());
   long double best = NAN;
   EachElement([&best](long double x) {
     if (!std::isnan(x) && (std::isnan(best) || x > best)) best = x;
@@ -164,6 +190,7 @@ long double TNumericArray::MaxE() const {
 }
 
 long double TNumericArray::MinE() const {
+  if (const double* core = DoubleCore()) return Extreme<true>(core, Length());
   long double best = NAN;
   EachElement([&best](long double x) {
     if (!std::isnan(x) && (std::isnan(best) || x < best)) best = x;

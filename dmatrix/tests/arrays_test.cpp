@@ -134,6 +134,8 @@ TEST(Statistics, MissingValuesAndDegenerateCases) {
   EXPECT_TRUE(std::isnan(Vec({kNaN, kNaN}).MaxE()));
   EXPECT_EQ(Vec({kNaN, 2, 5}).MaxE(), 5);
   EXPECT_EQ(Vec({kNaN, 2, 5}).MinE(), 2);
+  EXPECT_EQ(Vec({5, kNaN, 1, kNaN}).MinE(), 1);
+  EXPECT_EQ(Vec({1, kNaN, 5, kNaN}).MaxE(), 5);
   EXPECT_TRUE(std::isnan(Vec({4}).Variance()));
   EXPECT_EQ(Vec({4}).VarianceP(), 0);
   EXPECT_EQ(Vec({1, 2, 3}).Correlation(Vec({7, 7, 7})), 0);
