@@ -1,5 +1,6 @@
 #include "dmatrix/Arrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <istream>
@@ -303,10 +304,38 @@ long double TNumericArray::Percentile(long double perc) const {
   long double a = perc * static_cast<long double>(L);
   long double whole = std::trunc(a);
   int64_t b = static_cast<int64_t>(whole);
-  if (a != whole) return Sorted(b + 1);
-  if (perc <= 0) return Sorted(1);
-  if (perc >= 1) return Sorted(L);
-  return (Sorted(b) + Sorted(b + 1)) / 2;
+  // The one or two ranks the percentile reads.
+  int64_t low = b + 1, high = 0;
+  if (a == whole) {
+    if (perc <= 0) {
+      low = 1;
+    } else if (perc >= 1) {
+      low = L;
+    } else {
+      low = b;
+      high = b + 1;
+    }
+  }
+  // Without a sort index at hand, a double array with no missing or zero value selects its ranks
+  // from a copy: equal values are then equal numbers, so the k-th smallest value is the one the
+  // index would give (only zeros of either sign, or missing values, could tell orders apart).
+  const double* core = DoubleCore();
+  const bool indexed = !fChanged && static_cast<int64_t>(fIndex.size()) == L;
+  if (core != nullptr && !indexed && perc >= 0 && perc <= 1) {
+    bool plain = true;
+    for (int64_t k = 0; k < L && plain; ++k) plain = !std::isnan(core[k]) && core[k] != 0.0;
+    if (plain) {
+      std::vector<double> values(core, core + L);
+      std::nth_element(values.begin(), values.begin() + (low - 1), values.end());
+      const long double first = values[static_cast<size_t>(low) - 1];
+      if (high == 0) return first;
+      // The next rank is the smallest value above the selected one.
+      const long double second = *std::min_element(values.begin() + low, values.end());
+      return (first + second) / 2;
+    }
+  }
+  if (high == 0) return Sorted(low);
+  return (Sorted(low) + Sorted(high)) / 2;
 }
 
 long double TNumericArray::Median() const { return Percentile(0.5L); }

@@ -114,6 +114,10 @@ TEST(Statistics, PercentilesAndMedianFollowTheWholeProductRule) {
       {ten, 0.2L, 2.5},
       // 0.7 times 90 is not whole in extended precision: the 63rd smallest, not a mean.
       {ninety, 0.7, 63},
+      // Ties, negative values and a zero (which the sort index orders).
+      {{2, -1, 2, -1, 5, 2}, 0.5L, 2},
+      {{2, -1, 2, -1, 5, -1}, 0.5L, 0.5},
+      {{0, 3, -1, 0}, 0.5L, 0},
   };
   for (const Case& c : cases) {
     TDoubleVector v = Vec(c.values);
