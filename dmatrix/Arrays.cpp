@@ -62,8 +62,7 @@ void TArray::DimCheckFailed(int64_t i, int64_t j) const {
 }
 
 void TArray::DimCheck1Failed(int64_t k) const {
-  ArrayError("Illegal dimension: i= " + std::to_string(k) +
-             " length= " + std::to_string(Length()));
+  ArrayError("Illegal dimension: i= " + std::to_string(k) + " length= " + std::to_string(Length()));
 }
 
 void TArray::ArrayError(const std::string& Errortext) const {
