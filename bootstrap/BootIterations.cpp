@@ -53,13 +53,16 @@ TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32
         const int32_t j = next.fetch_add(1);
         if (j > share) break;
         const int32_t code = iteration(cluster.ShareIteration(j), last);
+        bool finished;
         {
           std::lock_guard<std::mutex> lock(mutex);
           last_model = last;
           result.LastCode = code;
+          finished = done.fetch_add(1) + 1 >= share;
         }
-        done.fetch_add(1);
-        changed.notify_one();
+        // The progress thread looks at the count every 100 ms on its own; waking it after every
+        // iteration costs a system call each. Only the end of the share is told at once.
+        if (finished) changed.notify_one();
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex);
@@ -84,7 +87,10 @@ TIterationsDone RunBootIterations(TBootStatus& status, int32_t iterations, int32
     std::unique_lock<std::mutex> lock(mutex);
     int32_t shown = -1;
     while (true) {
-      changed.wait_for(lock, std::chrono::milliseconds(100));
+      // The count grows under the mutex and the last iteration or a failure notifies, so the
+      // end is seen at once even when it came while this thread was not waiting.
+      changed.wait_for(lock, std::chrono::milliseconds(100),
+                       [&] { return done.load() >= share || failure != nullptr; });
       const int32_t completed = done.load();
       if (completed != shown) {
         shown = completed;

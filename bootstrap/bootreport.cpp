@@ -1,10 +1,12 @@
 #include "bootstrap/bootreport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,8 @@ namespace {
 constexpr std::array<long double, 13> kLevels = {0.005L, 0.01L, 0.025L, 0.05L,  0.1L,  0.25L, 0.5L,
                                                  0.75L,  0.9L,  0.95L,  0.975L, 0.99L, 0.995L};
 // The first interval column (one-based) and the columns after the intervals.
+// The level of the median.
+constexpr std::array<long double, 1> kMedianLevel = {0.5L};
 constexpr int32_t kFirstIntervalColumn = 5;
 constexpr int32_t kMseCorrEstColumn = 18;
 constexpr int32_t kMseEstColumn = 19;
@@ -21,17 +25,114 @@ constexpr int32_t kDifColumn = 20;
 
 const double kMissing = std::numeric_limits<double>::quiet_NaN();
 
-// Percentiles of a series by the rule of TNumericArray::Percentile, from one sort of a copy of
-// its values: the array's own sort builds an index by heapsort in extended precision, several
-// times slower, and the statistics take percentiles of thousands of series. Usable when no value
-// is missing or zero: equal values are then equal numbers, in whatever order a sort leaves them
-// (only zeros of either sign could tell two sorts apart).
+// The one-based ranks, in the ascending order of a series of L > 0 values, that
+// TNumericArray::Percentile reads for perc in [0, 1]: one rank, or two whose mean it takes.
+int32_t PercentileRanks(long double perc, int64_t L, int64_t ranks[2]) {
+  const long double a = perc * static_cast<long double>(L);
+  const long double whole = std::trunc(a);
+  const int64_t b = static_cast<int64_t>(whole);
+  if (a != whole) {
+    ranks[0] = b + 1;
+    return 1;
+  }
+  if (perc <= 0 || perc >= 1) {
+    ranks[0] = perc <= 0 ? 1 : L;
+    return 1;
+  }
+  ranks[0] = b;
+  ranks[1] = b + 1;
+  return 2;
+}
+
+// Puts the values that belong at the zero-based `positions` (ascending, within [lo, hi)) of the
+// sorted range there, by nested selections instead of a whole sort. A range holding many of the
+// positions for its length is sorted: selection gains nothing there.
+void SelectPositions(double* values, int64_t lo, int64_t hi, const int64_t* first,
+                     const int64_t* last) {
+  while (first != last && hi - lo > 1) {
+    if (hi - lo <= 16 * (last - first)) {
+      std::sort(values + lo, values + hi);
+      return;
+    }
+    const int64_t* middle = first + (last - first) / 2;
+    std::nth_element(values + lo, values + *middle, values + hi);
+    // Below the middle position are the smaller values, above it the larger ones.
+    SelectPositions(values, lo, *middle, first, middle);
+    lo = *middle + 1;
+    first = middle + 1;
+  }
+}
+
+// Sorts `values` ascending when every one of them is a single-precision number (as the stored
+// bootstrap values are) and none is missing: a radix sort on the singles' bits, four counting
+// passes of 8 bits, several times faster than a comparison sort. The order is the numeric one (a
+// negative single's bits are inverted, a positive one's sign bit set), so the result is what
+// std::sort gives. Returns false, with `values` untouched, when some value is not a single.
+bool SortSingles(std::vector<double>& values) {
+  const size_t n = values.size();
+  std::vector<uint32_t> keys(n), other(n);
+  std::array<std::array<uint32_t, 256>, 4> count{};
+  for (size_t i = 0; i < n; ++i) {
+    // Only a value within the single range (or infinite) converts to a single at all.
+    if (!(std::fabs(values[i]) <= FLT_MAX) && !std::isinf(values[i])) return false;
+    const float single = static_cast<float>(values[i]);
+    if (!(static_cast<double>(single) == values[i])) return false;
+    const uint32_t bits = std::bit_cast<uint32_t>(single);
+    const uint32_t key = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    keys[i] = key;
+    for (int pass = 0; pass < 4; ++pass) ++count[pass][(key >> (8 * pass)) & 255u];
+  }
+  if (n < 2) return true;
+  uint32_t* from = keys.data();
+  uint32_t* to = other.data();
+  for (int pass = 0; pass < 4; ++pass) {
+    const int shift = 8 * pass;
+    // A digit that every key shares moves nothing.
+    if (count[pass][(from[0] >> shift) & 255u] == n) continue;
+    uint32_t start = 0;
+    for (uint32_t& c : count[pass]) {
+      const uint32_t here = c;
+      c = start;
+      start += here;
+    }
+    for (size_t i = 0; i < n; ++i) to[count[pass][(from[i] >> shift) & 255u]++] = from[i];
+    std::swap(from, to);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t key = from[i];
+    values[i] = std::bit_cast<float>((key & 0x80000000u) != 0 ? key & 0x7fffffffu : ~key);
+  }
+  return true;
+}
+
+// Percentiles of a series by the rule of TNumericArray::Percentile, at the levels given when it
+// is made, from a copy of its values: the array's own sort builds an index by heapsort in
+// extended precision, several times slower, and the statistics take percentiles of thousands of
+// series. Only the order statistics the levels read are put in place (by selection), not the
+// whole order, unless the values are singles, which a radix sort orders whole faster still.
+// Usable when no value is missing or zero: equal values are then equal numbers, so the k-th
+// smallest value is the same however the values are ordered (only zeros of either sign could
+// tell two orders apart).
 class TSortedSeries {
  public:
-  explicit TSortedSeries(const TDoubleVector& series)
-      : values_(series.MA(), series.MA() + series.Length()) {
+  TSortedSeries(const double* series, int64_t length, std::span<const long double> levels)
+      : values_(series, series + length) {
     for (double v : values_) usable_ = usable_ && !std::isnan(v) && v != 0.0;
-    if (usable_) std::sort(values_.begin(), values_.end());
+    if (!usable_ || values_.empty()) return;
+    if (SortSingles(values_)) {
+      sorted_ = true;
+      return;
+    }
+    for (long double perc : levels) {
+      if (!(perc >= 0 && perc <= 1)) continue;
+      int64_t ranks[2];
+      const int32_t count = PercentileRanks(perc, length, ranks);
+      for (int32_t r = 0; r < count; ++r) positions_.push_back(ranks[r] - 1);
+    }
+    std::sort(positions_.begin(), positions_.end());
+    positions_.erase(std::unique(positions_.begin(), positions_.end()), positions_.end());
+    SelectPositions(values_.data(), 0, length, positions_.data(),
+                    positions_.data() + positions_.size());
   }
   bool Usable() const { return usable_; }
 
@@ -39,19 +140,24 @@ class TSortedSeries {
   long double Percentile(long double perc) const {
     const int64_t L = static_cast<int64_t>(values_.size());
     if (L == 0) return NAN;
-    const long double a = perc * static_cast<long double>(L);
-    const long double whole = std::trunc(a);
-    const int64_t b = static_cast<int64_t>(whole);
-    if (a != whole) return Sorted(b + 1);
-    if (perc <= 0) return Sorted(1);
-    if (perc >= 1) return Sorted(L);
-    return (Sorted(b) + Sorted(b + 1)) / 2;
+    int64_t ranks[2];
+    if (PercentileRanks(perc, L, ranks) == 1) return Sorted(ranks[0]);
+    return (Sorted(ranks[0]) + Sorted(ranks[1])) / 2;
   }
 
  private:
-  long double Sorted(int64_t k) const { return values_[static_cast<size_t>(k) - 1]; }
+  long double Sorted(int64_t k) const {
+    // A level not given at the start needs the whole order.
+    if (!std::binary_search(positions_.begin(), positions_.end(), k - 1) && !sorted_) {
+      std::sort(values_.begin(), values_.end());
+      sorted_ = true;
+    }
+    return values_[static_cast<size_t>(k) - 1];
+  }
 
-  std::vector<double> values_;
+  mutable std::vector<double> values_;
+  std::vector<int64_t> positions_;
+  mutable bool sorted_ = false;
   bool usable_ = true;
 };
 
@@ -168,13 +274,14 @@ double TBootReport::GetValue(int32_t iter, int32_t i) const {
 
 std::vector<long double> TBootReport::UnitSummaries(const TDoubleVector& units) const {
   const TDoubleVector valid = units.ValidVector();
-  std::vector<long double> summaries = {static_cast<long double>(valid.Count()),
-                                        valid.SD(),
-                                        valid.Mean(),
-                                        SeriesPercentile(valid, TSortedSeries(valid), 0.5L),
-                                        valid.GeoMean(),
-                                        valid.MinE(),
-                                        valid.MaxE()};
+  std::vector<long double> summaries = {
+      static_cast<long double>(valid.Count()),
+      valid.SD(),
+      valid.Mean(),
+      SeriesPercentile(valid, TSortedSeries(valid.MA(), valid.Length(), kMedianLevel), 0.5L),
+      valid.GeoMean(),
+      valid.MinE(),
+      valid.MaxE()};
   for (int32_t g = 1; g <= Groups.Count(); ++g)
     summaries.push_back(units.PickVector(GroupOf, g).ValidVector().Mean());
   return summaries;
@@ -228,7 +335,7 @@ void TBootReport::CalcRowColumns(int32_t i) {
   const int32_t b = m() - kSummaryRows - Groups.Count();
   if (Reciprocal && Adjust && i != b + 1 && i != b + 2) {
     put(1, estimate);
-    put(4, series.SD());
+    put(4, std::sqrt(variance));
     for (int32_t column = 2; column < kCountColumn; ++column)
       if (column != 4) put(column, kMissing);
     // Scores at or below 0 have no reciprocal on the distance scale: the row keeps its
@@ -236,7 +343,7 @@ void TBootReport::CalcRowColumns(int32_t i) {
     if (!(estimate > 0) || !(series.MinE() > 0)) return;
     TDoubleVector distance(values);
     for (int32_t k = 1; k <= values; ++k) distance.SetE1(k, 1 / series.E1(k));
-    const TSortedSeries sorted_distance(distance);
+    const TSortedSeries sorted_distance(distance.MA(), distance.Length(), kLevels);
     const long double d_estimate = 1 / estimate;
     const long double d_corrected = 2 * d_estimate - distance.Mean();
     // A bound or estimate at or below 0 on the distance scale turns back into no score.
@@ -260,9 +367,9 @@ void TBootReport::CalcRowColumns(int32_t i) {
   put(1, estimate);
   put(2, estimate - bias);
   put(3, bias);
-  put(4, series.SD());
+  put(4, std::sqrt(variance));
   const int32_t levels = static_cast<int32_t>(kLevels.size());
-  const TSortedSeries sorted(series);
+  const TSortedSeries sorted(series.MA(), series.Length(), kLevels);
   for (int32_t c = 0; c < levels; ++c) {
     if (Adjust)
       put(kFirstIntervalColumn + c,

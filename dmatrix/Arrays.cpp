@@ -1,5 +1,6 @@
 #include "dmatrix/Arrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <istream>
@@ -55,16 +56,13 @@ std::string TArray::E1S(int64_t k) const { return GetE1S(k); }
 
 void TArray::SetE1S(int64_t k, const std::string& text) { PutE1S(k, text); }
 
-void TArray::DimCheck(int64_t i, int64_t j) const {
-  if (i < 1 || i > fm || j < 1 || j > fn)
-    ArrayError("Illegal dimension: i= " + std::to_string(i) + " j= " + std::to_string(j) +
-               " m= " + std::to_string(fm) + " n= " + std::to_string(fn));
+void TArray::DimCheckFailed(int64_t i, int64_t j) const {
+  ArrayError("Illegal dimension: i= " + std::to_string(i) + " j= " + std::to_string(j) +
+             " m= " + std::to_string(fm) + " n= " + std::to_string(fn));
 }
 
-void TArray::DimCheck1(int64_t k) const {
-  if (k < 1 || k > Length())
-    ArrayError("Illegal dimension: i= " + std::to_string(k) +
-               " length= " + std::to_string(Length()));
+void TArray::DimCheck1Failed(int64_t k) const {
+  ArrayError("Illegal dimension: i= " + std::to_string(k) + " length= " + std::to_string(Length()));
 }
 
 void TArray::ArrayError(const std::string& Errortext) const {
@@ -125,23 +123,24 @@ void TArray::LoadFromFile(const std::string& filename) {
 
 long double TNumericArray::Sum() const {
   long double s = 0;
-  for (int64_t k = 1, L = Length(); k <= L; ++k) s += GetE1E(k);
+  EachElement([&s](long double x) { s += x; });
   return s;
 }
 
 long double TNumericArray::SumSquares() const {
   long double s = 0;
-  for (int64_t k = 1, L = Length(); k <= L; ++k) {
-    long double x = GetE1E(k);
-    s += x * x;
-  }
+  EachElement([&s](long double x) { s += x * x; });
   return s;
 }
 
 int64_t TNumericArray::Count() const {
   int64_t missing = 0;
-  for (int64_t k = 1, L = Length(); k <= L; ++k)
-    if (std::isnan(GetE1E(k))) ++missing;
+  if (const double* core = DoubleCore()) {
+    // On the doubles themselves: a loop the compiler can run several elements at a time.
+    for (int64_t k = 0, L = Length(); k < L; ++k) missing += core[k] != core[k] ? 1 : 0;
+  } else {
+    EachElement([&missing](long double x) { missing += std::isnan(x) ? 1 : 0; });
+  }
   return Length() - missing;
 }
 
@@ -161,28 +160,48 @@ long double TNumericArray::SDP() const { return std::sqrt(VarianceP()); }
 
 long double TNumericArray::SD() const { return std::sqrt(Variance()); }
 
-long double TNumericArray::MaxE() const {
-  long double best = NAN;
-  for (int64_t k = 1, L = Length(); k <= L; ++k) {
-    long double x = GetE1E(k);
-    if (!std::isnan(x) && (std::isnan(best) || x > best)) best = x;
+namespace {
+
+// The largest (or with `less`, the smallest) of the non-missing doubles, or NaN when none is.
+// Widening a double is exact and keeps the order, so this is the extreme of the widened values.
+template <bool kLess>
+double Extreme(const double* core, int64_t length) {
+  int64_t k = 0;
+  while (k < length && std::isnan(core[k])) ++k;
+  if (k == length) return NAN;
+  double best = core[k];
+  for (++k; k < length; ++k) {
+    const double x = core[k];
+    // A missing x compares false and leaves best.
+    if (kLess ? x < best : x > best) best = x;
   }
   return best;
 }
 
-long double TNumericArray::MinE() const {
+}  // namespace
+
+long double TNumericArray::MaxE() const {
+  if (const double* core = DoubleCore()) return Extreme<false>(core, Length());
   long double best = NAN;
-  for (int64_t k = 1, L = Length(); k <= L; ++k) {
-    long double x = GetE1E(k);
+  EachElement([&best](long double x) {
+    if (!std::isnan(x) && (std::isnan(best) || x > best)) best = x;
+  });
+  return best;
+}
+
+long double TNumericArray::MinE() const {
+  if (const double* core = DoubleCore()) return Extreme<true>(core, Length());
+  long double best = NAN;
+  EachElement([&best](long double x) {
     if (!std::isnan(x) && (std::isnan(best) || x < best)) best = x;
-  }
+  });
   return best;
 }
 
 long double TNumericArray::GeoMean() const {
   long double mu = Mean();
   long double p = 1;
-  for (int64_t k = 1, L = Length(); k <= L; ++k) p = p * GetE1E(k) / mu;
+  EachElement([&p, mu](long double x) { p = p * x / mu; });
   // p^(1/Count) scales the mean: taken through logarithms, so a negative mean has no geometric
   // mean either.
   if (p > 0 && mu > 0) return mu * std::pow(p, 1.0L / static_cast<long double>(Count()));
@@ -218,10 +237,9 @@ void TNumericArray::BuildIndex() const {
   // values are read once into a plain array, which the sort then compares.
   std::vector<int64_t> idx(static_cast<size_t>(L) + 1);
   std::vector<long double> values(static_cast<size_t>(L) + 1);
-  for (int64_t k = 1; k <= L; ++k) {
-    idx[k] = k;
-    values[k] = GetE1E(k);
-  }
+  for (int64_t k = 1; k <= L; ++k) idx[k] = k;
+  int64_t next = 0;
+  EachElement([&values, &next](long double v) { values[++next] = v; });
   auto x = [&values](int64_t k) { return values[k]; };
   if (L > 1) {
     int64_t l = L / 2 + 1;
@@ -285,10 +303,38 @@ long double TNumericArray::Percentile(long double perc) const {
   long double a = perc * static_cast<long double>(L);
   long double whole = std::trunc(a);
   int64_t b = static_cast<int64_t>(whole);
-  if (a != whole) return Sorted(b + 1);
-  if (perc <= 0) return Sorted(1);
-  if (perc >= 1) return Sorted(L);
-  return (Sorted(b) + Sorted(b + 1)) / 2;
+  // The one or two ranks the percentile reads.
+  int64_t low = b + 1, high = 0;
+  if (a == whole) {
+    if (perc <= 0) {
+      low = 1;
+    } else if (perc >= 1) {
+      low = L;
+    } else {
+      low = b;
+      high = b + 1;
+    }
+  }
+  // Without a sort index at hand, a double array with no missing or zero value selects its ranks
+  // from a copy: equal values are then equal numbers, so the k-th smallest value is the one the
+  // index would give (only zeros of either sign, or missing values, could tell orders apart).
+  const double* core = DoubleCore();
+  const bool indexed = !fChanged && static_cast<int64_t>(fIndex.size()) == L;
+  if (core != nullptr && !indexed && perc >= 0 && perc <= 1) {
+    bool plain = true;
+    for (int64_t k = 0; k < L && plain; ++k) plain = !std::isnan(core[k]) && core[k] != 0.0;
+    if (plain) {
+      std::vector<double> values(core, core + L);
+      std::nth_element(values.begin(), values.begin() + (low - 1), values.end());
+      const long double first = values[static_cast<size_t>(low) - 1];
+      if (high == 0) return first;
+      // The next rank is the smallest value above the selected one.
+      const long double second = *std::min_element(values.begin() + low, values.end());
+      return (first + second) / 2;
+    }
+  }
+  if (high == 0) return Sorted(low);
+  return (Sorted(low) + Sorted(high)) / 2;
 }
 
 long double TNumericArray::Median() const { return Percentile(0.5L); }

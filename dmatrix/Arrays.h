@@ -109,8 +109,15 @@ class TArray {
   std::string E1S(int64_t k) const;
   void SetE1S(int64_t k, const std::string& text);
 
-  void DimCheck(int64_t i, int64_t j) const;
-  void DimCheck1(int64_t k) const;
+  // The checks are inline (every element access makes one); the message is built out of line.
+  void DimCheck(int64_t i, int64_t j) const {
+    if (i < 1 || i > fm || j < 1 || j > fn) [[unlikely]]
+      DimCheckFailed(i, j);
+  }
+  void DimCheck1(int64_t k) const {
+    if (k < 1 || k > Length()) [[unlikely]]
+      DimCheck1Failed(k);
+  }
   [[noreturn]] void ArrayError(const std::string& Errortext) const;
 
   // The array text file: a line with m and n in ten-character fields, then one line per row of
@@ -122,6 +129,8 @@ class TArray {
   virtual void ReadFromFile(std::istream& in) = 0;
 
  protected:
+  [[noreturn]] void DimCheckFailed(int64_t i, int64_t j) const;
+  [[noreturn]] void DimCheck1Failed(int64_t k) const;
   virtual std::unique_ptr<TArray> Clone() const = 0;
   virtual std::string GetE1S(int64_t k) const = 0;
   virtual void PutE1S(int64_t k, const std::string& text) = 0;
@@ -184,6 +193,19 @@ class TNumericArray : public TArray {
   virtual std::unique_ptr<TNumericArray> NewSameClass() const = 0;
   // Builds the heapsort index when the array changed shape or was copied into.
   void BuildIndex() const;
+  // The array's elements as a block of Length() doubles when it stores them so, else null: the
+  // statistics then read them in one loop rather than through a virtual read each.
+  virtual const double* DoubleCore() const { return nullptr; }
+  // Calls visit(x) for every element in linear order, as GetE1E gives it.
+  template <typename Visit>
+  void EachElement(Visit visit) const {
+    const int64_t L = Length();
+    if (const double* core = DoubleCore()) {
+      for (int64_t k = 0; k < L; ++k) visit(static_cast<long double>(core[k]));
+    } else {
+      for (int64_t k = 1; k <= L; ++k) visit(GetE1E(k));
+    }
+  }
 
   mutable std::vector<int64_t> fIndex;
 };
@@ -271,6 +293,9 @@ class TDoubleArray : public TFloatArray {
   }
   long double GetE1E(int64_t k) const override { return E1(k); }
   void PutE1E(int64_t k, long double v) override { SetE1(k, static_cast<double>(v)); }
+  const double* DoubleCore() const override {
+    return fMa.size() >= Length() ? fMa.data() : nullptr;
+  }
   void AssignCore() override { fMa.Allocate(Length()); }
   void FreeCore() override { fMa.Free(); }
   void CopyCore(const TArray& arr) override;

@@ -49,22 +49,23 @@ std::string FloatText(double value, char mark) {
   if (value == 0) return "0";  // no "-0"
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 15);
-  std::string raw(buffer, result.ptr);
   // to_chars writes like printf's %.15g: trailing zeros already dropped, exponent as e+20/e-05.
-  std::string text;
-  text.reserve(raw.size());
-  size_t e = raw.find('e');
-  std::string mantissa = raw.substr(0, e);
-  for (char c : mantissa) text.push_back(c == '.' ? mark : c);
-  if (e != std::string::npos) {
-    text.push_back('E');
-    size_t pos = e + 1;
-    if (raw[pos] == '-') text.push_back('-');
-    if (raw[pos] == '-' || raw[pos] == '+') ++pos;
-    while (pos + 1 < raw.size() && raw[pos] == '0') ++pos;
-    text.append(raw, pos, std::string::npos);
+  // The text is rewritten in place (no intermediate strings: tables write millions of numbers).
+  char* const end = result.ptr;
+  char* const e = std::find(buffer, end, 'e');
+  char* out = buffer;
+  for (char* c = buffer; c != e; ++c, ++out)
+    if (*c == '.') *c = mark;
+  if (e != end) {
+    const char* pos = e + 1;
+    *out++ = 'E';
+    if (*pos == '-') *out++ = '-';
+    if (*pos == '-' || *pos == '+') ++pos;
+    while (pos + 1 < end && *pos == '0') ++pos;
+    // The exponent's digits move left, never past where they are read.
+    while (pos != end) *out++ = *pos++;
   }
-  return text;
+  return std::string(buffer, out);
 }
 
 std::string IntegerText(double value) {

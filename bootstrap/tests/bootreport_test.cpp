@@ -377,18 +377,21 @@ TEST(BootReport, StatisticsSideBySideAreTheSame) {
 }
 
 // Catches percentiles or medians of the statistics that part from the arrays' own rule on
-// longer series with many ties, with and without zeros, on both scales: every interval column
-// and every iteration's median must equal TDoubleVector::Percentile of the same values.
+// longer series with many ties, with and without zeros, with negative and infinite values, on
+// both scales: every interval column and every iteration's median must equal
+// TDoubleVector::Percentile of the same values.
 TEST(BootReport, PercentilesFollowTheArraysRule) {
   // Even counts: most levels fall on whole positions, where two values are averaged.
   const int32_t units = 8, iterations = 200;
-  const std::array<double, 3> zero_share = {0.0, 0.1, 0.0};
+  const std::array<double, 4> zero_share = {0.0, 0.1, 0.0, 0.0};
   for (size_t variant = 0; variant < zero_share.size(); ++variant) {
     SCOPED_TRACE("variant " + std::to_string(variant));
     TNameList names;
     for (int32_t i = 1; i <= units; ++i) names.Add("u" + std::to_string(i));
     TBootReport report(units, 0, Params(iterations), names, {}, TLongVector(), "", "r");
     report.Reciprocal = variant == 2;
+    // Values on both sides of 0 (never 0 itself), and beyond the single range both ways.
+    const double shift = variant == 3 ? -0.55 : 0.0;
     uint32_t state = 777u + static_cast<uint32_t>(variant);
     auto next = [&state] {
       state = state * 1664525u + 1013904223u;
@@ -398,7 +401,8 @@ TEST(BootReport, PercentilesFollowTheArraysRule) {
       report.PutValue(0, i, 0.9);
       for (int32_t k = 1; k <= iterations; ++k) {
         // Eight distinct values in steps of 1/8 (exact in single precision): many ties.
-        const double v = next() < zero_share[variant] ? 0.0 : (1 + std::floor(next() * 8)) / 8;
+        double v = next() < zero_share[variant] ? 0.0 : (1 + std::floor(next() * 8)) / 8 + shift;
+        if (variant == 3 && (i + k) % 37 == 0) v = (k % 2 == 0 ? 1 : -1) * 1e300;
         report.PutValue(k, i, v);
       }
     }

@@ -114,6 +114,10 @@ TEST(Statistics, PercentilesAndMedianFollowTheWholeProductRule) {
       {ten, 0.2L, 2.5},
       // 0.7 times 90 is not whole in extended precision: the 63rd smallest, not a mean.
       {ninety, 0.7, 63},
+      // Ties, negative values and a zero (which the sort index orders).
+      {{2, -1, 2, -1, 5, 2}, 0.5L, 2},
+      {{2, -1, 2, -1, 5, -1}, 0.5L, 0.5},
+      {{0, 3, -1, 0}, 0.5L, 0},
   };
   for (const Case& c : cases) {
     TDoubleVector v = Vec(c.values);
@@ -134,6 +138,8 @@ TEST(Statistics, MissingValuesAndDegenerateCases) {
   EXPECT_TRUE(std::isnan(Vec({kNaN, kNaN}).MaxE()));
   EXPECT_EQ(Vec({kNaN, 2, 5}).MaxE(), 5);
   EXPECT_EQ(Vec({kNaN, 2, 5}).MinE(), 2);
+  EXPECT_EQ(Vec({5, kNaN, 1, kNaN}).MinE(), 1);
+  EXPECT_EQ(Vec({1, kNaN, 5, kNaN}).MaxE(), 5);
   EXPECT_TRUE(std::isnan(Vec({4}).Variance()));
   EXPECT_EQ(Vec({4}).VarianceP(), 0);
   EXPECT_EQ(Vec({1, 2, 3}).Correlation(Vec({7, 7, 7})), 0);
@@ -177,6 +183,43 @@ TEST(Statistics, SortIndexIsTheHeapsortOrderAndIsCached) {
   EXPECT_EQ(v.Sorted(2), 8);
   v.SetSorted(1, 4);
   EXPECT_EQ(v.E1(2), 4);
+}
+
+// A double array's statistics read its block directly; other storage reads element by element.
+// Both ways must give the same numbers, also for a double array over a borrowed block.
+TEST(Statistics, SameResultsOverEveryStorage) {
+  const std::vector<double> values = {3, -1, 2, 7, 2, 5};
+  TDoubleVector plain = Vec(values);
+  std::vector<double> block = values;
+  TDoubleArray borrowed;
+  borrowed.Init_PETArray(block.data(), static_cast<int32_t>(block.size()), 1);
+  TLongVector whole(static_cast<int32_t>(values.size()));
+  TSparseDoubleArray sparse(static_cast<int32_t>(values.size()), 1,
+                            static_cast<int32_t>(values.size()));
+  for (size_t k = 0; k < values.size(); ++k) {
+    whole.SetE1(static_cast<int64_t>(k) + 1, static_cast<int32_t>(values[k]));
+    sparse.SetE1(static_cast<int64_t>(k) + 1, values[k]);
+  }
+  for (const TNumericArray* a : std::vector<const TNumericArray*>{&borrowed, &whole, &sparse}) {
+    SCOPED_TRACE(a->ClassName());
+    EXPECT_EQ(a->Sum(), plain.Sum());
+    EXPECT_EQ(a->Sum(), 18);
+    EXPECT_EQ(a->SumSquares(), plain.SumSquares());
+    EXPECT_EQ(a->Count(), 6);
+    EXPECT_EQ(a->MinE(), -1);
+    EXPECT_EQ(a->MaxE(), 7);
+    EXPECT_EQ(a->Variance(), plain.Variance());
+    EXPECT_TRUE(std::isnan(a->GeoMean()));  // a negative product has no geometric mean
+    EXPECT_EQ(a->Median(), 2.5);
+    EXPECT_EQ(a->Sorted(1), -1);
+    EXPECT_EQ(a->Sorted(6), 7);
+  }
+  // Writing through the array reaches the borrowed block, and the statistics see it.
+  borrowed.SetE1(2, 1);
+  EXPECT_EQ(block[1], 1);
+  EXPECT_EQ(borrowed.Sum(), 20);
+  borrowed.Done_PETArray();
+  EXPECT_EQ(borrowed.Sum(), 0);
 }
 
 TEST(IntegerArrays, RoundTiesToEvenAndKeepLow16Bits) {

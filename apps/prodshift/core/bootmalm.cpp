@@ -42,6 +42,8 @@ class TBootWorkspace {
   std::vector<std::vector<int32_t>> rows;
   std::vector<std::unique_ptr<TEfficiencyModel>> crs_model, own_model;
   std::vector<std::vector<TDoubleMatrix>> cross;
+  // One iteration's values of every report, kept from one iteration to the next.
+  std::vector<double> values;
 };
 
 namespace {
@@ -158,25 +160,39 @@ TUnitEfficiencies TMalmquistProgram::UnitEfficiencies(
   return e;
 }
 
-std::vector<double> TMalmquistProgram::BootValues(
-    const std::vector<const TDoubleMatrix*>& e3,
-    const std::vector<const TDoubleMatrix*>& e1) const {
-  std::vector<double> values;
-  std::vector<TUnitEfficiencies> units[2];
+void TMalmquistProgram::BootValues(const std::vector<const TDoubleMatrix*>& e3,
+                                   const std::vector<const TDoubleMatrix*>& e1,
+                                   std::vector<double>& values) const {
+  // Where each kept report's values start; the values of a report are its rows in order.
+  struct TSlot {
+    const TIndexFamily* family;
+    int32_t a, c;
+    size_t first;
+  };
+  std::vector<TSlot> slots[2];
+  size_t count = 0;
   for (const TBootFamilyReports& block : BootReports) {
-    std::vector<TUnitEfficiencies>& flavour = units[block.panel ? 0 : 1];
     const int32_t rows = (block.panel ? PanelCases : SampleCases).Count();
-    if (flavour.empty())
-      for (int32_t u = 1; u <= rows; ++u)
-        flavour.push_back(UnitEfficiencies(block.panel, u, e3, e1));
     for (int32_t a = 1; a <= block.outer; ++a)
       for (int32_t c = 1; c <= block.inner; ++c) {
         if (!block.reports[static_cast<size_t>((a - 1) * block.inner + c - 1)]) continue;
-        for (int32_t u = 1; u <= rows; ++u)
-          values.push_back(block.family->value(flavour[static_cast<size_t>(u - 1)], BaseSet, a, c));
+        slots[block.panel ? 0 : 1].push_back({block.family, a, c, count});
+        count += static_cast<size_t>(rows);
       }
   }
-  return values;
+  values.resize(count);
+  // Unit by unit: one unit's efficiencies serve all its reports while they are at hand.
+  for (const bool panel : {true, false}) {
+    const std::vector<TSlot>& flavour = slots[panel ? 0 : 1];
+    if (flavour.empty()) continue;
+    const int32_t rows = (panel ? PanelCases : SampleCases).Count();
+    for (int32_t u = 1; u <= rows; ++u) {
+      const TUnitEfficiencies unit = UnitEfficiencies(panel, u, e3, e1);
+      for (const TSlot& slot : flavour)
+        values[slot.first + static_cast<size_t>(u - 1)] =
+            slot.family->value(unit, BaseSet, slot.a, slot.c);
+    }
+  }
 }
 
 namespace {
@@ -211,13 +227,15 @@ void TMalmquistProgram::PutBootValues(int32_t k, const std::vector<double>& valu
 // BootValues computes the panel's and the sample's values of the same tables together; each
 // flavour stores its own.
 void TMalmquistProgram::BootPanelSummarize(TStype, TSorient, int32_t b) {
-  StoreBootValues(BootReports, PanelCases, SampleCases, b, BootValues(Tables(false), Tables(true)),
-                  TFlavours::kPanel);
+  std::vector<double> values;
+  BootValues(Tables(false), Tables(true), values);
+  StoreBootValues(BootReports, PanelCases, SampleCases, b, values, TFlavours::kPanel);
 }
 
 void TMalmquistProgram::BootSampleSummarize(TStype, TSorient, int32_t b) {
-  StoreBootValues(BootReports, PanelCases, SampleCases, b, BootValues(Tables(false), Tables(true)),
-                  TFlavours::kSample);
+  std::vector<double> values;
+  BootValues(Tables(false), Tables(true), values);
+  StoreBootValues(BootReports, PanelCases, SampleCases, b, values, TFlavours::kSample);
 }
 
 void TMalmquistProgram::ReportBootResults() {
@@ -591,7 +609,8 @@ TIterationsDone TMalmquistProgram::RunBootMalmIterations(
             e3.push_back(&ws->E3[o]);
             e1.push_back(&ws->E1[o]);
           }
-          take(k, BootValues(e3, e1));
+          BootValues(e3, e1, ws->values);
+          take(k, ws->values);
           last_model = model;
           return code;
         };

@@ -358,9 +358,10 @@ class TMalmquistProgram {
                                      const std::vector<const TDoubleMatrix*>& e1) const;
   // The sets' own tables.
   std::vector<const TDoubleMatrix*> Tables(bool e1) const;
-  // Every report's values from the given tables, in report order.
-  std::vector<double> BootValues(const std::vector<const TDoubleMatrix*>& e3,
-                                 const std::vector<const TDoubleMatrix*>& e1) const;
+  // Every report's values from the given tables, in report order, into `values` (its storage
+  // is reused from one iteration to the next).
+  void BootValues(const std::vector<const TDoubleMatrix*>& e3,
+                  const std::vector<const TDoubleMatrix*>& e1, std::vector<double>& values) const;
   // Which cells E3(r, o) and E1(r, o) the kept reports read (as TUnitEfficiencies::reads marks
   // them): the bootstrap solves only those.
   void FindBootCells();
