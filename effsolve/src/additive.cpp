@@ -98,39 +98,22 @@ std::vector<int> Undominated(const Problem& p, const std::vector<int>& units) {
 // largest bound is normally the unit's optimal basis, or a few dual pivots from it.
 class OptimalBases {
  public:
-  void Reset(int m) {
-    m_ = m;
-    count_ = 0;
-    y_.assign(static_cast<size_t>(m) * kMax, 0.0);
-    bases_.clear();
-    keys_.clear();
-  }
-  int Size() const { return count_; }
-  const int* Basis(int f) const { return &bases_[static_cast<size_t>(f) * m_]; }
+  void Reset(int m) { known_.Reset(m, kMax); }
+  int Size() const { return known_.Size(); }
+  const int* Basis(int f) const { return known_.Basis(f); }
 
   // Adds the basis with duals y (m each) unless it is known or the cache is full.
-  void Add(const double* y, const int* basis) {
-    if (count_ >= kMax) return;
-    key_.assign(basis, basis + m_);
-    std::sort(key_.begin(), key_.end());
-    uint64_t key = 1469598103934665603ull;
-    for (int j : key_) key = (key ^ static_cast<uint64_t>(j)) * 1099511628211ull;
-    if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return;
-    keys_.push_back(key);
-    for (int i = 0; i < m_; ++i) y_[static_cast<size_t>(i) * kMax + count_] = y[i];
-    bases_.insert(bases_.end(), basis, basis + m_);
-    ++count_;
-  }
+  void Add(const double* y, const int* basis) { known_.Add(y, basis); }
 
   // The basis with the largest bound y . b, or -1 when none is known; of bounds equal to round-off
   // the first, so that the choice does not turn on round-off.
   int Best(const double* b) {
-    const int n = count_;
+    const int n = known_.Size();
     if (n == 0) return -1;
     bound_.assign(static_cast<size_t>(n), 0.0);
     double* __restrict bound = bound_.data();
-    for (int i = 0; i < m_; ++i) {
-      const double* __restrict y = &y_[static_cast<size_t>(i) * kMax];
+    for (int i = 0; i < known_.Rows(); ++i) {
+      const double* __restrict y = known_.DualRow(i);
       const double bi = b[i];
       for (int f = 0; f < n; ++f) bound[f] += y[f] * bi;
     }
@@ -146,13 +129,8 @@ class OptimalBases {
  private:
   static constexpr int kMax = 64;
   static constexpr double kTie = 1e-10;
-  int m_ = 0;
-  int count_ = 0;
-  std::vector<double> y_;   // m rows of kMax: the duals of basis f in column f
-  std::vector<int> bases_;  // Size() x m
-  std::vector<uint64_t> keys_;
-  std::vector<int> key_;
-  std::vector<double> bound_;
+  KnownBases known_;
+  std::vector<double> bound_;  // Best's work space
 };
 
 // The additive programme of one unit against the undominated units, in scaled units:

@@ -122,29 +122,12 @@ __attribute__((target_clones("avx2", "default"))) double FacetBounds(
 // frontier on a known facet thus starts at its optimum.
 class FacetCache {
  public:
-  void Reset(int m) {
-    m_ = m;
-    count_ = 0;
-    z_.assign(static_cast<size_t>(m) * kMaxFacets, 0.0);
-    bases_.clear();
-    keys_.clear();
-  }
-  int Size() const { return count_; }
-  const int* Basis(int f) const { return &bases_[static_cast<size_t>(f) * m_]; }
+  void Reset(int m) { known_.Reset(m, kMaxFacets); }
+  int Size() const { return known_.Size(); }
+  const int* Basis(int f) const { return known_.Basis(f); }
 
   // Adds a facet (m duals in row units, the m basic variables) unless its basis is known.
-  void Add(const double* z, const int* basis) {
-    if (count_ >= kMaxFacets) return;
-    key_.assign(basis, basis + m_);
-    std::sort(key_.begin(), key_.end());
-    uint64_t key = 1469598103934665603ull;
-    for (int j : key_) key = (key ^ static_cast<uint64_t>(j)) * 1099511628211ull;
-    if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return;
-    keys_.push_back(key);
-    for (int i = 0; i < m_; ++i) z_[static_cast<size_t>(i) * kMaxFacets + count_] = z[i];
-    bases_.insert(bases_.end(), basis, basis + m_);
-    ++count_;
-  }
+  void Add(const double* z, const int* basis) { known_.Add(z, basis); }
 
   // The facet with the largest bound c_t (z . b) / (z . g) among those that can be normalised
   // (c_t (z . g) > 0), or -1; of facets whose bounds agree to round-off (the same vertex seen
@@ -152,12 +135,12 @@ class FacetCache {
   // round-off (the units of measurement must not change a result). The duals are stored row by
   // row, so that the bounds of all facets are formed in loops that vectorise.
   int Best(const double* b, const double* g, double c_t) {
-    const int n = count_;
+    const int n = known_.Size();
     num_.resize(static_cast<size_t>(n));
     den_.resize(static_cast<size_t>(n));
     double* num = num_.data();
-    const double best_bound =
-        FacetBounds(z_.data(), kMaxFacets, m_, n, b, g, c_t, num, den_.data());
+    const double best_bound = FacetBounds(known_.DualRow(0), known_.Capacity(), known_.Rows(), n, b,
+                                          g, c_t, num, den_.data());
     if (best_bound == -kInf) return -1;
     const double tie = best_bound - kTie * std::max(1.0, std::fabs(best_bound));
     for (int f = 0; f < n; ++f) {
@@ -170,12 +153,7 @@ class FacetCache {
   static constexpr int kMaxFacets = 256;
   // Bounds this close (relative) are the same up to round-off.
   static constexpr double kTie = 1e-10;
-  int m_ = 0;
-  int count_ = 0;
-  std::vector<double> z_;   // m rows of kMaxFacets: the duals of facet f in column f
-  std::vector<int> bases_;  // Size() x m
-  std::vector<uint64_t> keys_;
-  std::vector<int> key_;           // Add's work space
+  KnownBases known_;               // the facets' bases and duals (in row units)
   std::vector<double> num_, den_;  // Best's work space
 };
 

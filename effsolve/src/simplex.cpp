@@ -65,6 +65,29 @@ void CandidateSet::Assign(const CandidateSet& other) {
   member_ = other.member_;
 }
 
+void KnownBases::Reset(int m, int capacity) {
+  m_ = m;
+  capacity_ = capacity;
+  count_ = 0;
+  duals_.assign(static_cast<size_t>(m) * capacity, 0.0);
+  bases_.clear();
+  keys_.clear();
+}
+
+bool KnownBases::Add(const double* duals, const int* basis) {
+  if (count_ >= capacity_) return false;
+  key_.assign(basis, basis + m_);
+  std::sort(key_.begin(), key_.end());
+  uint64_t key = 1469598103934665603ull;
+  for (int j : key_) key = (key ^ static_cast<uint64_t>(j)) * 1099511628211ull;
+  if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return false;
+  keys_.push_back(key);
+  for (int i = 0; i < m_; ++i) duals_[static_cast<size_t>(i) * capacity_ + count_] = duals[i];
+  bases_.insert(bases_.end(), basis, basis + m_);
+  ++count_;
+  return true;
+}
+
 void Simplex::Bind(const LpModel& lp) {
   priced_ = false;
   dual_start_ = false;

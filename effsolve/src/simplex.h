@@ -77,6 +77,34 @@ class CandidateSet {
   std::vector<uint8_t> member_;
 };
 
+// Optimal bases that earlier programmes of a series reached, each with its m duals, without
+// repeats, up to a capacity: the starts of later programmes of the series whose duals stay
+// feasible (see the radial facets and the additive screening). The duals are stored row by row
+// (dual i of every basis in one row), so that a bound over all the bases is formed in loops that
+// vectorise.
+class KnownBases {
+ public:
+  void Reset(int m, int capacity);
+  int Rows() const { return m_; }
+  int Size() const { return count_; }
+  int Capacity() const { return capacity_; }
+  const int* Basis(int f) const { return &bases_[static_cast<size_t>(f) * m_]; }
+  // Dual i of every basis: basis f's at [f].
+  const double* DualRow(int i) const { return &duals_[static_cast<size_t>(i) * capacity_]; }
+  // Adds the basis (its m basic variables, in position order) and its duals unless a basis of
+  // the same variables is known or the capacity is reached; true when added.
+  bool Add(const double* duals, const int* basis);
+
+ private:
+  int m_ = 0;
+  int capacity_ = 0;
+  int count_ = 0;
+  std::vector<double> duals_;   // m rows of capacity_
+  std::vector<int> bases_;      // Size() x m
+  std::vector<uint64_t> keys_;  // a hash of each basis's sorted variables
+  std::vector<int> key_;        // Add's work space
+};
+
 // Tolerances on scaled data (every row of the efficiency programmes is scaled to values near 1).
 struct SimplexTolerances {
   double primal = 1e-10;       // bound violation allowed to basic values during the iterations
