@@ -299,7 +299,7 @@ __attribute__((always_inline)) inline void AddRows(const double* const* rows, co
   const double* __restrict c = cs;
   double* __restrict d = out;
   (void)flags;
-  double count = 0.0;
+  int64_t count = 0;
   for (size_t j = 0; j < n; ++j) {
     double t = kFirst ? wk[0] * a[0][j] : d[j] + wk[0] * a[0][j];
     if constexpr (K > 1) t += wk[1] * a[1][j];
@@ -312,12 +312,12 @@ __attribute__((always_inline)) inline void AddRows(const double* const* rows, co
     if constexpr (kLast) {
       const double v = b != nullptr ? b[j] - c[j] * t : -(c[j] * t);
       d[j] = v;
-      if constexpr (kCount) count += v < threshold ? 1.0 : 0.0;
+      if constexpr (kCount) count += v < threshold ? 1 : 0;
     } else {
       d[j] = t;
     }
   }
-  if constexpr (kCount) *below = count;
+  if constexpr (kCount) *below = static_cast<double>(count);
 }
 
 template <bool kFirst, bool kLast, bool kCount>
