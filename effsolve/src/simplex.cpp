@@ -1042,27 +1042,9 @@ LpStatus Simplex::Solve(const LpModel& lp) {
   return Attempts(false);
 }
 
-LpStatus Simplex::SolveFrom(const LpModel& lp, const std::vector<int>& start) {
-  Bind(lp);
-  if (m_ == 0 || static_cast<int>(start.size()) != m_) return Solve(lp);
-  std::fill(where_.begin(), where_.end(), -1);
-  for (int p = 0; p < m_; ++p) {
-    const int j = start[p];
-    const bool valid = j >= 0 && j < n_ + m_ && where_[j] < 0 && !lp.barred[j] &&
-                       (j < n_ || lp.slack_sign[j - n_] != 0);
-    if (!valid) return Solve(lp);
-    basis_[p] = j;
-    where_[j] = p;
-  }
-  fresh_factor_ = false;
-  phase_ = Phase::kTwo;
-  return Attempts(true);
-}
-
-bool Simplex::SetStart(const LpModel& lp, const std::vector<int>& start) {
-  Bind(lp);
-  start_set_ = false;
-  if (m_ == 0 || static_cast<int>(start.size()) != m_) return false;
+// Makes the m variables in `start` the basis (basis_ and where_), unfactorised; false when one is
+// not a variable of the programme that may be basic, or appears twice.
+bool Simplex::PlaceBasis(const LpModel& lp, const std::vector<int>& start) {
   std::fill(where_.begin(), where_.end(), -1);
   for (int p = 0; p < m_; ++p) {
     const int j = start[p];
@@ -1072,6 +1054,23 @@ bool Simplex::SetStart(const LpModel& lp, const std::vector<int>& start) {
     basis_[p] = j;
     where_[j] = p;
   }
+  return true;
+}
+
+LpStatus Simplex::SolveFrom(const LpModel& lp, const std::vector<int>& start) {
+  Bind(lp);
+  if (m_ == 0 || static_cast<int>(start.size()) != m_) return Solve(lp);
+  if (!PlaceBasis(lp, start)) return Solve(lp);
+  fresh_factor_ = false;
+  phase_ = Phase::kTwo;
+  return Attempts(true);
+}
+
+bool Simplex::SetStart(const LpModel& lp, const std::vector<int>& start) {
+  Bind(lp);
+  start_set_ = false;
+  if (m_ == 0 || static_cast<int>(start.size()) != m_) return false;
+  if (!PlaceBasis(lp, start)) return false;
   phase_ = Phase::kTwo;
   if (!Refactorise()) return false;
   ComputePrimal();
@@ -1099,15 +1098,7 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
   if (m_ == 0 || static_cast<int>(start.size()) != m_) return false;
   phase_ = Phase::kTwo;
   if (!factored) {
-    std::fill(where_.begin(), where_.end(), -1);
-    for (int p = 0; p < m_; ++p) {
-      const int j = start[p];
-      const bool valid = j >= 0 && j < n_ + m_ && where_[j] < 0 && !lp.barred[j] &&
-                         (j < n_ || lp.slack_sign[j - n_] != 0);
-      if (!valid) return false;
-      basis_[p] = j;
-      where_[j] = p;
-    }
+    if (!PlaceBasis(lp, start)) return false;
     if (!Refactorise()) return false;
     ComputePrimal();
   }

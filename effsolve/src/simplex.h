@@ -241,6 +241,7 @@ class Simplex {
   };
 
   void Bind(const LpModel& lp);
+  bool PlaceBasis(const LpModel& lp, const std::vector<int>& start);
   void CrashBasis();
   bool Refactorise();
   void ComputePrimal();
