@@ -26,12 +26,12 @@ using TRowOrigin = std::vector<int32_t>;
 // Whether a pseudo set whose undominated units number `units` is worth screening with the
 // additive programmes (down to its Pareto-efficient units) before `solves` programmes are solved
 // against it. Dropping the dominated units is cheap and always done; an additive programme costs
-// about as much as a radial one, and the units it drops shorten every programme solved against
-// the set. Measured on Cobb-Douglas data (2 inputs, 2 outputs), the additive programmes paid when
-// the solves were at least three times the undominated units, and cost more than they saved
-// below twice.
+// a little more than a hinted radial one, and the units it drops shorten every programme solved
+// against the set. Measured on Cobb-Douglas data (2 inputs, 2 outputs, vrs input, smoothed): with
+// the solves 3.5 times the undominated units the additive programmes cost 11 % more than they
+// saved, at 4.5 times the two were even, and at 6 times they saved a third of the run.
 inline bool ScreenFully(int32_t solves, int32_t units) {
-  return static_cast<int64_t>(solves) >= 3 * static_cast<int64_t>(units);
+  return static_cast<int64_t>(solves) >= 4 * static_cast<int64_t>(units);
 }
 
 // The origin of the rows of `screened`'s Pareto set, the rows of its Obs_Data having `origin`.

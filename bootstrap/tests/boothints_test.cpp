@@ -91,11 +91,12 @@ TEST(BootHints, OriginOfThePseudoSets) {
 }
 
 // Catches a screening rule that turns the wrong way: the additive programmes pay only when the
-// solves are at least three times the units they would screen.
+// solves are at least four times the units they would screen.
 TEST(BootHints, ScreenFullyWhenTheSolvesAreMany) {
   EXPECT_FALSE(ScreenFully(200, 102));
-  EXPECT_TRUE(ScreenFully(306, 102));
-  EXPECT_TRUE(ScreenFully(1000, 300));
+  EXPECT_FALSE(ScreenFully(1000, 286));
+  EXPECT_TRUE(ScreenFully(408, 102));
+  EXPECT_TRUE(ScreenFully(5000, 837));
 }
 
 }  // namespace
