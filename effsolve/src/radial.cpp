@@ -266,6 +266,7 @@ class RadialLp {
     lp_.cost[radial_] = input ? 1.0 : -1.0;
 
     bool start_certified = false;
+    facet_tried_ = false;
     LpStatus status = SolveFromBestStart(o, &start_certified);
     // With a positive radial value theta = 0 bounds the input programme: "unbounded" there is a
     // numerical failure. An optimum must pass an independent check in extended precision (a
@@ -318,12 +319,15 @@ class RadialLp {
       out.e = 0.0;
       return;
     }
-    // The optimum's duals in row units and its basis: a facet for the units that follow.
+    // The optimum's duals in row units and its basis: a facet for the units that follow, unless
+    // it is the known facet the unit started from.
+    bool known = facet_tried_;
     for (int i = 0; i < m_; ++i) {
       facet_z_[i] = simplex_.RowDual(i) * lp_.row_scale[i];
       facet_basis_[i] = simplex_.BasicVariable(i);
+      known = known && facet_basis_[i] == facet_start_[i];
     }
-    facets_.Add(facet_z_.data(), facet_basis_.data());
+    if (!known) facets_.Add(facet_z_.data(), facet_basis_.data());
     if (int32_t* optimum = p.OptimumUnits(o)) {
       // The basic weights as reference units, the basic logicals as -2 - row.
       int k = 0;
@@ -444,6 +448,7 @@ class RadialLp {
       if (f >= 0) {
         ++facet_tries_;
         facet_start_.assign(facets_.Basis(f), facets_.Basis(f) + m_);
+        facet_tried_ = true;
         // The facet's basis is dual feasible for this unit: when its values are not feasible,
         // a few dual pivots lead from it to the optimum, fewer than from the hint or from a
         // single unit.
@@ -672,6 +677,7 @@ class RadialLp {
   std::vector<double> facet_b_, facet_g_, facet_z_;  // the unit's b and g, an optimum's duals
   std::vector<int> facet_basis_;
   std::vector<int> facet_start_;  // the basis of the facet a unit starts from
+  bool facet_tried_ = false;      // the unit started from a known facet (facet_start_)
   bool second_stage_ran_ = true;  // lp_'s costs and barred flags need setting afresh
   std::vector<double> matrix_;
   std::vector<const double*> rows_;  // the variable rows of matrix_

@@ -182,7 +182,6 @@ bool Simplex::Refactorise() {
   for (size_t p = 0; p < m; ++p) {
     const int j = basis_[p];
     if (j < 0) return false;
-    std::fill(work_.begin(), work_.end(), 0.0);
     if (j < n_) {
       for (size_t i = 0; i < m; ++i) factor_[i * w + p] = lp_->Entry(static_cast<int>(i), j);
     } else if (j < n_ + m_) {
@@ -205,16 +204,19 @@ bool Simplex::Refactorise() {
       }
     }
     if (!(best > kSingular * column_max) || best == 0.0) return false;
+    // Columns 0..k-1 of B's side hold zeros in the rows from k on, and no column up to k is
+    // read after this step: the swap starts at column k, the row operations after it.
+    const size_t from = k + 1;
     if (pivot_row != k) {
-      for (size_t c = 0; c < w; ++c) std::swap(factor_[k * w + c], factor_[pivot_row * w + c]);
+      for (size_t c = k; c < w; ++c) std::swap(factor_[k * w + c], factor_[pivot_row * w + c]);
     }
     const double inv = 1.0 / factor_[k * w + k];
-    for (size_t c = 0; c < w; ++c) factor_[k * w + c] *= inv;
+    for (size_t c = from; c < w; ++c) factor_[k * w + c] *= inv;
     for (size_t i = 0; i < m; ++i) {
       if (i == k) continue;
       const double f = factor_[i * w + k];
       if (f == 0.0) continue;
-      for (size_t c = 0; c < w; ++c) factor_[i * w + c] -= f * factor_[k * w + c];
+      for (size_t c = from; c < w; ++c) factor_[i * w + c] -= f * factor_[k * w + c];
     }
   }
   for (size_t p = 0; p < m; ++p) {
@@ -374,23 +376,46 @@ __attribute__((target_clones("avx2", "default"))) double DualRatioBound(const do
 }
 
 // In place of each r_j its size where the column qualifies within `bound` (r_j > piv and
-// max(d_j, 0) <= bound r_j), else 0; returns the largest.
+// max(d_j, 0) <= bound r_j), else 0; returns the largest, and in *first the first column that
+// has it (-1 when none qualifies).
 __attribute__((target_clones("avx2", "default"))) double SizesWithin(const double* d,
                                                                      double* __restrict r, int n,
-                                                                     double piv, double bound) {
+                                                                     double piv, double bound,
+                                                                     int* first) {
   for (int j = 0; j < n; ++j) {
     const double dj = d[j] > 0.0 ? d[j] : 0.0;
     const bool within = (r[j] > piv) & (dj <= bound * r[j]);
     r[j] = within ? r[j] : 0.0;
   }
+  // Eight lanes, each with its largest value and the first column (in its lane) that has it;
+  // the first column overall of the largest value is then the least of the lanes' columns. (The
+  // columns are held as doubles, as wide as the values, so that the loop vectorises.)
   double lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  double at[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   int j8 = 0;
   for (; j8 + 8 <= n; j8 += 8) {
-    for (int k = 0; k < 8; ++k) lanes[k] = std::max(lanes[k], r[j8 + k]);
+    for (int k = 0; k < 8; ++k) {
+      const bool larger = r[j8 + k] > lanes[k];
+      lanes[k] = larger ? r[j8 + k] : lanes[k];
+      at[k] = larger ? j8 + k : at[k];
+    }
+  }
+  for (int k = 0; j8 < n; ++j8, ++k) {
+    if (r[j8] > lanes[k]) {
+      lanes[k] = r[j8];
+      at[k] = j8;
+    }
   }
   double largest = 0.0;
-  for (int k = 0; k < 8; ++k) largest = std::max(largest, lanes[k]);
-  for (; j8 < n; ++j8) largest = std::max(largest, r[j8]);
+  double where = -1;
+  for (int k = 0; k < 8; ++k) {
+    if (at[k] < 0) continue;
+    if (lanes[k] > largest || (lanes[k] == largest && at[k] < where)) {
+      largest = lanes[k];
+      where = at[k];
+    }
+  }
+  *first = static_cast<int>(where);
   return largest;
 }
 
@@ -1162,10 +1187,9 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
     // found by a vectorised pass, then the first column that has it, when that column may enter
     // (basic and barred columns hardly ever qualify); else the eligible columns one by one.
     int entering = -1;
-    double best_abs = SizesWithin(d, r, n, piv, bound);
+    int first = -1;
+    double best_abs = SizesWithin(d, r, n, piv, bound, &first);
     if (best_abs > 0.0) {
-      int first = 0;
-      while (r[first] != best_abs) ++first;
       if (Eligible(first)) {
         entering = first;
       } else {
