@@ -382,25 +382,49 @@ __attribute__((target_clones("avx2", "default"))) double SizesWithin(const doubl
                                                                      double* __restrict r, int n,
                                                                      double piv, double bound,
                                                                      int* first) {
-  for (int j = 0; j < n; ++j) {
-    const double dj = d[j] > 0.0 ? d[j] : 0.0;
-    const bool within = (r[j] > piv) & (dj <= bound * r[j]);
-    r[j] = within ? r[j] : 0.0;
-  }
-  // Eight lanes, each with its largest value and the first column (in its lane) that has it;
-  // the first column overall of the largest value is then the least of the lanes' columns. (The
-  // columns are held as doubles, as wide as the values, so that the loop vectorises.)
-  double lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  double at[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  // One pass in vectors of four, two at a time: eight lanes, each with its largest size and the
+  // first column (in its lane) that has it; the first column overall of the largest size is
+  // then the least of the lanes' columns. (The columns are held as doubles, as wide as the
+  // values.)
+  typedef double V4 __attribute__((vector_size(32)));
+  const V4 zero = {0, 0, 0, 0}, pivs = {piv, piv, piv, piv}, bounds = {bound, bound, bound, bound};
+  const V4 step = {8, 8, 8, 8};
+  V4 best_lo = zero, best_hi = zero;
+  V4 at_lo = {-1, -1, -1, -1}, at_hi = {-1, -1, -1, -1};
+  V4 column_lo = {0, 1, 2, 3}, column_hi = {4, 5, 6, 7};
   int j8 = 0;
   for (; j8 + 8 <= n; j8 += 8) {
-    for (int k = 0; k < 8; ++k) {
-      const bool larger = r[j8 + k] > lanes[k];
-      lanes[k] = larger ? r[j8 + k] : lanes[k];
-      at[k] = larger ? j8 + k : at[k];
-    }
+    V4 d_lo, d_hi, lo, hi;
+    std::memcpy(&d_lo, d + j8, sizeof d_lo);
+    std::memcpy(&d_hi, d + j8 + 4, sizeof d_hi);
+    std::memcpy(&lo, r + j8, sizeof lo);
+    std::memcpy(&hi, r + j8 + 4, sizeof hi);
+    d_lo = d_lo > zero ? d_lo : zero;
+    d_hi = d_hi > zero ? d_hi : zero;
+    lo = (lo > pivs) & (d_lo <= bounds * lo) ? lo : zero;
+    hi = (hi > pivs) & (d_hi <= bounds * hi) ? hi : zero;
+    std::memcpy(r + j8, &lo, sizeof lo);
+    std::memcpy(r + j8 + 4, &hi, sizeof hi);
+    const auto larger_lo = lo > best_lo;
+    const auto larger_hi = hi > best_hi;
+    best_lo = larger_lo ? lo : best_lo;
+    best_hi = larger_hi ? hi : best_hi;
+    at_lo = larger_lo ? column_lo : at_lo;
+    at_hi = larger_hi ? column_hi : at_hi;
+    column_lo += step;
+    column_hi += step;
+  }
+  double lanes[8], at[8];
+  for (int k = 0; k < 4; ++k) {
+    lanes[k] = best_lo[k];
+    lanes[k + 4] = best_hi[k];
+    at[k] = at_lo[k];
+    at[k + 4] = at_hi[k];
   }
   for (int k = 0; j8 < n; ++j8, ++k) {
+    const double dj = d[j8] > 0.0 ? d[j8] : 0.0;
+    const bool within = (r[j8] > piv) & (dj <= bound * r[j8]);
+    r[j8] = within ? r[j8] : 0.0;
     if (r[j8] > lanes[k]) {
       lanes[k] = r[j8];
       at[k] = j8;
