@@ -375,13 +375,14 @@ __attribute__((target_clones("avx2", "default"))) double DualRatioBound(const do
   return bound;
 }
 
-// In place of each r_j its size where the column qualifies within `bound` (r_j > piv and
-// max(d_j, 0) <= bound r_j), else 0; returns the largest, and in *first the first column that
-// has it (-1 when none qualifies).
+// In sizes, each r_j where the column qualifies within `bound` (r_j > piv and max(d_j, 0) <=
+// bound r_j), else 0; returns the largest, and in *first the first column that has it (-1 when
+// none qualifies).
 __attribute__((target_clones("avx2", "default"))) double SizesWithin(const double* d,
-                                                                     double* __restrict r, int n,
-                                                                     double piv, double bound,
-                                                                     int* first) {
+                                                                     const double* r,
+                                                                     double* __restrict sizes,
+                                                                     int n, double piv,
+                                                                     double bound, int* first) {
   // One pass in vectors of four, two at a time: eight lanes, each with its largest size and the
   // first column (in its lane) that has it; the first column overall of the largest size is
   // then the least of the lanes' columns. (The columns are held as doubles, as wide as the
@@ -403,8 +404,8 @@ __attribute__((target_clones("avx2", "default"))) double SizesWithin(const doubl
     d_hi = d_hi > zero ? d_hi : zero;
     lo = (lo > pivs) & (d_lo <= bounds * lo) ? lo : zero;
     hi = (hi > pivs) & (d_hi <= bounds * hi) ? hi : zero;
-    std::memcpy(r + j8, &lo, sizeof lo);
-    std::memcpy(r + j8 + 4, &hi, sizeof hi);
+    std::memcpy(sizes + j8, &lo, sizeof lo);
+    std::memcpy(sizes + j8 + 4, &hi, sizeof hi);
     const auto larger_lo = lo > best_lo;
     const auto larger_hi = hi > best_hi;
     best_lo = larger_lo ? lo : best_lo;
@@ -424,9 +425,9 @@ __attribute__((target_clones("avx2", "default"))) double SizesWithin(const doubl
   for (int k = 0; j8 < n; ++j8, ++k) {
     const double dj = d[j8] > 0.0 ? d[j8] : 0.0;
     const bool within = (r[j8] > piv) & (dj <= bound * r[j8]);
-    r[j8] = within ? r[j8] : 0.0;
-    if (r[j8] > lanes[k]) {
-      lanes[k] = r[j8];
+    sizes[j8] = within ? r[j8] : 0.0;
+    if (sizes[j8] > lanes[k]) {
+      lanes[k] = sizes[j8];
       at[k] = j8;
     }
   }
@@ -441,6 +442,13 @@ __attribute__((target_clones("avx2", "default"))) double SizesWithin(const doubl
   }
   *first = static_cast<int>(where);
   return largest;
+}
+
+// d_j -= theta r_j over n columns, wider where the processor allows.
+__attribute__((target_clones("avx2", "default"))) void SubtractMultiple(double* __restrict d,
+                                                                        const double* r, int n,
+                                                                        double theta) {
+  for (int j = 0; j < n; ++j) d[j] -= theta * r[j];
 }
 
 }  // namespace
@@ -1165,15 +1173,16 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
     }
     if (leaving < 0) break;
     if (step == limit) return false;
-    // The reduced costs of every column from fresh duals (each step recomputes them rather
-    // than updating them, so that no error builds up). The first step checks that the duals are
-    // feasible; the ratio test keeps them so.
+    // The duals of the basis; the reduced costs of the structural columns from them at the
+    // first step, which checks that they are feasible (the ratio test keeps them so), and
+    // updated by each pivot after it (the few pivots of a start add no error of note, and the
+    // certificate that follows checks the basis afresh).
     ComputeDuals();
     priced_ = false;
-    const int below = CombineRows(y_.data(), lp.cost.data(), reduced_.data(), -tol_.dual,
-                                  step == 0 ? below_.data() : nullptr);
     double* __restrict d = reduced_.data();
     if (step == 0) {
+      const int below =
+          CombineRows(y_.data(), lp.cost.data(), reduced_.data(), -tol_.dual, below_.data());
       if (below > 0) {
         const double size_bound = DualSizeBound();
         for (int j = 0; j < n_; ++j) {
@@ -1194,7 +1203,7 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
     // may qualify, which leaves the programme to the full solve.
     const double* row = &binv_[static_cast<size_t>(leaving) * m_];
     CombineRows(row, nullptr, pivot_row_.data());
-    double* __restrict r = pivot_row_.data();
+    const double* __restrict r = pivot_row_.data();
     const double piv = settings_.pivot;
     const double tol = tol_.dual;
     const int n = n_;
@@ -1212,15 +1221,16 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
     // (basic and barred columns hardly ever qualify); else the eligible columns one by one.
     int entering = -1;
     int first = -1;
-    double best_abs = SizesWithin(d, r, n, piv, bound, &first);
+    const double* sizes = dual_ratio_.data();  // the ratios are no longer needed
+    double best_abs = SizesWithin(d, r, dual_ratio_.data(), n, piv, bound, &first);
     if (best_abs > 0.0) {
       if (Eligible(first)) {
         entering = first;
       } else {
         best_abs = 0.0;
         for (int j = 0; j < n; ++j) {
-          if (r[j] > best_abs && Eligible(j)) {
-            best_abs = r[j];
+          if (sizes[j] > best_abs && Eligible(j)) {
+            best_abs = sizes[j];
             entering = j;
           }
         }
@@ -1236,6 +1246,11 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
     if (entering < 0) return false;
     ColumnTimesInverse(entering, alpha_.data());
     if (!(alpha_[leaving] < 0.0)) return false;
+    // The structural reduced costs after the pivot: d_j - (d_q / -alpha_q) (-alpha_j).
+    const double theta = entering < n ? d[entering] / r[entering]
+                                      : logical_d(entering - n) / -logical_alpha(entering - n);
+    SubtractMultiple(d, r, n, theta);
+    if (entering < n) d[entering] = 0.0;
     Pivot(leaving, entering, xb_[leaving] / alpha_[leaving]);
     if (updates_ >= kRefactorInterval) {
       if (!Refactorise()) return false;
