@@ -274,12 +274,13 @@ double TBootReport::GetValue(int32_t iter, int32_t i) const {
 
 std::vector<long double> TBootReport::UnitSummaries(const TDoubleVector& units) const {
   const TDoubleVector valid = units.ValidVector();
+  const TNumericArray::TMoments moments = valid.Moments();
   std::vector<long double> summaries = {
-      static_cast<long double>(valid.Count()),
-      valid.SD(),
-      valid.Mean(),
+      static_cast<long double>(moments.count),
+      moments.SD(),
+      moments.Mean(),
       SeriesPercentile(valid, TSortedSeries(valid.MA(), valid.Length(), kMedianLevel), 0.5L),
-      valid.GeoMean(),
+      valid.GeoMean(moments.Mean(), moments.count),
       valid.MinE(),
       valid.MaxE()};
   for (int32_t g = 1; g <= Groups.Count(); ++g)

@@ -198,14 +198,28 @@ long double TNumericArray::MinE() const {
   return best;
 }
 
-long double TNumericArray::GeoMean() const {
-  long double mu = Mean();
+long double TNumericArray::GeoMean() const { return GeoMean(Mean(), Count()); }
+
+long double TNumericArray::GeoMean(long double mu, int64_t count) const {
   long double p = 1;
   EachElement([&p, mu](long double x) { p = p * x / mu; });
   // p^(1/Count) scales the mean: taken through logarithms, so a negative mean has no geometric
   // mean either.
-  if (p > 0 && mu > 0) return mu * std::pow(p, 1.0L / static_cast<long double>(Count()));
+  if (p > 0 && mu > 0) return mu * std::pow(p, 1.0L / static_cast<long double>(count));
   return NAN;
+}
+
+TNumericArray::TMoments TNumericArray::Moments() const {
+  TMoments moments;
+  long double s = 0, ss = 0;
+  EachElement([&s, &ss](long double x) {
+    s += x;
+    ss += x * x;
+  });
+  moments.count = Count();
+  moments.sum = s;
+  moments.sum_squares = ss;
+  return moments;
 }
 
 long double TNumericArray::SumProduct(const TNumericArray& X2) const {

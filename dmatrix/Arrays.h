@@ -7,6 +7,7 @@
 // dimensions. A quiet NaN in a double array means "missing".
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -169,6 +170,26 @@ class TNumericArray : public TArray {
   long double MaxE() const;
   long double MinE() const;
   long double GeoMean() const;
+  // The geometric mean given the arithmetic mean (Mean()) and Count(), as GeoMean() takes it.
+  long double GeoMean(long double mean, int64_t count) const;
+  // Count, Sum and SumSquares taken in one pass, with the statistics made of them exactly as
+  // Mean, VarianceP, Variance and SD make them: for a caller that needs several.
+  struct TMoments {
+    int64_t count = 0;
+    long double sum = 0;
+    long double sum_squares = 0;
+    long double Mean() const { return sum / static_cast<long double>(count); }
+    long double VarianceP() const {
+      const long double mean = Mean();
+      return sum_squares / static_cast<long double>(count) - mean * mean;
+    }
+    long double Variance() const {
+      const long double n = static_cast<long double>(count);
+      return VarianceP() * n / (n - 1);
+    }
+    long double SD() const { return std::sqrt(Variance()); }
+  };
+  TMoments Moments() const;
   long double Median() const;
   long double Percentile(long double perc) const;
   long double SumProduct(const TNumericArray& X2) const;

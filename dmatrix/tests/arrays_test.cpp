@@ -165,6 +165,26 @@ TEST(Statistics, GeoMean) {
   }
 }
 
+// The one-pass moments must give exactly the statistics of the separate calls (reports switch
+// between them without a change in their files), with the values that round differently.
+TEST(Statistics, MomentsGiveTheSameValuesAsTheSeparateCalls) {
+  for (const std::vector<double>& values :
+       {std::vector<double>{0.1, 0.7, 0.3, 1.0 / 3}, {1e16, 1, -1e16, 3}, {5}}) {
+    const TDoubleVector v = Vec(values);
+    const TNumericArray::TMoments moments = v.Moments();
+    auto same = [](long double a, long double b) {
+      return a == b || (std::isnan(a) && std::isnan(b));
+    };
+    EXPECT_EQ(moments.count, v.Count());
+    EXPECT_TRUE(same(moments.sum, v.Sum()));
+    EXPECT_TRUE(same(moments.sum_squares, v.SumSquares()));
+    EXPECT_TRUE(same(moments.Mean(), v.Mean()));
+    EXPECT_TRUE(same(moments.VarianceP(), v.VarianceP()));
+    EXPECT_TRUE(same(moments.SD(), v.SD()));
+    EXPECT_TRUE(same(v.GeoMean(moments.Mean(), moments.count), v.GeoMean()));
+  }
+}
+
 TEST(Statistics, SortIndexIsTheHeapsortOrderAndIsCached) {
   TDoubleVector v = Vec({3, 1, 2, 1});
   TLongVector index = v.Index();
