@@ -172,6 +172,71 @@ void Simplex::ColumnTimesInverse(int j, double* out) const {
   for (size_t p = 0; p < m; ++p) out[p] = binv_[p * m + i] * sign;
 }
 
+// Calls f.template operator()<M>() with M the order m when it is small, so that the loops over
+// the order unroll (the programmes' bases are a handful of rows), else with M = 0, the order then
+// read at run time.
+template <typename F>
+static decltype(auto) WithOrder(size_t m, F&& f) {
+  switch (m) {
+    case 1:
+      return f.template operator()<1>();
+    case 2:
+      return f.template operator()<2>();
+    case 3:
+      return f.template operator()<3>();
+    case 4:
+      return f.template operator()<4>();
+    case 5:
+      return f.template operator()<5>();
+    case 6:
+      return f.template operator()<6>();
+    case 7:
+      return f.template operator()<7>();
+    case 8:
+      return f.template operator()<8>();
+    default:
+      return f.template operator()<0>();
+  }
+}
+
+// Gauss-Jordan elimination with partial pivoting on [B | I] (m x 2m, row-major, in `factor`),
+// which leaves B^-1 on the right; false when B is numerically singular. The order is kM, or
+// m_runtime when kM is 0 (see WithOrder).
+template <int kM>
+static bool GaussJordan(double* __restrict factor, size_t m_runtime) {
+  const size_t m = kM > 0 ? static_cast<size_t>(kM) : m_runtime;
+  const size_t w = 2 * m;
+  for (size_t k = 0; k < m; ++k) {
+    size_t pivot_row = k;
+    double best = 0.0;
+    double column_max = 0.0;
+    for (size_t i = 0; i < m; ++i) column_max = std::max(column_max, std::fabs(factor[i * w + k]));
+    for (size_t i = k; i < m; ++i) {
+      const double v = std::fabs(factor[i * w + k]);
+      if (v > best) {
+        best = v;
+        pivot_row = i;
+      }
+    }
+    if (!(best > kSingular * column_max) || best == 0.0) return false;
+    // Columns 0..k-1 of B's side hold zeros in the rows from k on, and no column up to k is
+    // read after this step: the swap starts at column k, the row operations after it.
+    const size_t from = k + 1;
+    if (pivot_row != k) {
+      for (size_t c = k; c < w; ++c) std::swap(factor[k * w + c], factor[pivot_row * w + c]);
+    }
+    const double inv = 1.0 / factor[k * w + k];
+    for (size_t c = from; c < w; ++c) factor[k * w + c] *= inv;
+    for (size_t i = 0; i < m; ++i) {
+      if (i == k) continue;
+      const double f = factor[i * w + k];
+      if (f == 0.0) continue;
+      for (size_t c = from; c < w; ++c) factor[i * w + c] -= f * factor[k * w + c];
+    }
+  }
+  return true;
+}
+
 // Recomputes B^-1 from the basis columns by Gauss-Jordan elimination with partial pivoting on
 // [B | I]. False when B is numerically singular.
 bool Simplex::Refactorise() {
@@ -191,34 +256,8 @@ bool Simplex::Refactorise() {
     }
     factor_[p * w + m + p] = 1.0;
   }
-  for (size_t k = 0; k < m; ++k) {
-    size_t pivot_row = k;
-    double best = 0.0;
-    double column_max = 0.0;
-    for (size_t i = 0; i < m; ++i) column_max = std::max(column_max, std::fabs(factor_[i * w + k]));
-    for (size_t i = k; i < m; ++i) {
-      const double v = std::fabs(factor_[i * w + k]);
-      if (v > best) {
-        best = v;
-        pivot_row = i;
-      }
-    }
-    if (!(best > kSingular * column_max) || best == 0.0) return false;
-    // Columns 0..k-1 of B's side hold zeros in the rows from k on, and no column up to k is
-    // read after this step: the swap starts at column k, the row operations after it.
-    const size_t from = k + 1;
-    if (pivot_row != k) {
-      for (size_t c = k; c < w; ++c) std::swap(factor_[k * w + c], factor_[pivot_row * w + c]);
-    }
-    const double inv = 1.0 / factor_[k * w + k];
-    for (size_t c = from; c < w; ++c) factor_[k * w + c] *= inv;
-    for (size_t i = 0; i < m; ++i) {
-      if (i == k) continue;
-      const double f = factor_[i * w + k];
-      if (f == 0.0) continue;
-      for (size_t c = from; c < w; ++c) factor_[i * w + c] -= f * factor_[k * w + c];
-    }
-  }
+  const bool inverted = WithOrder(m, [&]<int M>() { return GaussJordan<M>(factor_.data(), m); });
+  if (!inverted) return false;
   for (size_t p = 0; p < m; ++p) {
     for (size_t i = 0; i < m; ++i) binv_[p * m + i] = factor_[p * w + m + i];
   }
@@ -1318,22 +1357,20 @@ static bool SolveExtended(int m, std::vector<long double>& a, std::vector<long d
 // P M = L U by Gaussian elimination with partial pivoting, in place: U on and above the diagonal,
 // the multipliers of L (unit diagonal) below it, pivot_[k] the row swapped into row k at step k.
 // Whole rows are swapped, so each row's multipliers travel with it.
-bool ExtendedLu::Factor(int m, std::vector<long double>& a) {
-  m_ = m;
-  a_ = &a;
-  const size_t n = static_cast<size_t>(m);
-  pivot_.resize(n);
+template <int kM>
+static bool LuFactor(long double* __restrict a, int* __restrict pivots, size_t m_runtime) {
+  const size_t n = kM > 0 ? static_cast<size_t>(kM) : m_runtime;
   for (size_t k = 0; k < n; ++k) {
     size_t pivot = k;
     for (size_t i = k + 1; i < n; ++i) {
       if (std::fabs(a[i * n + k]) > std::fabs(a[pivot * n + k])) pivot = i;
     }
-    pivot_[k] = static_cast<int>(pivot);
+    pivots[k] = static_cast<int>(pivot);
     if (a[pivot * n + k] == 0.0L) return false;
     if (pivot != k) {
       // The rows' bytes exchanged as they are: extended-precision loads and stores are slow.
-      unsigned char* row_k = reinterpret_cast<unsigned char*>(a.data() + k * n);
-      unsigned char* row_p = reinterpret_cast<unsigned char*>(a.data() + pivot * n);
+      unsigned char* row_k = reinterpret_cast<unsigned char*>(a + k * n);
+      unsigned char* row_p = reinterpret_cast<unsigned char*>(a + pivot * n);
       std::swap_ranges(row_k, row_k + n * sizeof(long double), row_p);
     }
     for (size_t i = k + 1; i < n; ++i) {
@@ -1346,13 +1383,22 @@ bool ExtendedLu::Factor(int m, std::vector<long double>& a) {
   return true;
 }
 
+bool ExtendedLu::Factor(int m, std::vector<long double>& a) {
+  m_ = m;
+  a_ = &a;
+  const size_t n = static_cast<size_t>(m);
+  pivot_.resize(n);
+  return WithOrder(n, [&]<int M>() { return LuFactor<M>(a.data(), pivot_.data(), n); });
+}
+
 // M z = r: the row swaps, then L and U column by column, so that each value sees the operations
 // of an elimination carried out on r alongside M, in the same order.
-void ExtendedLu::Solve(std::vector<long double>& r) const {
-  const std::vector<long double>& a = *a_;
-  const size_t n = static_cast<size_t>(m_);
+template <int kM>
+static void LuSolve(const long double* __restrict a, const int* pivots, long double* __restrict r,
+                    size_t m_runtime) {
+  const size_t n = kM > 0 ? static_cast<size_t>(kM) : m_runtime;
   for (size_t k = 0; k < n; ++k) {
-    const size_t p = static_cast<size_t>(pivot_[k]);
+    const size_t p = static_cast<size_t>(pivots[k]);
     if (p != k) std::swap(r[k], r[p]);
   }
   // A zero value changes nothing below it and is skipped (right-hand sides are mostly zeros).
@@ -1371,11 +1417,17 @@ void ExtendedLu::Solve(std::vector<long double>& r) const {
   }
 }
 
+void ExtendedLu::Solve(std::vector<long double>& r) const {
+  const size_t n = static_cast<size_t>(m_);
+  WithOrder(n, [&]<int M>() { LuSolve<M>(a_->data(), pivot_.data(), r.data(), n); });
+}
+
 // M' z = r, with M' = U' L' P: U' (lower triangular) forward, L' (unit upper) backward, then the
 // row swaps undone in reverse order.
-void ExtendedLu::SolveTransposed(std::vector<long double>& r) const {
-  const std::vector<long double>& a = *a_;
-  const size_t n = static_cast<size_t>(m_);
+template <int kM>
+static void LuSolveTransposed(const long double* __restrict a, const int* pivots,
+                              long double* __restrict r, size_t m_runtime) {
+  const size_t n = kM > 0 ? static_cast<size_t>(kM) : m_runtime;
   for (size_t k = 0; k < n; ++k) {
     long double v = r[k];
     for (size_t c = 0; c < k; ++c) v -= a[c * n + k] * r[c];
@@ -1387,9 +1439,14 @@ void ExtendedLu::SolveTransposed(std::vector<long double>& r) const {
     r[k] = v;
   }
   for (size_t k = n; k-- > 0;) {
-    const size_t p = static_cast<size_t>(pivot_[k]);
+    const size_t p = static_cast<size_t>(pivots[k]);
     if (p != k) std::swap(r[k], r[p]);
   }
+}
+
+void ExtendedLu::SolveTransposed(std::vector<long double>& r) const {
+  const size_t n = static_cast<size_t>(m_);
+  WithOrder(n, [&]<int M>() { LuSolveTransposed<M>(a_->data(), pivot_.data(), r.data(), n); });
 }
 
 // The optimum of the current phase's costs from the current basis, solved and checked in extended
