@@ -1479,17 +1479,17 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
     for (int p = 0; p < m_; ++p) {
       const int j = basis_[p];
       if (j < n_) {
-        for (int i = 0; i < m_; ++i) a[i * m + p] = lp_->Entry(i, j);
+        for (int i = 0; i < m_; ++i) StoreExtended(lp_->Entry(i, j), &a[i * m + p]);
       } else if (j < n_ + m_) {
         a[(j - n_) * m + p] = lp_->slack_sign[j - n_];
       } else {
         a[(j - n_ - m_) * m + p] = art_sign_[j - n_ - m_];
       }
     }
-    for (int i = 0; i < m_; ++i) x[i] = lp_->rhs[i];
+    for (int i = 0; i < m_; ++i) StoreExtended(lp_->rhs[i], &x[i]);
     if (!ext_lu_.Factor(m_, a)) return false;
     ext_lu_.Solve(x);
-    for (int p = 0; p < m_; ++p) y[p] = CostOf(basis_[p]);
+    for (int p = 0; p < m_; ++p) StoreExtended(CostOf(basis_[p]), &y[p]);
     ext_lu_.SolveTransposed(y);
     // The most violated bound, and the most negative reduced cost beyond tolerance and round-off.
     int leaving = -1;
@@ -1508,6 +1508,14 @@ bool Simplex::ExtendedOptimum(bool* changed_out) {
     }
     auto reduced = [&](int j, long double* size) {
       long double d = CostOf(j);
+      if (j >= n_) {
+        // A logical or artificial column has one entry, in row i: the other rows' terms are
+        // zeros, which change neither the sum nor the size.
+        const int i = j < n_ + m_ ? j - n_ : j - n_ - m_;
+        const long double t = y[i] * column_entry(i, j);
+        *size = std::fabs(t);
+        return d - t;
+      }
       *size = 0.0L;
       for (int i = 0; i < m_; ++i) {
         const long double t = y[i] * column_entry(i, j);

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -117,6 +118,34 @@ struct SimplexTolerances {
   // a Farkas ray beyond it makes a programme infeasible.
   double feasibility = 1e-9;
 };
+
+// Stores the double v, widened exactly, in the x87 extended-precision slot *out with integer
+// stores (the 80-bit floating-point store is slow); NaNs keep their payload. For the x87 format
+// of long double only.
+inline void StoreExtended(double v, long double* out) {
+  static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended precision");
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const uint16_t sign = static_cast<uint16_t>((bits >> 63) << 15);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  uint64_t mantissa = 0;
+  uint16_t top = sign;
+  if (exponent == 0x7FF) {  // infinity or NaN
+    mantissa = (uint64_t{1} << 63) | (fraction << 11);
+    top |= 0x7FFF;
+  } else if (exponent != 0) {  // normal: the explicit integer bit, the exponent rebiased
+    mantissa = (uint64_t{1} << 63) | (fraction << 11);
+    top |= static_cast<uint16_t>(exponent - 1023 + 16383);
+  } else if (fraction != 0) {  // subnormal: normal in extended precision
+    const int high = 63 - __builtin_clzll(fraction);  // fraction = 1.x times 2^high
+    mantissa = fraction << (63 - high);
+    top |= static_cast<uint16_t>(high - 1074 + 16383);
+  }
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(out);
+  std::memcpy(bytes, &mantissa, sizeof mantissa);
+  std::memcpy(bytes + sizeof mantissa, &top, sizeof top);
+}
 
 // An LU factorisation with partial pivoting in extended precision of a small dense matrix, for
 // the checks that certify a basis: one factorisation solves with the matrix and its transpose.

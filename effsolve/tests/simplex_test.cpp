@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -48,6 +49,26 @@ struct KnownCase {
 // Catches cycling on degenerate vertices (the two classic examples on which Dantzig's rule with
 // a smallest-index tie break cycles forever), redundant equality rows that leave an artificial in
 // the basis, and wrong infeasible or unbounded verdicts.
+// The certificate's matrices are filled by integer stores of the widened doubles: every kind of
+// double must come out as the 80-bit conversion gives it, the subnormals (normal in extended
+// precision) above all.
+TEST(EffsolveSimplex, StoreExtendedWidensAsTheConversionDoes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  for (double v : {0.0, -0.0, 1.0, -2.5, 0.1, 1e-300, -1e300, tiny, -tiny, 3 * tiny,
+                   std::numeric_limits<double>::min() / 3, std::numeric_limits<double>::min(),
+                   std::numeric_limits<double>::max(), inf, -inf}) {
+    long double stored = 7.0L;
+    StoreExtended(v, &stored);
+    const long double widened = v;
+    EXPECT_EQ(stored, widened) << v;
+    EXPECT_EQ(std::signbit(stored), std::signbit(widened)) << v;
+  }
+  long double stored = 0.0L;
+  StoreExtended(std::nan(""), &stored);
+  EXPECT_TRUE(std::isnan(stored));
+}
+
 TEST(EffsolveSimplex, KnownProgrammes) {
   const KnownCase cases[] = {
       {"Beale's cycling example",
