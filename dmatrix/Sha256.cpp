@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define EFF_SHA_NI 1
+#endif
+
 namespace {
 
 constexpr std::array<uint32_t, 64> kRound = {
@@ -17,13 +22,67 @@ constexpr std::array<uint32_t, 64> kRound = {
 
 constexpr uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+#ifdef EFF_SHA_NI
+// One block by the processor's SHA instructions: the state held as ABEF and CDGH, four rounds per
+// pair of sha256rnds2, the message schedule by sha256msg1 and sha256msg2.
+__attribute__((target("sha,sse4.1"))) void CompressSha(uint32_t* state,
+                                                       const unsigned char* block) {
+  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  const __m128i abef_start = abef, cdgh_start = cdgh;
+  __m128i w[4];
+  for (int i = 0; i < 4; ++i) {
+    w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)),
+                            byte_swap);
+  }
+  for (int group = 0; group < 16; ++group) {
+    __m128i& words = w[group % 4];
+    if (group >= 4) {
+      // Words t..t+3 from t-16..t-13 (words), t-15..t-12, t-7..t-4 and t-2..t-1.
+      const __m128i& previous = w[(group + 3) % 4];
+      const __m128i& before = w[(group + 2) % 4];
+      __m128i next = _mm_sha256msg1_epu32(words, w[(group + 1) % 4]);
+      next = _mm_add_epi32(next, _mm_alignr_epi8(previous, before, 4));
+      words = _mm_sha256msg2_epu32(next, previous);
+    }
+    __m128i message = _mm_add_epi32(
+        words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound.data() + 4 * group)));
+    cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+    message = _mm_shuffle_epi32(message, 0x0E);
+    abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+  }
+  abef = _mm_add_epi32(abef, abef_start);
+  cdgh = _mm_add_epi32(cdgh, cdgh_start);
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+  hgfe = _mm_alignr_epi8(dchg, feba, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+}
+#endif
+
 }  // namespace
 
-TSha256::TSha256()
+TSha256::TSha256(bool hardware)
     : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {
+#ifdef EFF_SHA_NI
+  hardware_ = hardware && __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+#else
+  (void)hardware;
+#endif
+}
 
 void TSha256::Compress(const unsigned char* block) {
+#ifdef EFF_SHA_NI
+  if (hardware_) return CompressSha(state_.data(), block);
+#endif
   uint32_t w[64];
   for (int t = 0; t < 16; ++t)
     w[t] = static_cast<uint32_t>(block[4 * t]) << 24 |

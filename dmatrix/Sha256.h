@@ -10,7 +10,8 @@
 
 class TSha256 {
  public:
-  TSha256();
+  // With `hardware`, the processor's SHA instructions compress the blocks where it has them.
+  explicit TSha256(bool hardware = true);
   // Adds bytes to the message.
   void Update(std::string_view bytes);
   // The digest of everything added, as 64 lower-case hexadecimal digits. Ends the message: call it
@@ -20,6 +21,7 @@ class TSha256 {
  private:
   void Compress(const unsigned char* block);
   std::array<uint32_t, 8> state_;
+  bool hardware_ = false;
   std::array<unsigned char, 64> block_{};
   size_t block_used_ = 0;
   uint64_t length_ = 0;  // bytes added
