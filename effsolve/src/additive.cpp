@@ -205,8 +205,15 @@ class AdditiveLp {
     const int f = bases_.Best(lp_.rhs.data());
     if (f >= 0) {
       known_.assign(bases_.Basis(f), bases_.Basis(f) + m_);
-      if (simplex_.SetStart(lp_, known_) || simplex_.SetDualStart(lp_, known_)) {
-        if (ProvedAbove(threshold, total)) return LpStatus::kOptimal;
+      const bool started = simplex_.SetStart(lp_, known_);
+      const bool pivoted = !started && simplex_.SetDualStart(lp_, known_);
+      if (started || pivoted) {
+        if (ProvedAbove(threshold, total)) {
+          // Dual pivots ended at the unit's optimal basis, which is dual feasible for every unit:
+          // a start for the inefficient units that follow.
+          if (pivoted) Learn();
+          return LpStatus::kOptimal;
+        }
         if (simplex_.Certify()) {
           *total = -simplex_.Objective();
           Learn();

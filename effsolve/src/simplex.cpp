@@ -1296,6 +1296,7 @@ bool Simplex::SetDualStart(const LpModel& lp, const std::vector<int>& start) {
       ComputePrimal();
     }
   }
+  ComputeDuals();  // of the basis reached
   start_set_ = true;
   dual_start_ = true;
   return true;
