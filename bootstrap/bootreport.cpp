@@ -331,7 +331,8 @@ void TBootReport::CalcRowColumns(int32_t i) {
   auto put = [&](int32_t column, long double value) {
     SetE(i, column, static_cast<double>(value));
   };
-  const long double variance = series.Variance();
+  const TNumericArray::TMoments moments = series.Moments();
+  const long double variance = moments.Variance();
   // The rows of "Count" and "SD" are not scores: they stay on their own scale.
   const int32_t b = m() - kSummaryRows - Groups.Count();
   if (Reciprocal && Adjust && i != b + 1 && i != b + 2) {
@@ -363,7 +364,7 @@ void TBootReport::CalcRowColumns(int32_t i) {
     put(kDifColumn, 3 * variance - bias * bias);
     return;
   }
-  const long double mean = series.Mean();
+  const long double mean = moments.Mean();
   const long double bias = Adjust ? mean - estimate : estimate - mean;
   put(1, estimate);
   put(2, estimate - bias);
