@@ -28,8 +28,8 @@ using TRowOrigin = std::vector<int32_t>;
 // against it. Dropping the dominated units is cheap and always done; an additive programme costs
 // a little more than a hinted radial one, and the units it drops shorten every programme solved
 // against the set. Measured on Cobb-Douglas data (2 inputs, 2 outputs, vrs input, smoothed): with
-// the solves 3.5 times the undominated units the additive programmes cost 11 % more than they
-// saved, at 4.5 times the two were even, and at 6 times they saved a third of the run.
+// the solves 3.5 times the undominated units the additive programmes cost about what they saved
+// and at 6 times they saved a third of the run.
 inline bool ScreenFully(int32_t solves, int32_t units) {
   return static_cast<int64_t>(solves) >= 4 * static_cast<int64_t>(units);
 }
