@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define EFF_SHA_NI 1
 #endif
@@ -73,7 +74,11 @@ TSha256::TSha256(bool hardware)
     : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {
 #ifdef EFF_SHA_NI
-  hardware_ = hardware && __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+  // The SHA extensions (leaf 7, EBX bit 29) and SSE4.1 (leaf 1, ECX bit 19), as cpuid reports them.
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  const bool sse41 = __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 19)) != 0;
+  const bool sha = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29)) != 0;
+  hardware_ = hardware && sse41 && sha;
 #else
   (void)hardware;
 #endif
