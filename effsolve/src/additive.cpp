@@ -119,16 +119,11 @@ class OptimalBases {
     }
     double best = -std::numeric_limits<double>::infinity();
     for (int f = 0; f < n; ++f) best = std::max(best, bound[f]);
-    const double tie = best - kTie * std::max(1.0, std::fabs(best));
-    for (int f = 0; f < n; ++f) {
-      if (bound[f] >= tie) return f;
-    }
-    return -1;
+    return KnownBases::FirstNearBest(bound, n, best);
   }
 
  private:
   static constexpr int kMax = 64;
-  static constexpr double kTie = 1e-10;
   KnownBases known_;
   std::vector<double> bound_;  // Best's work space
 };

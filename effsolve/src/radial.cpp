@@ -142,17 +142,11 @@ class FacetCache {
     const double best_bound = FacetBounds(known_.DualRow(0), known_.Capacity(), known_.Rows(), n, b,
                                           g, c_t, num, den_.data());
     if (best_bound == -kInf) return -1;
-    const double tie = best_bound - kTie * std::max(1.0, std::fabs(best_bound));
-    for (int f = 0; f < n; ++f) {
-      if (num[f] >= tie) return f;
-    }
-    return -1;
+    return KnownBases::FirstNearBest(num, n, best_bound);
   }
 
  private:
   static constexpr int kMaxFacets = 256;
-  // Bounds this close (relative) are the same up to round-off.
-  static constexpr double kTie = 1e-10;
   KnownBases known_;               // the facets' bases and duals (in row units)
   std::vector<double> num_, den_;  // Best's work space
 };

@@ -88,6 +88,15 @@ bool KnownBases::Add(const double* duals, const int* basis) {
   return true;
 }
 
+int KnownBases::FirstNearBest(const double* bounds, int n, double best) {
+  constexpr double kTie = 1e-10;
+  const double tie = best - kTie * std::max(1.0, std::fabs(best));
+  for (int f = 0; f < n; ++f) {
+    if (bounds[f] >= tie) return f;
+  }
+  return -1;
+}
+
 void Simplex::Bind(const LpModel& lp) {
   priced_ = false;
   dual_start_ = false;

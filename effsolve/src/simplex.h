@@ -95,6 +95,10 @@ class KnownBases {
   // Adds the basis (its m basic variables, in position order) and its duals unless a basis of
   // the same variables is known or the capacity is reached; true when added.
   bool Add(const double* duals, const int* basis);
+  // The first of n bounds that agrees with the largest, `best`, to round-off (a relative 1e-10),
+  // or -1: of bases whose bounds tie (the same vertex seen from several degenerate bases) the
+  // first known is chosen, so that the choice does not turn on round-off.
+  static int FirstNearBest(const double* bounds, int n, double best);
 
  private:
   int m_ = 0;
@@ -137,7 +141,7 @@ inline void StoreExtended(double v, long double* out) {
   } else if (exponent != 0) {  // normal: the explicit integer bit, the exponent rebiased
     mantissa = (uint64_t{1} << 63) | (fraction << 11);
     top |= static_cast<uint16_t>(exponent - 1023 + 16383);
-  } else if (fraction != 0) {  // subnormal: normal in extended precision
+  } else if (fraction != 0) {                         // subnormal: normal in extended precision
     const int high = 63 - __builtin_clzll(fraction);  // fraction = 1.x times 2^high
     mantissa = fraction << (63 - high);
     top |= static_cast<uint16_t>(high - 1074 + 16383);
